@@ -1,0 +1,17 @@
+import { fileURLToPath } from "node:url";
+import react from "@vitejs/plugin-react";
+import { defineConfig } from "vitest/config";
+
+const root = fileURLToPath(new URL("..", import.meta.url));
+
+// Unit tests of the page: pure modules and components under jsdom.
+export default defineConfig({
+  root,
+  plugins: [react()],
+  test: {
+    include: ["tests/page/**/*.test.{ts,tsx}"],
+    environment: "jsdom",
+    setupFiles: ["tests/page/setup.ts"],
+    restoreMocks: true,
+  },
+});

@@ -1,0 +1,41 @@
+#include "lib/dispatcher.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace mirolune {
+
+const CommandRow* find_command(std::string_view name) {
+  static const auto [min_len, max_len] = [] {
+    std::size_t lo = SIZE_MAX, hi = 0;
+    for (const auto& row : command_table()) {
+      lo = std::min(lo, row.name.size());
+      hi = std::max(hi, row.name.size());
+    }
+    return std::pair{lo, hi};
+  }();
+  if (name.size() < min_len || name.size() > max_len) return nullptr;
+  for (const auto& row : command_table())
+    if (row.name.size() == name.size() && row.name == name) return &row;
+  return nullptr;
+}
+
+std::string not_found_text(std::string_view name) {
+  std::string out = "Command ";
+  out.append(name).append(" not found");
+  return out;
+}
+
+bool invoke_handler(Host& host, Request req, Responder respond) {
+  const CommandRow* row = find_command(req.name);
+  if (row == nullptr) return false;
+  if (row->mode == CommandMode::sync) {
+    respond(row->run(host, req));
+    return true;
+  }
+  auto shared = std::make_shared<Request>(std::move(req));
+  host.run_async([&host, row, shared, respond = std::move(respond)] { respond(row->run(host, *shared)); });
+  return true;
+}
+
+}  // namespace mirolune

@@ -1,0 +1,103 @@
+#include "lib/file_commands.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string_view>
+
+namespace mirolune {
+
+namespace fs = std::filesystem;
+
+bool path_exists(const std::string& path) {
+  if (path.empty()) return false;
+  std::error_code ec;
+  (void)fs::status(path, ec);
+  return !ec;
+}
+
+namespace {
+
+bool is_accepted_extension(const std::string& path) {
+  fs::path p(path);
+  std::string name = p.filename().string();
+  auto dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return false;  // "name" or ".json": no extension
+  std::string ext = name.substr(dot + 1);
+  for (char& c : ext)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  static constexpr std::array<std::string_view, 5> kAccepted{"json", "ass", "lrc", "srt", "vtt"};
+  return std::find(kAccepted.begin(), kAccepted.end(), std::string_view(ext)) != kAccepted.end();
+}
+
+std::string system_error_text(int err) {
+  return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
+}
+
+// Writes all bytes to fd; false with errno set on failure.
+bool write_all(int fd, const std::string& data) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+Result<void> write_text_file(const std::string& path, const std::string& contents) {
+  if (!is_accepted_extension(path)) return fail("unsupported file extension: " + path);
+  fs::path target(path);
+  if (target.empty() || !target.has_filename() || target == target.root_path())
+    return fail("path has no parent directory");
+  fs::path parent = target.parent_path();
+  if (!parent.empty()) {
+    std::error_code ec;
+    if (!fs::is_directory(parent, ec)) return fail("parent directory does not exist: " + parent.string());
+  }
+  // A target that is a folder cannot be replaced by a file: report it as the system would.
+  {
+    std::error_code ec;
+    if (fs::is_directory(target, ec)) return fail(system_error_text(EISDIR));
+  }
+
+  std::random_device rd;
+  std::string tmp_name = "." + target.filename().string() + ".mirolune_tmp_" + std::to_string(rd());
+  fs::path tmp = parent.empty() ? fs::path(tmp_name) : parent / tmp_name;
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return fail(system_error_text(errno));
+  if (!write_all(fd, contents) || ::fsync(fd) != 0) {
+    int err = errno;
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return fail(system_error_text(err));
+  }
+  if (::close(fd) != 0) {
+    int err = errno;
+    ::unlink(tmp.c_str());
+    return fail(system_error_text(err));
+  }
+  // Keep the permissions of a file that is being replaced.
+  struct stat st {};
+  if (::stat(target.c_str(), &st) == 0) ::chmod(tmp.c_str(), st.st_mode & 07777);
+  if (::rename(tmp.c_str(), target.c_str()) != 0) {
+    int err = errno;
+    ::unlink(tmp.c_str());
+    return fail(system_error_text(err));
+  }
+  return {};
+}
+
+}  // namespace mirolune

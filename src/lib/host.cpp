@@ -1,0 +1,58 @@
+#include "lib/host.h"
+
+#include <thread>
+
+#include "config/app_config.h"
+#include "platform/platform.h"
+#include "youtube/import_dir.h"
+
+namespace mirolune {
+
+HostFolders HostFolders::from_system() {
+  auto roaming = platform::roaming_app_data_dir();
+  std::optional<std::filesystem::path> app_data;
+  if (roaming) app_data = *roaming / std::string(config::kIdentifier);
+  return HostFolders{app_data, platform::system_temp_dir(), platform::executable_dir()};
+}
+
+Host::Host(HostFolders folders, EventSink& events) : folders_(std::move(folders)), events_(events) {}
+
+Host::~Host() = default;
+
+Result<std::filesystem::path> Host::app_data_dir() const {
+  if (!folders_.app_data) return fail("unknown path");
+  return *folders_.app_data;
+}
+
+void Host::run_async(std::function<void()> fn) {
+  std::thread([ticket = jobs_.begin(), fn = std::move(fn)]() mutable {
+    fn();
+    ticket.release();
+  }).detach();
+}
+
+void Host::setup() {
+  std::packaged_task<void()> task([temp = folders_.temp] { clear_import_dir(temp); });
+  cleanup_ = task.get_future().share();
+  std::thread(std::move(task)).detach();
+}
+
+void Host::wait_for_cleanup() {
+  if (cleanup_.valid()) cleanup_.wait();
+}
+
+void Host::on_shutdown(std::function<void()> fn) {
+  std::lock_guard lock(shutdown_mutex_);
+  shutdown_hooks_.push_back(std::move(fn));
+}
+
+void Host::shutdown() {
+  std::vector<std::function<void()>> hooks;
+  {
+    std::lock_guard lock(shutdown_mutex_);
+    hooks.swap(shutdown_hooks_);
+  }
+  for (auto& hook : hooks) hook();
+}
+
+}  // namespace mirolune

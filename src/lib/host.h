@@ -1,0 +1,68 @@
+// The host core: folders, managed states, events and background work, with no GUI.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <optional>
+#include <vector>
+
+#include "export/export_session.h"
+#include "lib/ipc.h"
+#include "lib/jobs.h"
+#include "sprite_export/sprite_export_state.h"
+#include "youtube/youtube_session.h"
+
+namespace mirolune {
+
+struct HostFolders {
+  // The application data folder (the roaming folder joined with the identifier); nullopt when unresolved.
+  std::optional<std::filesystem::path> app_data;
+  std::filesystem::path temp;     // the system temporary folder
+  std::filesystem::path exe_dir;  // where "ffmpeg" and "yt-dlp" are looked for
+
+  // The folders of the running process.
+  static HostFolders from_system();
+};
+
+class Host {
+ public:
+  Host(HostFolders folders, EventSink& events);
+  ~Host();
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  // The managed states, in their registration order. Each is empty until its commands fill it.
+  ExportSession export_session;
+  SpriteExportState sprite_export;
+  TempFileState temp_file;
+  YoutubeSession youtube;
+
+  const HostFolders& folders() const { return folders_; }
+  // The application data folder; fails with "unknown path". Start-up never creates it.
+  Result<std::filesystem::path> app_data_dir() const;
+  EventSink& events() { return events_; }
+  JobTracker& jobs() { return jobs_; }
+
+  // Runs fn on the asynchronous runtime; counted as a job until it returns.
+  void run_async(std::function<void()> fn);
+
+  // The setup step: starts the detached clean-up of the YouTube temporary folder and returns at once.
+  void setup();
+  // Blocks until the clean-up started by setup() has finished (returns at once when setup never ran).
+  void wait_for_cleanup();
+
+  // Work to run when the program ends (stop child processes, delete partial outputs).
+  void on_shutdown(std::function<void()> fn);
+  void shutdown();
+
+ private:
+  HostFolders folders_;
+  EventSink& events_;
+  JobTracker jobs_;
+  std::shared_future<void> cleanup_;
+  std::mutex shutdown_mutex_;
+  std::vector<std::function<void()>> shutdown_hooks_;
+};
+
+}  // namespace mirolune
