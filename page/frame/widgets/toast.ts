@@ -1,0 +1,34 @@
+// Toasts: short messages that vanish after 4000 ms or when closed.
+import { create } from "zustand";
+
+export type ToastType = "success" | "error" | "info";
+
+export interface Toast {
+  id: number;
+  type: ToastType;
+  messageKey: string;
+  detail?: string;
+}
+
+interface ToastStore {
+  toasts: Toast[];
+  addToast: (toast: Omit<Toast, "id">) => void;
+  dismissToast: (id: number) => void;
+}
+
+export const TOAST_LIFETIME_MS = 4000;
+let nextId = 1;
+
+export const useToastStore = create<ToastStore>()((set) => ({
+  toasts: [],
+  addToast: (toast) => {
+    const id = nextId++;
+    set((s) => ({ toasts: [...s.toasts, { ...toast, id }] }));
+    setTimeout(() => useToastStore.getState().dismissToast(id), TOAST_LIFETIME_MS);
+  },
+  dismissToast: (id) => set((s) => ({ toasts: s.toasts.filter((t) => t.id !== id) })),
+}));
+
+export function showToast(type: ToastType, messageKey: string, detail?: string): void {
+  useToastStore.getState().addToast({ type, messageKey, detail });
+}
