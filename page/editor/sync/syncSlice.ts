@@ -1,7 +1,60 @@
-// Slice of the project store; its fields and actions are filled in by its own module.
+// The sync slice: the recording position, the playback flags and the timeline clock.
 import type { SliceCreator } from "../../frame/store/types";
 
-// biome-ignore lint/complexity/noBannedTypes: filled in with the slice's fields
-export type SyncSlice = {};
+export type SyncMode = "word" | "line";
 
-export const createSyncSlice: SliceCreator<SyncSlice> = () => ({});
+export interface SyncState {
+  // The recording position; the syllable index may equal the line's syllable count.
+  currentLineIndex: number;
+  currentSyllableIndex: number;
+  isPlaying: boolean;
+  // Timeline seconds, written by the playback clock and the free clock.
+  currentTime: number;
+  // The media end (largest offset + duration over the tracks); 0 without tracks.
+  duration: number;
+  // Scales the free clock.
+  playbackRate: number;
+  isRecording: boolean;
+  syncMode: SyncMode;
+}
+
+export const initialSyncState: SyncState = {
+  currentLineIndex: 0,
+  currentSyllableIndex: 0,
+  isPlaying: false,
+  currentTime: 0,
+  duration: 0,
+  playbackRate: 1,
+  isRecording: false,
+  syncMode: "word",
+};
+
+// Plain setters: each stores its one value and does nothing else.
+export interface SyncSetters {
+  setSyncMode: (mode: SyncMode) => void;
+  setIsPlaying: (isPlaying: boolean) => void;
+  setCurrentTime: (time: number) => void;
+  setDuration: (duration: number) => void;
+  setPlaybackRate: (rate: number) => void;
+  setIsRecording: (isRecording: boolean) => void;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keyboard-sync actions (startSyllableSync, endSyllableSync, finalizeCurrentLine, ...) go here:
+// their type in `SyncActions`, their bodies in the section marked below in `createSyncSlice`.
+// biome-ignore lint/complexity/noBannedTypes: filled in with the keyboard-sync actions
+export type SyncActions = {};
+// ---------------------------------------------------------------------------------------------
+
+export type SyncSlice = SyncState & SyncSetters & SyncActions;
+
+export const createSyncSlice: SliceCreator<SyncSlice> = (set) => ({
+  ...initialSyncState,
+  setSyncMode: (syncMode) => set({ syncMode }),
+  setIsPlaying: (isPlaying) => set({ isPlaying }),
+  setCurrentTime: (currentTime) => set({ currentTime }),
+  setDuration: (duration) => set({ duration }),
+  setPlaybackRate: (playbackRate) => set({ playbackRate }),
+  setIsRecording: (isRecording) => set({ isRecording }),
+  // -- keyboard-sync actions
+});
