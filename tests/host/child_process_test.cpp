@@ -1,0 +1,114 @@
+#include "platform/child_process.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+
+namespace mirolune {
+namespace {
+
+std::shared_ptr<ChildProcess> sh(const std::string& script, SpawnOptions options = {}) {
+  options.program = "/bin/sh";
+  options.args = {"-c", script};
+  auto child = ChildProcess::spawn(options);
+  EXPECT_TRUE(child.ok()) << (child.ok() ? "" : child.error());
+  return child.ok() ? *child : nullptr;
+}
+
+TEST(ChildProcess, ArgumentsArriveWhole) {
+  SpawnOptions options;
+  options.program = "/usr/bin/printf";
+  options.args = {"[%s]\\n", "a b", "it's \"q\"", "back\\slash", "$HOME;ls"};
+  auto child = ChildProcess::spawn(options);
+  ASSERT_TRUE(child.ok());
+  std::string out = read_all((*child)->stdout_fd());
+  EXPECT_EQ(out, "[a b]\n[it's \"q\"]\n[back\\slash]\n[$HOME;ls]\n");
+  EXPECT_TRUE((*child)->wait().success());
+}
+
+TEST(ChildProcess, LinesSplitOnNewlineAndCarriageReturn) {
+  auto child = sh("printf 'one\\r two\\r\\nthree\\n\\nlast'");
+  LineReader reader(child->stdout_fd());
+  std::vector<std::string> lines;
+  while (auto line = reader.next()) lines.push_back(*line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"one", " two", "three", "last"}));
+}
+
+TEST(ChildProcess, ExitStatusAndStderrTail) {
+  auto child = sh("for i in 1 2 3 4 5; do echo err$i >&2; done; exit 3");
+  auto tail = read_tail_lines(child->stderr_fd(), 2);
+  EXPECT_EQ(tail, (std::vector<std::string>{"err4", "err5"}));
+  auto status = child->wait();
+  EXPECT_TRUE(status.exited);
+  EXPECT_EQ(status.code, 3);
+  EXPECT_EQ(status.describe(), "exit code 3");
+}
+
+TEST(ChildProcess, StdinPipeAndClose) {
+  SpawnOptions options;
+  options.in = Stdio::pipe;
+  auto child = sh("cat", options);
+  std::string text = "hello\n";
+  ASSERT_TRUE(child->write_stdin(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()).ok());
+  child->close_stdin();
+  EXPECT_EQ(read_all(child->stdout_fd()), "hello\n");
+  EXPECT_TRUE(child->wait().success());
+}
+
+TEST(ChildProcess, WriteAfterChildEndedFailsInsteadOfKillingHost) {
+  ::signal(SIGPIPE, SIG_IGN);
+  SpawnOptions options;
+  options.in = Stdio::pipe;
+  auto child = sh("exit 0", options);
+  child->wait();
+  std::vector<std::uint8_t> big(1 << 20, 'x');
+  auto r = child->write_stdin(big.data(), big.size());
+  ASSERT_FALSE(r.ok());
+  EXPECT_NE(r.error().find("Broken pipe"), std::string::npos) << r.error();
+}
+
+TEST(ChildProcess, TerminateStopsTheWholeGroup) {
+  SpawnOptions options;
+  options.new_process_group = true;
+  // The grandchild keeps stdout open; only killing the group ends the read.
+  auto child = sh("sleep 30 & echo started; wait", options);
+  LineReader reader(child->stdout_fd());
+  EXPECT_EQ(reader.next(), "started");
+  child->terminate();
+  EXPECT_EQ(reader.next(), std::nullopt);
+  auto status = child->wait();
+  EXPECT_FALSE(status.exited);
+  EXPECT_EQ(status.signal, SIGKILL);
+  child->terminate();  // after the end: harmless
+}
+
+TEST(ChildProcess, WaitForTimesOut) {
+  auto child = sh("sleep 5");
+  EXPECT_EQ(child->wait_for(std::chrono::milliseconds(50)), std::nullopt);
+  child->terminate();
+  EXPECT_TRUE(child->wait_for(std::chrono::seconds(5)).has_value());
+}
+
+TEST(ChildProcess, MissingProgramIsAnError) {
+  SpawnOptions options;
+  options.program = "/nonexistent/ffmpeg";
+  auto child = ChildProcess::spawn(options);
+  ASSERT_FALSE(child.ok());
+  EXPECT_EQ(child.error(), "failed to start ffmpeg: No such file or directory (os error 2)");
+}
+
+TEST(ChildProcess, PipesAreNotInheritedByOtherChildren) {
+  SpawnOptions options;
+  options.in = Stdio::pipe;
+  auto first = sh("cat >/dev/null", options);
+  // A second child must not hold the first one's input pipe: it would keep that pipe open forever.
+  int fd = first->stdin_fd();
+  auto second = sh("test -e /proc/$$/fd/" + std::to_string(fd) + " && echo inherited || echo clean");
+  EXPECT_EQ(read_all(second->stdout_fd()), "clean\n");
+  first->close_stdin();
+  first->wait();
+}
+
+}  // namespace
+}  // namespace mirolune
