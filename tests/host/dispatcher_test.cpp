@@ -1,0 +1,158 @@
+#include "lib/dispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include "lib/args.h"
+#include "test_support.h"
+
+namespace mirolune {
+namespace {
+
+using testing::call;
+using testing::RecordingEvents;
+using testing::TempDir;
+
+Request json_request(std::string name, const char* body) { return Request{std::move(name), Json::parse(body)}; }
+Request raw_request(std::string name) { return Request{std::move(name), Bytes{1, 2, 3}}; }
+
+struct DecodeCase {
+  const char* label;
+  Request req;
+  const char* key;
+  enum Kind { kText, kU32, kU64, kBool, kOptionalText } kind;
+  const char* expected_error;  // nullptr: the value is read
+};
+
+TEST(ArgumentReaders, RejectionTexts) {
+  const DecodeCase cases[] = {
+      {"raw body for a JSON key", raw_request("path_exists"), "path", DecodeCase::kText,
+       "invalid args `path` for command `path_exists`: command path_exists expected a value for key path but the IPC "
+       "call used a bytes payload"},
+      {"missing key", json_request("youtube_read_chunk", R"({"path":"a","offset":0})"), "len", DecodeCase::kU32,
+       "invalid args `len` for command `youtube_read_chunk`: command youtube_read_chunk missing required key len"},
+      {"negative unsigned", json_request("export_start", R"({"width":-2})"), "width", DecodeCase::kU32,
+       "invalid args `width` for command `export_start`: invalid value: integer `-2`, expected u32"},
+      {"fractional unsigned", json_request("export_start", R"({"width":1.5})"), "width", DecodeCase::kU32,
+       "invalid args `width` for command `export_start`: invalid type: floating point `1.5`, expected u32"},
+      {"u32 overflow", json_request("youtube_read_chunk", R"({"len":4294967296})"), "len", DecodeCase::kU32,
+       "invalid args `len` for command `youtube_read_chunk`: invalid value: integer `4294967296`, expected u32"},
+      {"u32 max", json_request("youtube_read_chunk", R"({"len":4294967295})"), "len", DecodeCase::kU32, nullptr},
+      {"u64 large", json_request("youtube_read_chunk", R"({"offset":18446744073709551615})"), "offset",
+       DecodeCase::kU64, nullptr},
+      {"text where number", json_request("export_start", R"({"width":"10"})"), "width", DecodeCase::kU32,
+       "invalid args `width` for command `export_start`: invalid type: string \"10\", expected u32"},
+      {"null for required text", json_request("path_exists", R"({"path":null})"), "path", DecodeCase::kText,
+       "invalid args `path` for command `path_exists`: invalid type: null, expected a string"},
+      {"number for boolean", json_request("youtube_import_start", R"({"audioOnly":1})"), "audioOnly", DecodeCase::kBool,
+       "invalid args `audioOnly` for command `youtube_import_start`: invalid type: integer `1`, expected a boolean"},
+      {"optional text absent", json_request("export_start", R"({})"), "audioPath", DecodeCase::kOptionalText, nullptr},
+      {"optional text null", json_request("export_start", R"({"audioPath":null})"), "audioPath",
+       DecodeCase::kOptionalText, nullptr},
+      {"optional text wrong type", json_request("export_start", R"({"audioPath":7})"), "audioPath",
+       DecodeCase::kOptionalText,
+       "invalid args `audioPath` for command `export_start`: invalid type: integer `7`, expected a string"},
+      {"extra keys ignored", json_request("path_exists", R"({"path":"/","other":1})"), "path", DecodeCase::kText,
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string error;
+    bool ok = false;
+    switch (c.kind) {
+      case DecodeCase::kText: {
+        auto r = args::text(c.req, c.req.name, c.key);
+        ok = r.ok();
+        if (!ok) error = r.error();
+        break;
+      }
+      case DecodeCase::kU32: {
+        auto r = args::u32(c.req, c.req.name, c.key);
+        ok = r.ok();
+        if (!ok) error = r.error();
+        break;
+      }
+      case DecodeCase::kU64: {
+        auto r = args::u64(c.req, c.req.name, c.key);
+        ok = r.ok();
+        if (!ok) error = r.error();
+        break;
+      }
+      case DecodeCase::kBool: {
+        auto r = args::boolean(c.req, c.req.name, c.key);
+        ok = r.ok();
+        if (!ok) error = r.error();
+        break;
+      }
+      case DecodeCase::kOptionalText: {
+        auto r = args::optional_text(c.req, c.req.name, c.key);
+        ok = r.ok() && !r->has_value();
+        if (!r.ok()) error = r.error();
+        break;
+      }
+    }
+    if (c.expected_error == nullptr) {
+      EXPECT_TRUE(ok) << error;
+    } else {
+      EXPECT_EQ(error, c.expected_error);
+    }
+  }
+}
+
+TEST(ArgumentReaders, OptionalTextGivesTheText) {
+  auto r = args::optional_text(json_request("export_start", R"({"audioPath":"/a.wav"})"), "export_start", "audioPath");
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r->value(), "/a.wav");
+}
+
+TEST(ArgumentReaders, RawBodyCommandRefusesJson) {
+  auto r = args::raw(json_request("export_push_frame", "{}"), "expected raw frame bytes");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "expected raw frame bytes");
+  Request raw = raw_request("export_push_frame");
+  EXPECT_EQ(args::raw(raw, "expected raw frame bytes").value()->size(), 3u);
+}
+
+TEST(Dispatcher, NamesAreExactAndCaseSensitive) {
+  TempDir dir;
+  RecordingEvents events;
+  Host host({dir.path() / "data", dir.path(), dir.path()}, events);
+  for (const char* name : {"Path_exists", "PATH_EXISTS", "path_exists ", "", "x", "plugin:event|listen",
+                           "a_name_far_longer_than_any_command_in_the_table"}) {
+    SCOPED_TRACE(name);
+    auto r = call(host, name, Json::object());
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), std::string("Command ") + name + " not found");
+  }
+  EXPECT_NE(find_command("path_exists"), nullptr);
+  for (const auto& row : command_table()) EXPECT_EQ(find_command(row.name), &row);
+}
+
+TEST(Dispatcher, AnswersAreCompactJsonOrRaw) {
+  TempDir dir;
+  RecordingEvents events;
+  Host host({dir.path() / "data", dir.path(), dir.path()}, events);
+  auto yes = call(host, "path_exists", Json{{"path", dir.path().string()}});
+  ASSERT_TRUE(yes.ok());
+  EXPECT_FALSE(yes->is_raw);
+  EXPECT_EQ(yes->json.dump(), "true");
+  auto written = call(host, "write_text_file", Json{{"path", (dir / "a.lrc").string()}, {"contents", "x"}});
+  ASSERT_TRUE(written.ok());
+  EXPECT_TRUE(written->json.is_null());
+}
+
+TEST(Dispatcher, FirstUnreadableArgumentStopsTheCommand) {
+  TempDir dir;
+  RecordingEvents events;
+  Host host({dir.path() / "data", dir.path(), dir.path()}, events);
+  // `path` is read first; `contents` is missing, so nothing may be written.
+  auto target = dir / "x.srt";
+  auto r = call(host, "write_text_file", Json{{"path", target.string()}});
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(),
+            "invalid args `contents` for command `write_text_file`: command write_text_file missing required key "
+            "contents");
+  EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+}  // namespace
+}  // namespace mirolune

@@ -1,0 +1,105 @@
+#include "lib/file_commands.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "test_support.h"
+
+namespace mirolune {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_file;
+using testing::TempDir;
+using testing::write_file;
+
+TEST(WriteTextFile, Table) {
+  TempDir dir;
+  fs::create_directories(dir / "sub");
+  struct Case {
+    std::string label, path, expected_error;
+  } cases[] = {
+      {"capital extension", (dir / "sub/song.SRT").string(), ""},
+      {"each accepted extension", (dir / "p.json").string(), ""},
+      {"ass", (dir / "p.ass").string(), ""},
+      {"lrc", (dir / "p.lrc").string(), ""},
+      {"vtt", (dir / "p.Vtt").string(), ""},
+      {"txt refused", (dir / "notes.txt").string(), "unsupported file extension: " + (dir / "notes.txt").string()},
+      {"no extension", (dir / "README").string(), "unsupported file extension: " + (dir / "README").string()},
+      {"dot-only name", (dir / ".json").string(), "unsupported file extension: " + (dir / ".json").string()},
+      {"trailing dot", (dir / "a.").string(), "unsupported file extension: " + (dir / "a.").string()},
+      {"missing folder", (dir / "nope/a.srt").string(), "parent directory does not exist: " + (dir / "nope").string()},
+      {"parent is a file", (dir / "p.json/a.srt").string(),
+       "parent directory does not exist: " + (dir / "p.json").string()},
+      {"empty path", "", "unsupported file extension: "},
+  };
+  write_file(dir / "p.json", "{}");  // exists before the table runs, for the "parent is a file" case
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto r = write_text_file(c.path, "Hello — 歌\r\nline");
+    if (c.expected_error.empty()) {
+      ASSERT_TRUE(r.ok()) << r.error();
+      EXPECT_EQ(read_file(c.path), "Hello — 歌\r\nline");
+    } else {
+      ASSERT_FALSE(r.ok());
+      EXPECT_EQ(r.error(), c.expected_error);
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir / "nope"));
+}
+
+TEST(WriteTextFile, EmptyTextGivesAnEmptyFileAndReplacesOldContent) {
+  TempDir dir;
+  write_file(dir / "a.lrc", "old content that is longer");
+  ASSERT_TRUE(write_text_file((dir / "a.lrc").string(), "").ok());
+  EXPECT_EQ(read_file(dir / "a.lrc"), "");
+}
+
+TEST(WriteTextFile, FailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+  TempDir dir;
+  fs::create_directories(dir / "ro");
+  write_file(dir / "ro/a.srt", "keep me");
+  fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+  auto r = write_text_file((dir / "ro/a.srt").string(), "new");
+  fs::permissions(dir / "ro", fs::perms::owner_all);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "Permission denied (os error 13)");
+  EXPECT_EQ(read_file(dir / "ro/a.srt"), "keep me");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "ro"), fs::directory_iterator()), 1);
+}
+
+TEST(WriteTextFile, FolderThatRefusesNewFilesReportsTheSystemCause) {
+  // /proc exists but accepts no new files, even for root.
+  auto r = write_text_file("/proc/mirolune_test.srt", "a");
+  ASSERT_FALSE(r.ok());
+  EXPECT_TRUE(r.error().find("(os error ") != std::string::npos) << r.error();
+  EXPECT_FALSE(fs::exists("/proc/mirolune_test.srt"));
+}
+
+TEST(WriteTextFile, TargetThatIsAFolderIsRefusedAndKept) {
+  TempDir dir;
+  fs::create_directories(dir / "x.srt");
+  auto r = write_text_file((dir / "x.srt").string(), "a");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "Is a directory (os error 21)");
+  EXPECT_TRUE(fs::is_directory(dir / "x.srt"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(PathExists, Table) {
+  TempDir dir;
+  write_file(dir / "f", "x");
+  fs::create_symlink(dir / "f", dir / "good-link");
+  fs::create_symlink(dir / "missing", dir / "dangling");
+  EXPECT_TRUE(path_exists(dir.path().string()));
+  EXPECT_TRUE(path_exists((dir / "f").string()));
+  EXPECT_TRUE(path_exists((dir / "good-link").string()));
+  EXPECT_FALSE(path_exists((dir / "dangling").string()));
+  EXPECT_FALSE(path_exists((dir / "missing").string()));
+  EXPECT_FALSE(path_exists(""));
+  EXPECT_FALSE(path_exists((dir / "f/below").string()));
+}
+
+}  // namespace
+}  // namespace mirolune

@@ -1,0 +1,92 @@
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "platform/child_process.h"
+
+namespace mirolune::testing {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+  std::random_device rd;
+  path_ = fs::temp_directory_path() / ("mirolune_test_" + std::to_string(::getpid()) + "_" + std::to_string(rd()));
+  fs::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::remove_all(path_, ec);
+}
+
+void RecordingEvents::emit(const std::string& name, std::optional<Json> payload) {
+  std::lock_guard lock(mutex_);
+  events_.push_back({name, std::move(payload)});
+}
+
+std::vector<RecordedEvent> RecordingEvents::events() const {
+  std::lock_guard lock(mutex_);
+  return events_;
+}
+
+Result<Answer> call(Host& host, const std::string& name, RequestBody body) {
+  std::mutex m;
+  std::condition_variable cv;
+  std::optional<Result<Answer>> out;
+  bool handled = invoke_handler(host, Request{name, std::move(body)}, [&](Result<Answer> r) {
+    std::lock_guard lock(m);
+    out.emplace(std::move(r));
+    cv.notify_all();
+  });
+  if (!handled) return fail(not_found_text(name));
+  std::unique_lock lock(m);
+  cv.wait_for(lock, std::chrono::seconds(60), [&] { return out.has_value(); });
+  if (!out) return fail("test: no answer within 60 s");
+  return std::move(*out);
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const fs::path& path, const std::string& contents) {
+  std::ofstream out(path, std::ios::binary);
+  out << contents;
+}
+
+std::vector<Json> run_hostctl(const std::vector<Json>& input, const std::vector<std::string>& options) {
+  SpawnOptions spawn;
+  spawn.program = MIROLUNE_HOSTCTL;
+  spawn.args = options;
+  spawn.in = Stdio::pipe;
+  spawn.err = Stdio::inherit;
+  auto child = ChildProcess::spawn(spawn);
+  EXPECT_TRUE(child.ok());
+  if (!child.ok()) return {};
+  std::string text;
+  for (const auto& line : input) text += line.dump() + "\n";
+  std::thread writer([&] {
+    (void)(*child)->write_stdin(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    (*child)->close_stdin();
+  });
+  std::vector<Json> out;
+  LineReader reader((*child)->stdout_fd());
+  while (auto line = reader.next()) out.push_back(Json::parse(*line));
+  writer.join();
+  (*child)->wait();
+  return out;
+}
+
+}  // namespace mirolune::testing

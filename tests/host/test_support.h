@@ -1,0 +1,53 @@
+// Helpers shared by the host tests: a temporary folder, an event recorder, and a hostctl session.
+#pragma once
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/dispatcher.h"
+#include "lib/host.h"
+
+namespace mirolune::testing {
+
+// A fresh folder under the system temporary folder, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct RecordedEvent {
+  std::string name;
+  std::optional<Json> payload;
+};
+
+class RecordingEvents final : public EventSink {
+ public:
+  void emit(const std::string& name, std::optional<Json> payload) override;
+  std::vector<RecordedEvent> events() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<RecordedEvent> events_;
+};
+
+// Runs one request synchronously through invoke_handler; a name the table lacks gives the shell's text.
+Result<Answer> call(Host& host, const std::string& name, RequestBody body);
+
+std::string read_file(const std::filesystem::path& path);
+void write_file(const std::filesystem::path& path, const std::string& contents);
+
+// Runs mirolune-hostctl with the given input lines and options; returns its output lines parsed.
+std::vector<Json> run_hostctl(const std::vector<Json>& input, const std::vector<std::string>& options);
+
+}  // namespace mirolune::testing
