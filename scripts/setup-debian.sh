@@ -7,13 +7,14 @@ PACKAGES=(
   nlohmann-json3-dev libspng-dev libbrotli-dev libcurl4-openssl-dev libsodium-dev libtbb-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg yt-dlp
-  nodejs npm
   chromium xvfb xauth webkit2gtk-driver fonts-dejavu-core
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# Node.js may come from another Debian repository (with npm inside its package): test for the commands.
+command -v node >/dev/null && command -v npm >/dev/null || missing+=(nodejs npm)
 if [ ${#missing[@]} -eq 0 ]; then exit 0; fi
 if [ "$(id -u)" != 0 ]; then
   echo "missing Debian packages (run as root to install them): ${missing[*]}" >&2
