@@ -1,11 +1,17 @@
+// The page script: create the stores, then render the root in strict mode on "#root".
+import "./fonts";
+import "../styles/app.css";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
+import { AppRoot } from "./boot/AppRoot";
+import "./store/projectStore";
+import "./widgets/toast";
 
 const root = document.getElementById("root");
 if (root) {
   createRoot(root).render(
     <StrictMode>
-      <div />
+      <AppRoot />
     </StrictMode>,
   );
 }

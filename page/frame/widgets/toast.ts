@@ -6,7 +6,9 @@ export type ToastType = "success" | "error" | "info";
 export interface Toast {
   id: number;
   type: ToastType;
+  /** A key of the message catalogue. */
   messageKey: string;
+  /** A technical text shown below the message (an error, a file name, a path, a version). */
   detail?: string;
 }
 
@@ -26,7 +28,8 @@ export const useToastStore = create<ToastStore>()((set) => ({
     set((s) => ({ toasts: [...s.toasts, { ...toast, id }] }));
     setTimeout(() => useToastStore.getState().dismissToast(id), TOAST_LIFETIME_MS);
   },
-  dismissToast: (id) => set((s) => ({ toasts: s.toasts.filter((t) => t.id !== id) })),
+  dismissToast: (id) =>
+    set((s) => (s.toasts.some((t) => t.id === id) ? { toasts: s.toasts.filter((t) => t.id !== id) } : s)),
 }));
 
 export function showToast(type: ToastType, messageKey: string, detail?: string): void {

@@ -1,0 +1,28 @@
+// The root component: the selection guard and the providers, in their order.
+import { useState } from "react";
+import { RouterProvider } from "react-router";
+import { FirstRunLanguagePicker } from "../i18n/LanguagePicker";
+import { LanguageProvider } from "../i18n/LanguageProvider";
+import { useSelectionGuard } from "../widgets/selectionGuard";
+import { ToastStack } from "../widgets/ToastStack";
+import { createAppRouter } from "./routes";
+
+let appRouter: ReturnType<typeof createAppRouter> | undefined;
+
+/** The page's one router, created on first use. */
+export function getAppRouter(): ReturnType<typeof createAppRouter> {
+  appRouter ??= createAppRouter();
+  return appRouter;
+}
+
+export function AppRoot() {
+  useSelectionGuard();
+  const [router] = useState(getAppRouter);
+  return (
+    <LanguageProvider>
+      <FirstRunLanguagePicker />
+      <RouterProvider router={router} />
+      <ToastStack />
+    </LanguageProvider>
+  );
+}

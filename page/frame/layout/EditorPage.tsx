@@ -1,0 +1,56 @@
+// The editor screen: header, three panes side by side and the timeline, with drag handles between.
+import { useCallback } from "react";
+import { AppHeader } from "./AppHeader";
+import { HEADER_HEIGHT_PX } from "./constants";
+import { ResizeHandle } from "./ResizeHandle";
+import { usePanelLayout } from "./usePanelLayout";
+
+export function EditorPage() {
+  const layout = usePanelLayout();
+  const onMediaLoaded = useCallback((_file: File) => {}, []);
+
+  return (
+    <div className="flex h-screen w-screen flex-col overflow-hidden bg-blackout font-sans text-whiteout">
+      <AppHeader onMediaLoaded={onMediaLoaded} />
+      <div
+        className="flex overflow-hidden"
+        style={{ height: `calc(100vh - ${HEADER_HEIGHT_PX}px - ${layout.timelineHeight}px)` }}
+      >
+        <section
+          data-pane="lyrics"
+          className="flex shrink-0 flex-col gap-4 overflow-y-auto p-4"
+          style={{ width: layout.leftWidth, minWidth: layout.leftWidth, maxWidth: layout.leftWidth }}
+        />
+        <ResizeHandle
+          orientation="vertical"
+          active={layout.isDraggingLeft}
+          onMouseDown={layout.startResizeLeft}
+        />
+        <section
+          data-pane="preview"
+          className="flex min-w-0 flex-1 flex-col items-center justify-center overflow-hidden p-6"
+        />
+        <ResizeHandle
+          orientation="vertical"
+          active={layout.isDraggingRight}
+          onMouseDown={layout.startResizeRight}
+        />
+        <section
+          data-pane="style"
+          className="flex shrink-0 flex-col gap-4 overflow-y-auto p-4"
+          style={{ width: layout.rightWidth, minWidth: layout.rightWidth, maxWidth: layout.rightWidth }}
+        />
+      </div>
+      <ResizeHandle
+        orientation="horizontal"
+        active={layout.isDraggingTimeline}
+        onMouseDown={layout.startResizeTimeline}
+      />
+      <section
+        data-pane="timeline"
+        className="shrink-0 overflow-hidden"
+        style={{ height: layout.timelineHeight }}
+      />
+    </div>
+  );
+}
