@@ -1,7 +1,247 @@
-// Slice of the project store; its fields and actions are filled in by its own module.
+// The media part of the project store: at most one video and one audio track, the master track that
+// drives the preview and the clock, trims, and the page-lifetime waveform cache.
+import { dropTrackSnapshots, fitLyricsToMediaEnd } from "../editor/lyrics/history";
 import type { SliceCreator } from "../frame/store/types";
+import { showToast } from "../frame/widgets/toast";
+import type { WaveformData } from "./analysis/waveform";
+import { cacheMediaFile } from "./mediaCache";
+import { peaksCacheKey } from "./peaksCacheKey";
+import { FALLBACK_DURATION_SEC, probeMediaDuration } from "./probeMediaDuration";
+import type { MediaTrack, MediaType } from "./types";
 
-// biome-ignore lint/complexity/noBannedTypes: filled in with the slice's fields
-export type MediaSlice = {};
+export type { MediaTrack, MediaType } from "./types";
 
-export const createMediaSlice: SliceCreator<MediaSlice> = () => ({});
+// At least this much of a track remains after a trim.
+export const TRIM_MARGIN_SEC = 0.5;
+
+export interface MediaState {
+  tracks: MediaTrack[];
+  mediaUrl: string | null;
+  mediaType: MediaType | null;
+  mediaName: string | null;
+  videoAspect: number | null;
+  cachedPeaks: Record<string, WaveformData>;
+}
+
+export interface MediaActions {
+  setVideoAspect: (value: number | null) => void;
+  cachePeaks: (key: string, data: WaveformData) => void;
+  updateTrackWaveformData: (id: string, data: WaveformData | null) => void;
+  setTrackAnalyzing: (id: string, flag: boolean) => void;
+  syncMasterTrack: (tracks: MediaTrack[]) => void;
+  addTrack: (file: File, waveformData?: WaveformData | null) => Promise<void>;
+  removeTrack: (id: string) => void;
+  updateTrackOffset: (id: string, seconds: number) => void;
+  updateTrackDuration: (id: string, seconds: number) => void;
+  updateTrackOriginalOffset: (id: string, seconds: number) => void;
+  updateTrackVolume: (id: string, value: number) => void;
+  toggleMuteTrack: (id: string) => void;
+  trimTrackStartAtCursor: (id: string, time: number) => void;
+  trimTrackEndAtCursor: (id: string, time: number) => void;
+  untrimTrack: (id: string) => void;
+  loadMedia: (file: File) => Promise<void>;
+  clearMedia: () => void;
+}
+
+export type MediaSlice = MediaState & MediaActions;
+
+export const initialMediaState: MediaState = {
+  tracks: [],
+  mediaUrl: null,
+  mediaType: null,
+  mediaName: null,
+  videoAspect: null,
+  cachedPeaks: {},
+};
+
+export function mediaTypeOf(file: Pick<File, "type">): MediaType {
+  return file.type.startsWith("video/") ? "video" : "audio";
+}
+
+export function newTrackId(): string {
+  return `track-${Date.now()}-${Math.random().toString(36).slice(2, 11)}`;
+}
+
+// The master track is the first video track, else the first track.
+export function masterTrackOf(tracks: readonly MediaTrack[]): MediaTrack | null {
+  return tracks.find((track) => track.type === "video") ?? tracks[0] ?? null;
+}
+
+export function mediaEndOf(tracks: readonly MediaTrack[]): number {
+  return tracks.reduce((end, track) => Math.max(end, track.offset + track.duration), 0);
+}
+
+export function isTrimmed(track: MediaTrack): boolean {
+  return track.offset !== 0 || track.originalOffset !== 0 || track.duration !== track.originalDuration;
+}
+
+export const createMediaSlice: SliceCreator<MediaSlice> = (set, get) => {
+  // Maps the one track with this id; nothing happens for an unknown id.
+  const mapTrack = (id: string, change: (track: MediaTrack) => Partial<MediaTrack>) => {
+    const { tracks, syncMasterTrack } = get();
+    syncMasterTrack(tracks.map((track) => (track.id === id ? { ...track, ...change(track) } : track)));
+  };
+
+  // Revoked object URLs must never come back through undo: strip the tracks from the history.
+  const dropHistoryTracks = () => {
+    const { undoStack, redoStack } = get();
+    set({ undoStack: dropTrackSnapshots(undoStack), redoStack: dropTrackSnapshots(redoStack) });
+  };
+
+  // One history step that restores the tracks together with the lines.
+  const pushTrackSnapshot = () => {
+    const { lines, currentLineIndex, currentSyllableIndex, tracks, pushHistory } = get();
+    pushHistory(lines, currentLineIndex, currentSyllableIndex, tracks);
+  };
+
+  const applyTrim = (updated: MediaTrack[]) => {
+    const { lines } = get();
+    const fitted = fitLyricsToMediaEnd(lines, mediaEndOf(updated));
+    if (fitted !== lines) {
+      set({ lines: fitted });
+      showToast("info", "timeline.lyricsShiftedForTrim");
+    }
+    get().syncMasterTrack(updated);
+  };
+
+  const findTrack = (id: string) => get().tracks.find((track) => track.id === id);
+
+  const addTrack = async (file: File, waveformData: WaveformData | null = null) => {
+    const type = mediaTypeOf(file);
+    cacheMediaFile(file).catch(() => {});
+    const measured = waveformData ? waveformData.duration : await probeMediaDuration(file, type);
+    const length = Number.isFinite(measured) && measured > 0 ? measured : FALLBACK_DURATION_SEC;
+    const url = URL.createObjectURL(file);
+    const track: MediaTrack = {
+      id: newTrackId(),
+      name: file.name,
+      url,
+      type,
+      volume: 1,
+      offset: 0,
+      duration: length,
+      originalOffset: 0,
+      originalDuration: length,
+      waveformData: waveformData ?? get().cachedPeaks[peaksCacheKey(file)] ?? null,
+      isMuted: false,
+    };
+    const previous = get().tracks.find((t) => t.type === type);
+    if (previous) {
+      URL.revokeObjectURL(previous.url);
+      showToast(
+        "info",
+        type === "video" ? "mediaSelector.videoReplaced" : "mediaSelector.audioReplaced",
+        previous.name,
+      );
+      dropHistoryTracks();
+    }
+    get().syncMasterTrack([...get().tracks.filter((t) => t !== previous), track]);
+  };
+
+  return {
+    ...initialMediaState,
+
+    setVideoAspect: (videoAspect) => set({ videoAspect }),
+    cachePeaks: (key, data) => set((s) => ({ cachedPeaks: { ...s.cachedPeaks, [key]: data } })),
+    updateTrackWaveformData: (id, waveformData) => mapTrack(id, () => ({ waveformData })),
+    setTrackAnalyzing: (id, isAnalyzingWaveform) => mapTrack(id, () => ({ isAnalyzingWaveform })),
+
+    syncMasterTrack: (tracks) => {
+      const state = get();
+      const style = state.styleConfig;
+      const master = masterTrackOf(tracks);
+      if (!master) {
+        set({
+          tracks,
+          mediaUrl: null,
+          mediaType: null,
+          mediaName: null,
+          videoAspect: null,
+          duration: 0,
+          isPlaying: false,
+          styleConfig:
+            style.bgType === "video" || style.bgVideo !== null
+              ? { ...style, bgType: style.bgType === "video" ? "color" : style.bgType, bgVideo: null }
+              : style,
+        });
+        return;
+      }
+      const isVideo = master.type === "video";
+      let styleConfig = style;
+      if (isVideo) {
+        if (style.bgType !== "video" || style.bgVideo !== master.url)
+          styleConfig = { ...style, bgType: "video", bgVideo: master.url };
+      } else if (style.bgType === "video" || style.bgVideo !== null) {
+        styleConfig = { ...style, bgType: style.bgType === "video" ? "color" : style.bgType, bgVideo: null };
+      }
+      set({
+        tracks,
+        mediaUrl: master.url,
+        mediaType: master.type,
+        mediaName: master.name,
+        styleConfig,
+        duration: mediaEndOf(tracks),
+        ...(state.mediaUrl === null ? { isPlaying: false } : {}),
+        ...(isVideo ? {} : { videoAspect: null }),
+      });
+    },
+
+    addTrack,
+    loadMedia: (file) => addTrack(file),
+
+    removeTrack: (id) => {
+      const track = findTrack(id);
+      if (track) {
+        URL.revokeObjectURL(track.url);
+        dropHistoryTracks();
+      }
+      get().syncMasterTrack(get().tracks.filter((t) => t.id !== id));
+    },
+
+    clearMedia: () => {
+      for (const track of get().tracks) URL.revokeObjectURL(track.url);
+      dropHistoryTracks();
+      get().syncMasterTrack([]);
+    },
+
+    updateTrackOffset: (id, seconds) => mapTrack(id, () => ({ offset: Math.max(0, seconds) })),
+    updateTrackDuration: (id, duration) => mapTrack(id, () => ({ duration })),
+    updateTrackOriginalOffset: (id, originalOffset) => mapTrack(id, () => ({ originalOffset })),
+    updateTrackVolume: (id, value) => mapTrack(id, () => ({ volume: Math.min(1, Math.max(0, value)) })),
+    toggleMuteTrack: (id) => mapTrack(id, (track) => ({ isMuted: !track.isMuted })),
+
+    trimTrackStartAtCursor: (id, time) => {
+      const track = findTrack(id);
+      if (!track || !(track.offset < time && time < track.offset + track.duration - TRIM_MARGIN_SEC)) return;
+      pushTrackSnapshot();
+      const cut = time - track.offset;
+      // The file position under the cursor (time - originalOffset) becomes timeline 0.
+      const trimmed = {
+        ...track,
+        offset: 0,
+        duration: track.duration - cut,
+        originalOffset: track.originalOffset - time,
+      };
+      applyTrim(get().tracks.map((t) => (t.id === id ? trimmed : t)));
+    },
+
+    trimTrackEndAtCursor: (id, time) => {
+      const track = findTrack(id);
+      if (!track || !(track.offset + TRIM_MARGIN_SEC < time && time < track.offset + track.duration)) return;
+      pushTrackSnapshot();
+      const trimmed = { ...track, duration: time - track.offset };
+      applyTrim(get().tracks.map((t) => (t.id === id ? trimmed : t)));
+    },
+
+    untrimTrack: (id) => {
+      const track = findTrack(id);
+      if (!track || !isTrimmed(track)) return;
+      pushTrackSnapshot();
+      get().syncMasterTrack(
+        get().tracks.map((t) =>
+          t.id === id ? { ...t, offset: 0, duration: t.originalDuration, originalOffset: 0 } : t,
+        ),
+      );
+    },
+  };
+};
