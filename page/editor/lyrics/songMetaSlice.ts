@@ -1,7 +1,16 @@
-// Slice of the project store; its fields and actions are filled in by its own module.
+// The song's title, composer and note: shown on the intro card and written into subtitle headers.
 import type { SliceCreator } from "../../frame/store/types";
+import type { SongMeta } from "./types";
 
-// biome-ignore lint/complexity/noBannedTypes: filled in with the slice's fields
-export type SongMetaSlice = {};
+export interface SongMetaSlice {
+  songMeta: SongMeta;
+  // Merges the given fields over the current record; no history.
+  updateSongMeta: (fields: Partial<SongMeta>) => void;
+}
 
-export const createSongMetaSlice: SliceCreator<SongMetaSlice> = () => ({});
+export const initialSongMeta: SongMeta = { title: "", composer: "", note: "" };
+
+export const createSongMetaSlice: SliceCreator<SongMetaSlice> = (set) => ({
+  songMeta: initialSongMeta,
+  updateSongMeta: (fields) => set((state) => ({ songMeta: { ...state.songMeta, ...fields } })),
+});
