@@ -1,5 +1,6 @@
 // The sync slice: the recording position, the playback flags and the timeline clock.
 import type { SliceCreator } from "../../frame/store/types";
+import { createSyncActions } from "./syncActions";
 
 export type SyncMode = "word" | "line";
 
@@ -42,13 +43,20 @@ export interface SyncSetters {
 // ---------------------------------------------------------------------------------------------
 // Keyboard-sync actions (startSyllableSync, endSyllableSync, finalizeCurrentLine, ...) go here:
 // their type in `SyncActions`, their bodies in the section marked below in `createSyncSlice`.
-// biome-ignore lint/complexity/noBannedTypes: filled in with the keyboard-sync actions
-export type SyncActions = {};
+export interface SyncActions {
+  startSyllableSync: (t: number) => void;
+  endSyllableSync: (t: number) => void;
+  finalizeCurrentLine: (t: number) => void;
+  setCurrentLineIndex: (l: number) => void;
+  clearSyncFromLine: (l: number) => void;
+  jumpToSyllable: (l: number, k: number) => void;
+  resetSync: () => void;
+}
 // ---------------------------------------------------------------------------------------------
 
 export type SyncSlice = SyncState & SyncSetters & SyncActions;
 
-export const createSyncSlice: SliceCreator<SyncSlice> = (set) => ({
+export const createSyncSlice: SliceCreator<SyncSlice> = (set, get) => ({
   ...initialSyncState,
   setSyncMode: (syncMode) => set({ syncMode }),
   setIsPlaying: (isPlaying) => set({ isPlaying }),
@@ -57,4 +65,5 @@ export const createSyncSlice: SliceCreator<SyncSlice> = (set) => ({
   setPlaybackRate: (playbackRate) => set({ playbackRate }),
   setIsRecording: (isRecording) => set({ isRecording }),
   // -- keyboard-sync actions
+  ...createSyncActions(set, get),
 });
