@@ -26,7 +26,7 @@ export function runRedo(): void {
 // Ctrl/Cmd+Z undoes; Ctrl/Cmd+Y and Ctrl/Cmd+Shift+Z redo. Typing in a field and recording are left alone.
 export function handleUndoRedoKey(event: KeyboardEvent): void {
   if (!(event.ctrlKey || event.metaKey)) return;
-  if (isEditableTarget(event.target) || useProjectStore.getState().isRecording) return;
+  if (isEditableTarget(document.activeElement) || useProjectStore.getState().isRecording) return;
   const key = event.key.toLowerCase();
   if (key === "z" && !event.shiftKey) {
     event.preventDefault();

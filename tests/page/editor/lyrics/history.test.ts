@@ -207,6 +207,7 @@ describe("undo and redo keys", () => {
     renderHook(() => useUndoRedoShortcuts());
     for (const tag of ["textarea", "input", "select"]) {
       const field = document.body.appendChild(document.createElement(tag));
+      field.focus();
       expect(press({ key: "z", ctrlKey: true }, field).defaultPrevented).toBe(false);
       field.remove();
     }
