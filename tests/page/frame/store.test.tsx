@@ -73,15 +73,20 @@ describe("view cache", () => {
   });
 });
 
+function Probe<T>(props: {
+  store: ReturnType<typeof makeStore>;
+  viewOf: (s: TestState) => ViewOf<TestState>;
+  selector: (v: ViewOf<TestState>) => T;
+  seen: T[];
+}) {
+  props.seen.push(useViewSelector(props.store, props.viewOf, props.selector));
+  return null;
+}
+
 describe("selector hook", () => {
   function mount<T>(store: ReturnType<typeof makeStore>, selector: (v: ViewOf<TestState>) => T) {
-    const viewOf = createViewCache<TestState>();
     const seen: T[] = [];
-    function Probe() {
-      seen.push(useViewSelector(store, viewOf, selector));
-      return null;
-    }
-    render(<Probe />);
+    render(<Probe store={store} viewOf={createViewCache<TestState>()} selector={selector} seen={seen} />);
     return seen;
   }
 

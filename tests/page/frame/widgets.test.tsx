@@ -10,6 +10,66 @@ import { ToastStack } from "../../../page/frame/widgets/ToastStack";
 import { showToast, useToastStore } from "../../../page/frame/widgets/toast";
 import { useDismiss } from "../../../page/frame/widgets/useDismiss";
 
+function Harness({
+  initial,
+  step,
+  onValue,
+}: {
+  initial: number;
+  step: number;
+  onValue: (v: number) => void;
+}) {
+  const [value, setValue] = useState(initial);
+  return (
+    <ScrubInput
+      value={value}
+      step={step}
+      max={10}
+      onChange={(v) => {
+        setValue(v);
+        onValue(v);
+      }}
+    />
+  );
+}
+
+function Host({ dismissable = true, onClose }: { dismissable?: boolean; onClose: () => void }) {
+  return (
+    <LanguageProvider>
+      <button type="button">outside</button>
+      <Modal open onClose={onClose} titleKey="about.modalTitle" dismissable={dismissable}>
+        <input aria-label="field" />
+        <div data-floating-ui-portal="">
+          <span>floating</span>
+        </div>
+      </Modal>
+    </LanguageProvider>
+  );
+}
+
+function Toggle() {
+  const [open, setOpen] = useState(false);
+  return (
+    <LanguageProvider>
+      <button type="button" onClick={() => setOpen(true)}>
+        open
+      </button>
+      <Modal open={open} onClose={() => setOpen(false)} titleKey="about.modalTitle" />
+    </LanguageProvider>
+  );
+}
+
+function Popover({ enabled, onDismiss }: { enabled: boolean; onDismiss: () => void }) {
+  const ref = useRef<HTMLDivElement>(null);
+  useDismiss(ref, { enabled, onDismiss });
+  return <div ref={ref}>popover</div>;
+}
+
+function Guarded() {
+  useSelectionGuard();
+  return <textarea aria-label="lyrics" />;
+}
+
 describe("toasts", () => {
   beforeEach(() => {
     vi.useFakeTimers();
@@ -104,29 +164,6 @@ describe("ScrubInput", () => {
     window.PointerEvent = TestPointerEvent as unknown as typeof PointerEvent;
   }
 
-  function Harness({
-    initial,
-    step,
-    onValue,
-  }: {
-    initial: number;
-    step: number;
-    onValue: (v: number) => void;
-  }) {
-    const [value, setValue] = useState(initial);
-    return (
-      <ScrubInput
-        value={value}
-        step={step}
-        max={10}
-        onChange={(v) => {
-          setValue(v);
-          onValue(v);
-        }}
-      />
-    );
-  }
-
   test("dragging past 3 px changes by steps; a small drag changes nothing", () => {
     const onValue = vi.fn();
     render(<Harness initial={1} step={0.1} onValue={onValue} />);
@@ -161,20 +198,6 @@ describe("ScrubInput", () => {
 });
 
 describe("modal and dismissal", () => {
-  function Host({ dismissable = true, onClose }: { dismissable?: boolean; onClose: () => void }) {
-    return (
-      <LanguageProvider>
-        <button type="button">outside</button>
-        <Modal open onClose={onClose} titleKey="about.modalTitle" dismissable={dismissable}>
-          <input aria-label="field" />
-          <div data-floating-ui-portal="">
-            <span>floating</span>
-          </div>
-        </Modal>
-      </LanguageProvider>
-    );
-  }
-
   test("Escape while typing in a field closes a dismissable modal, and so does a press outside", () => {
     const onClose = vi.fn();
     render(<Host onClose={onClose} />);
@@ -200,17 +223,6 @@ describe("modal and dismissal", () => {
   });
 
   test("the modal focuses its panel and gives focus back when it closes", () => {
-    function Toggle() {
-      const [open, setOpen] = useState(false);
-      return (
-        <LanguageProvider>
-          <button type="button" onClick={() => setOpen(true)}>
-            open
-          </button>
-          <Modal open={open} onClose={() => setOpen(false)} titleKey="about.modalTitle" />
-        </LanguageProvider>
-      );
-    }
     render(<Toggle />);
     const opener = screen.getByText("open");
     opener.focus();
@@ -245,15 +257,10 @@ describe("modal and dismissal", () => {
 
   test("useDismiss stops listening when disabled", () => {
     const onDismiss = vi.fn();
-    function Popover({ enabled }: { enabled: boolean }) {
-      const ref = useRef<HTMLDivElement>(null);
-      useDismiss(ref, { enabled, onDismiss });
-      return <div ref={ref}>popover</div>;
-    }
-    const { rerender } = render(<Popover enabled />);
+    const { rerender } = render(<Popover enabled onDismiss={onDismiss} />);
     fireEvent.pointerDown(document.body);
     expect(onDismiss).toHaveBeenCalledTimes(1);
-    rerender(<Popover enabled={false} />);
+    rerender(<Popover enabled={false} onDismiss={onDismiss} />);
     fireEvent.pointerDown(document.body);
     fireEvent.keyDown(document, { key: "Escape" });
     expect(onDismiss).toHaveBeenCalledTimes(1);
@@ -282,10 +289,6 @@ describe("selection guard", () => {
   });
 
   test("Ctrl+A is suppressed on the page but not in a field, and is not stopped", () => {
-    function Guarded() {
-      useSelectionGuard();
-      return <textarea aria-label="lyrics" />;
-    }
     render(<Guarded />);
     const seen = vi.fn();
     window.addEventListener("keydown", seen);
