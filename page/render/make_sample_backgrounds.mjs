@@ -21,7 +21,7 @@ function draw(n, W, H) {
   };
   const vertical = (stops) => {
     const g = ctx.createLinearGradient(0, 0, 0, H);
-    stops.forEach(([at, colour]) => g.addColorStop(at, colour));
+    for (const [at, colour] of stops) g.addColorStop(at, colour);
     ctx.fillStyle = g;
     ctx.fillRect(0, 0, W, H);
   };
@@ -154,9 +154,9 @@ function draw(n, W, H) {
         [0.6, "#7e3f6e"],
         [1, "#e0876a"],
       ]);
-      ["#5a3566", "#3f2a56", "#2a1f45", "#191633", "#0e0d20"].forEach((c, i) =>
-        ridge(H * (0.45 + i * 0.1), 70 - i * 8, 0.003 + i * 0.0015, i * 2.1, c),
-      );
+      ["#5a3566", "#3f2a56", "#2a1f45", "#191633", "#0e0d20"].forEach((c, i) => {
+        ridge(H * (0.45 + i * 0.1), 70 - i * 8, 0.003 + i * 0.0015, i * 2.1, c);
+      });
       break;
     case 6: // neon grid floor
       vertical([
@@ -216,9 +216,9 @@ function draw(n, W, H) {
         [1, "#0f2f22"],
       ]);
       glow(W * 0.2, H * 0.2, 160, "rgba(220, 255, 230, 0.15)");
-      ["#103a2a", "#0c2e22", "#08231a", "#051812"].forEach((c, i) =>
-        ridge(H * (0.55 + i * 0.1), 40, 0.005 + i * 0.002, i * 1.9, c),
-      );
+      ["#103a2a", "#0c2e22", "#08231a", "#051812"].forEach((c, i) => {
+        ridge(H * (0.55 + i * 0.1), 40, 0.005 + i * 0.002, i * 1.9, c);
+      });
       break;
     case 10: // graphite with light beams
       vertical([
