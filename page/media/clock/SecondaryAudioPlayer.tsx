@@ -1,0 +1,53 @@
+// Hidden audio elements for the tracks that are not the master, following the clock.
+import { useEffect, useRef } from "react";
+import { type ProjectView, useProjectSelector, useProjectStore } from "../../frame/store/projectStore";
+import type { ProjectState } from "../../frame/store/types";
+import type { MediaTrack } from "../types";
+import { alignSecondaryAudio } from "./secondaryAudio";
+
+type ClockSelection = Pick<ProjectState, "currentTime" | "isPlaying" | "tracks">;
+
+const selectClock = (s: ProjectState): ClockSelection => ({
+  currentTime: s.currentTime,
+  isPlaying: s.isPlaying,
+  tracks: s.tracks,
+});
+
+const sameClock = (a: ClockSelection, b: ClockSelection) =>
+  a.currentTime === b.currentTime && a.isPlaying === b.isPlaying && a.tracks === b.tracks;
+
+export function SecondaryAudioPlayer({ track }: { track: MediaTrack }) {
+  const ref = useRef<HTMLAudioElement>(null);
+  const latest = useRef(track);
+  latest.current = track;
+  const { id, offset, originalOffset, duration, volume, isMuted } = track;
+
+  useEffect(() => {
+    const element = ref.current;
+    if (!element) return;
+    element.volume = isMuted ? 0 : volume;
+    return useProjectStore.subscribe(
+      selectClock,
+      ({ currentTime, isPlaying, tracks }) => {
+        const current = tracks.find((t) => t.id === id) ?? latest.current;
+        alignSecondaryAudio(element, current, currentTime, isPlaying);
+      },
+      { equalityFn: sameClock },
+    );
+  }, [id, offset, originalOffset, duration, volume, isMuted]);
+
+  return <audio ref={ref} src={track.url} preload="auto" hidden data-track-id={id} />;
+}
+
+const selectSecondary = (s: ProjectView) => s.tracks.filter((t) => t.url !== s.mediaUrl);
+
+export function SecondaryAudioPlayers() {
+  const tracks = useProjectSelector(selectSecondary);
+  return (
+    <>
+      {tracks.map((track) => (
+        <SecondaryAudioPlayer key={track.id} track={track} />
+      ))}
+    </>
+  );
+}

@@ -1,0 +1,65 @@
+// The master media element as the timeline clock: the rules shared by the preview's frame loop, its
+// element events and the seek signal. Timeline time t is file time t - originalOffset of the master.
+import { useProjectStore } from "../../frame/store/projectStore";
+import type { ProjectState } from "../../frame/store/types";
+
+// The master's originalOffset (0 when no track plays mediaUrl).
+export function masterOffset(state: Pick<ProjectState, "tracks" | "mediaUrl">): number {
+  return state.tracks.find((track) => track.url === state.mediaUrl)?.originalOffset ?? 0;
+}
+
+// Rewinds to the timeline's start: file time -m, the file position of timeline 0 after a start trim.
+function rewind(element: HTMLMediaElement): void {
+  const state = useProjectStore.getState();
+  element.currentTime = -masterOffset(state);
+  state.setCurrentTime(0);
+}
+
+// Volume follows the master track's mute and volume.
+export function applyMasterLevel(element: HTMLMediaElement): void {
+  const state = useProjectStore.getState();
+  const master = state.tracks.find((track) => track.url === state.mediaUrl);
+  if (!master) return;
+  element.muted = master.isMuted;
+  element.volume = master.isMuted ? 0 : master.volume;
+}
+
+// One animation frame while playing: the store follows the element; at the media end it rewinds and stops.
+export function followMasterFrame(element: HTMLMediaElement): void {
+  if (element.paused) return;
+  const state = useProjectStore.getState();
+  const time = element.currentTime + masterOffset(state);
+  if (state.duration > 0 && time >= state.duration) {
+    element.pause();
+    state.setIsPlaying(false);
+    rewind(element);
+    return;
+  }
+  state.setCurrentTime(time);
+}
+
+// A time update while stopped (after a seek or a scrub).
+export function followMasterTimeUpdate(element: HTMLMediaElement): void {
+  const state = useProjectStore.getState();
+  if (state.isPlaying) return;
+  state.setCurrentTime(element.currentTime + masterOffset(state));
+}
+
+export function handleMasterMetadata(element: HTMLMediaElement): void {
+  const video = element as HTMLVideoElement;
+  const width = video.videoWidth ?? 0;
+  const height = video.videoHeight ?? 0;
+  useProjectStore.getState().setVideoAspect(width > 0 && height > 0 ? width / height : null);
+}
+
+export function handleMasterEnded(element: HTMLMediaElement): void {
+  useProjectStore.getState().setIsPlaying(false);
+  rewind(element);
+}
+
+// Moves the element and the clock to a timeline time.
+export function seekMaster(element: HTMLMediaElement | null, time: number): void {
+  const state = useProjectStore.getState();
+  if (element) element.currentTime = time - masterOffset(state);
+  state.setCurrentTime(time);
+}

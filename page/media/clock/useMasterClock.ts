@@ -1,0 +1,53 @@
+// The clock with media: the master element plays and the store follows it once per animation frame.
+import { type RefObject, type SyntheticEvent, useEffect, useMemo } from "react";
+import { useProjectStore } from "../../frame/store/projectStore";
+import {
+  applyMasterLevel,
+  followMasterFrame,
+  followMasterTimeUpdate,
+  handleMasterEnded,
+  handleMasterMetadata,
+} from "./masterClock";
+
+export interface MasterElementHandlers {
+  onTimeUpdate: (event: SyntheticEvent<HTMLMediaElement>) => void;
+  onLoadedMetadata: (event: SyntheticEvent<HTMLMediaElement>) => void;
+  onEnded: (event: SyntheticEvent<HTMLMediaElement>) => void;
+}
+
+// Installs the level and the frame loop; returns the handlers for the master element's events.
+export function useMasterClock(elementRef: RefObject<HTMLMediaElement | null>): MasterElementHandlers {
+  const tracks = useProjectStore((s) => s.tracks);
+  const mediaUrl = useProjectStore((s) => s.mediaUrl);
+  const isPlaying = useProjectStore((s) => s.isPlaying);
+
+  useEffect(() => {
+    // Re-read on every change of the tracks or the master; the values come from the store.
+    void tracks;
+    void mediaUrl;
+    const element = elementRef.current;
+    if (element) applyMasterLevel(element);
+  }, [elementRef, tracks, mediaUrl]);
+
+  useEffect(() => {
+    if (!isPlaying) return;
+    let frame = 0;
+    const tick = () => {
+      if (!useProjectStore.getState().isPlaying) return;
+      const element = elementRef.current;
+      if (element) followMasterFrame(element);
+      frame = requestAnimationFrame(tick);
+    };
+    frame = requestAnimationFrame(tick);
+    return () => cancelAnimationFrame(frame);
+  }, [elementRef, isPlaying]);
+
+  return useMemo(
+    () => ({
+      onTimeUpdate: (event) => followMasterTimeUpdate(event.currentTarget),
+      onLoadedMetadata: (event) => handleMasterMetadata(event.currentTarget),
+      onEnded: (event) => handleMasterEnded(event.currentTarget),
+    }),
+    [],
+  );
+}
