@@ -1,0 +1,147 @@
+// The analysis queue: each added file's audio decoded and reduced to waveform peaks, one file at a time.
+import { peaksCacheKey } from "../peaksCacheKey";
+import type { MediaTrack } from "../types";
+import {
+  computePeaksInWorker,
+  DECODE_FAILED,
+  decodeAudioBytes,
+  PeakWorkerEnded,
+  readFileBytes,
+  startPeakWorker,
+} from "./decodeAudio";
+import { PEAK_RESOLUTIONS, type WaveformData } from "./waveform";
+
+export interface AnalysisState {
+  loading: boolean;
+  progress: number;
+  error: string | null;
+  waveformData: WaveformData | null;
+  audioBuffer: AudioBuffer | null;
+}
+
+export const idleAnalysis: AnalysisState = {
+  loading: false,
+  progress: 0,
+  error: null,
+  waveformData: null,
+  audioBuffer: null,
+};
+
+/** The parts of the media store an analysis reads and writes. */
+export interface AnalysisMedia {
+  tracks: MediaTrack[];
+  cachedPeaks: Record<string, WaveformData>;
+  cachePeaks: (key: string, data: WaveformData) => void;
+  updateTrackWaveformData: (id: string, data: WaveformData | null) => void;
+  setTrackAnalyzing: (id: string, flag: boolean) => void;
+}
+
+/** The part of an audio context that an analysis uses. */
+export type AnalysisAudioContext = Pick<BaseAudioContext, "decodeAudioData"> & { close: () => Promise<void> };
+
+export interface AnalysisEnvironment {
+  media: () => AnalysisMedia;
+  /** An audio context, or null when the page has no Web Audio. */
+  createAudioContext: () => AnalysisAudioContext | null;
+  startWorker: () => Worker;
+}
+
+export function browserAudioContext(): AnalysisAudioContext | null {
+  const Ctor =
+    typeof window === "undefined"
+      ? undefined
+      : (window.AudioContext ??
+        (window as unknown as { webkitAudioContext?: typeof AudioContext }).webkitAudioContext);
+  return Ctor ? new Ctor() : null;
+}
+
+export class AudioAnalysisQueue {
+  private queue: Promise<void> = Promise.resolve();
+  private endWorker: (() => void) | null = null;
+
+  constructor(
+    private readonly report: (patch: Partial<AnalysisState>) => void,
+    private readonly env: AnalysisEnvironment,
+  ) {}
+
+  /** Runs after every analysis queued before it; settles when this file's analysis has finished. */
+  analyze(file: File): Promise<void> {
+    const run = this.queue.then(() => this.run(file));
+    this.queue = run;
+    return run;
+  }
+
+  /** Ends a running worker and forgets the queue; analyses already queued still run in turn. */
+  clear(): void {
+    this.endWorker?.();
+    this.queue = Promise.resolve();
+    this.report({ ...idleAnalysis });
+  }
+
+  private trackOf(file: File): MediaTrack | undefined {
+    return this.env.media().tracks.find((t) => t.name === file.name);
+  }
+
+  private attach(file: File, data: WaveformData): void {
+    const track = this.trackOf(file);
+    if (track && !track.waveformData) this.env.media().updateTrackWaveformData(track.id, data);
+  }
+
+  private markAnalyzing(file: File, flag: boolean): void {
+    const track = this.trackOf(file);
+    if (track) this.env.media().setTrackAnalyzing(track.id, flag);
+  }
+
+  private async run(file: File): Promise<void> {
+    const key = peaksCacheKey(file);
+    const cached = this.env.media().cachedPeaks[key];
+    if (cached) {
+      this.report({ waveformData: cached });
+      this.attach(file, cached);
+      this.report({ progress: 100, loading: false });
+      return;
+    }
+    this.report({ loading: true, progress: 0, error: null, waveformData: null, audioBuffer: null });
+    this.markAnalyzing(file, true);
+    let context: AnalysisAudioContext | null = null;
+    try {
+      context = this.env.createAudioContext();
+      if (!context) throw new Error("Web Audio API is not supported in your browser.");
+      const bytes = await readFileBytes(file, (progress) => this.report({ progress }));
+      this.report({ progress: 35 });
+      const audio = await decodeAudioBytes(context, bytes);
+      this.report({ audioBuffer: audio, progress: 80 });
+      const samples = audio.getChannelData(0).slice();
+      const lists = await computePeaksInWorker(samples, PEAK_RESOLUTIONS, this.env.startWorker(), (end) => {
+        this.endWorker = end;
+      });
+      const data: WaveformData = {
+        peaks: lists[4000],
+        duration: audio.duration,
+        sampleRate: audio.sampleRate,
+        multiRes: { overview: lists[1000], standard: lists[4000], detail: lists[16000] },
+      };
+      this.report({ waveformData: data });
+      this.env.media().cachePeaks(key, data);
+      this.attach(file, data);
+      this.markAnalyzing(file, false);
+      this.report({ progress: 100, loading: false });
+    } catch (error) {
+      this.markAnalyzing(file, false);
+      if (error instanceof PeakWorkerEnded) return;
+      console.error("audio analysis failed", error);
+      const message = (error as { message?: unknown } | null)?.message;
+      this.report({
+        error: typeof message === "string" && message !== "" ? message : DECODE_FAILED,
+        loading: false,
+      });
+    } finally {
+      // Browsers allow only a few live contexts; a context left open would block later analyses.
+      void context?.close().catch(() => {});
+    }
+  }
+}
+
+export function defaultAnalysisEnvironment(media: () => AnalysisMedia): AnalysisEnvironment {
+  return { media, createAudioContext: browserAudioContext, startWorker: startPeakWorker };
+}

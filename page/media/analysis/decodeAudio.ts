@@ -1,0 +1,83 @@
+// Reading a media file into memory, decoding its audio, and the round trip to the peak worker.
+import type { PeakAnswer, PeakRequest } from "./computePeaks";
+
+export const DECODE_FAILED = "Could not decode the audio file. Please try another format.";
+
+/** The file's bytes; `onProgress` gets 0..30 while reading when the size is known. */
+export function readFileBytes(file: Blob, onProgress: (percent: number) => void): Promise<ArrayBuffer> {
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onprogress = (e) => {
+      if (e.lengthComputable && e.total > 0) onProgress(Math.round((e.loaded / e.total) * 30));
+    };
+    reader.onload = () => {
+      if (reader.result instanceof ArrayBuffer) resolve(reader.result);
+      else reject(new Error("Failed to read file as ArrayBuffer"));
+    };
+    reader.onerror = () => reject(new Error("File reader error"));
+    reader.readAsArrayBuffer(file);
+  });
+}
+
+/**
+ * Decodes with the promise form of the call, then with the callback form that older engines offer.
+ * The first call detaches the bytes it is given, so the fallback decodes a copy taken beforehand.
+ */
+export async function decodeAudioBytes(
+  context: Pick<BaseAudioContext, "decodeAudioData">,
+  bytes: ArrayBuffer,
+): Promise<AudioBuffer> {
+  const spare = bytes.slice(0);
+  try {
+    return await context.decodeAudioData(bytes);
+  } catch {
+    return await new Promise<AudioBuffer>((resolve, reject) => {
+      context.decodeAudioData(spare, resolve, (error) => reject(error ?? new Error(DECODE_FAILED)));
+    });
+  }
+}
+
+export function startPeakWorker(): Worker {
+  return new Worker(new URL("./peakWorker.ts", import.meta.url), { type: "module" });
+}
+
+/** Thrown into an analysis whose worker was ended from outside. */
+export class PeakWorkerEnded extends Error {
+  constructor() {
+    super("peak worker ended");
+  }
+}
+
+/**
+ * Sends one channel to a fresh worker and answers the peak lists by bucket count. The worker is ended
+ * in every outcome; `track` receives a function that ends it early (the analysis then rejects with
+ * `PeakWorkerEnded`).
+ */
+export function computePeaksInWorker(
+  samples: Float32Array,
+  counts: readonly number[],
+  worker: Worker,
+  track: (end: (() => void) | null) => void = () => {},
+): Promise<Record<number, number[]>> {
+  return new Promise((resolve, reject) => {
+    const finish = (settle: () => void) => {
+      worker.terminate();
+      track(null);
+      settle();
+    };
+    track(() => finish(() => reject(new PeakWorkerEnded())));
+    worker.onmessage = (event: MessageEvent<PeakAnswer>) => {
+      const answer = event.data;
+      if (answer && "error" in answer) return finish(() => reject(new Error(answer.error)));
+      if (!answer || !("peaksMap" in answer))
+        return finish(() => reject(new Error("Failed to extract peaks.")));
+      const lists: Record<number, number[]> = {};
+      for (const n of counts) lists[n] = Array.from(new Float32Array(answer.peaksMap[n]));
+      finish(() => resolve(lists));
+    };
+    worker.onerror = (event) => finish(() => reject(event));
+    const buffer = samples.buffer as ArrayBuffer;
+    const request: PeakRequest = { channelBuffer: buffer, numPeaksList: [...counts] };
+    worker.postMessage(request, [buffer]);
+  });
+}
