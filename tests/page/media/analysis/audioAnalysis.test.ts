@@ -47,7 +47,7 @@ const audioOf = (bytes: ArrayBuffer) =>
     duration: 2,
     sampleRate: 48000,
     // the file's bytes read as samples: enough to tell files apart
-    getChannelData: () => new Float32Array(new Uint8Array(bytes).slice(0, 20000), 0),
+    getChannelData: () => Float32Array.from(new Uint8Array(bytes), (v) => v / 255 - 0.5),
   }) as unknown as AudioBuffer;
 
 type Decode = (bytes: ArrayBuffer) => Promise<AudioBuffer>;
