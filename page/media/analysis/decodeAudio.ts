@@ -32,7 +32,11 @@ export async function decodeAudioBytes(
     return await context.decodeAudioData(bytes);
   } catch {
     return await new Promise<AudioBuffer>((resolve, reject) => {
-      context.decodeAudioData(spare, resolve, (error) => reject(error ?? new Error(DECODE_FAILED)));
+      const pending = context.decodeAudioData(spare, resolve, (error) =>
+        reject(error ?? new Error(DECODE_FAILED)),
+      );
+      // engines with the promise form also reject it; the callback above already reports the failure
+      (pending as Promise<AudioBuffer> | undefined)?.catch?.(() => {});
     });
   }
 }
