@@ -1,0 +1,98 @@
+// Keyboard sync against a real audio element in Chromium: Space stamps the clock, undo takes back one stamp.
+import type { Browser, Page } from "playwright-core";
+import { afterAll, beforeAll, expect, test } from "vitest";
+import { baseUrl, launchChromium } from "./chromium";
+
+interface SyllableTimes {
+  start: number | null;
+  end: number | null;
+}
+
+let browser: Browser;
+beforeAll(async () => {
+  browser = await launchChromium();
+});
+afterAll(async () => {
+  await browser.close();
+});
+
+const state = (page: Page) =>
+  page.evaluate(() => {
+    const h = (window as unknown as { harness: { store: { getState: () => Record<string, unknown> } } })
+      .harness;
+    const s = h.store.getState() as {
+      lines: { syllables: { startTime: number | null; endTime: number | null }[] }[];
+      currentSyllableIndex: number;
+      currentTime: number;
+      isPlaying: boolean;
+      isRecording: boolean;
+      undoStack: unknown[];
+    };
+    return {
+      syllables: s.lines[0].syllables.map((x) => ({ start: x.startTime, end: x.endTime })) as SyllableTimes[],
+      syllableIndex: s.currentSyllableIndex,
+      currentTime: s.currentTime,
+      isPlaying: s.isPlaying,
+      isRecording: s.isRecording,
+      undoSteps: s.undoStack.length,
+    };
+  });
+
+test("word-mode Space presses stamp the playing clock, and undo takes back exactly the last stamp", async () => {
+  const page = await browser.newPage();
+  await page.goto(`${baseUrl()}/tests/browser/pages/sync/index.html`);
+  await page.waitForFunction(() => (window as unknown as { harnessReady?: boolean }).harnessReady === true);
+
+  await page.getByTitle("Start lyric sync").click();
+  await page.getByRole("menuitemradio", { name: /Word by word/ }).click();
+  await page.waitForFunction(
+    () =>
+      ((
+        window as unknown as { harness: { store: { getState: () => { currentTime: number } } } }
+      ).harness.store.getState().currentTime ?? 0) > 0.5,
+  );
+  expect((await state(page)).isRecording).toBe(true);
+
+  for (let i = 0; i < 3; i++) {
+    await page.keyboard.down("Space");
+    await page.waitForTimeout(60);
+    await page.keyboard.up("Space");
+    await page.waitForTimeout(300);
+  }
+
+  const recorded = await state(page);
+  const { pressClock, frameIntervals } = await page.evaluate(() => {
+    const h = (window as unknown as { harness: { pressClock: number[]; frameIntervals: number[] } }).harness;
+    return { pressClock: [...h.pressClock], frameIntervals: [...h.frameIntervals] };
+  });
+  // The longest frame while recording: every press fell inside one of them.
+  const frameSec = Math.max(...frameIntervals) / 1000;
+
+  expect(pressClock).toHaveLength(3);
+  const stamps = recorded.syllables.slice(0, 3).map((s) => s.start as number);
+  for (let i = 0; i < 3; i++) {
+    // The store follows the element once per frame, so a stamp trails the element's clock by at most a
+    // frame and never runs ahead of it (0.0005 is the rounding to the thousandth).
+    expect(pressClock[i] - stamps[i]).toBeLessThanOrEqual(frameSec + 0.0005);
+    expect(pressClock[i] - stamps[i]).toBeGreaterThanOrEqual(-0.0005);
+  }
+  expect(stamps[1] - stamps[0]).toBeGreaterThan(0.25);
+  expect(recorded.syllables).toEqual([
+    { start: stamps[0], end: stamps[1] },
+    { start: stamps[1], end: stamps[2] },
+    { start: stamps[2], end: null },
+    { start: null, end: null },
+  ]);
+  expect([recorded.syllableIndex, recorded.undoSteps]).toEqual([2, 3]);
+
+  await page.evaluate(() => (window as unknown as { harness: { runUndo: () => void } }).harness.runUndo());
+  const undone = await state(page);
+  expect(undone.syllables).toEqual([
+    { start: stamps[0], end: stamps[1] },
+    { start: stamps[1], end: null },
+    { start: null, end: null },
+    { start: null, end: null },
+  ]);
+  expect([undone.syllableIndex, undone.undoSteps]).toEqual([1, 2]);
+  await page.close();
+});
