@@ -2,10 +2,16 @@
 // element events and the seek signal. Timeline time t is file time t - originalOffset of the master.
 import { useProjectStore } from "../../frame/store/projectStore";
 import type { ProjectState } from "../../frame/store/types";
+import type { MediaTrack } from "../types";
 
 // The master's originalOffset (0 when no track plays mediaUrl).
 export function masterOffset(state: Pick<ProjectState, "tracks" | "mediaUrl">): number {
-  return state.tracks.find((track) => track.url === state.mediaUrl)?.originalOffset ?? 0;
+  return playingTrack(state)?.originalOffset ?? 0;
+}
+
+// The track whose file the master element plays.
+export function playingTrack(state: Pick<ProjectState, "tracks" | "mediaUrl">): MediaTrack | undefined {
+  return state.tracks.find((track) => track.url === state.mediaUrl);
 }
 
 // Rewinds to the timeline's start: file time -m, the file position of timeline 0 after a start trim.
@@ -16,10 +22,7 @@ function rewind(element: HTMLMediaElement): void {
 }
 
 // Volume follows the master track's mute and volume.
-export function applyMasterLevel(element: HTMLMediaElement): void {
-  const state = useProjectStore.getState();
-  const master = state.tracks.find((track) => track.url === state.mediaUrl);
-  if (!master) return;
+export function applyMasterLevel(element: HTMLMediaElement, master: MediaTrack): void {
   element.muted = master.isMuted;
   element.volume = master.isMuted ? 0 : master.volume;
 }

@@ -7,6 +7,7 @@ import {
   followMasterTimeUpdate,
   handleMasterEnded,
   handleMasterMetadata,
+  playingTrack,
 } from "./masterClock";
 
 export interface MasterElementHandlers {
@@ -17,17 +18,14 @@ export interface MasterElementHandlers {
 
 // Installs the level and the frame loop; returns the handlers for the master element's events.
 export function useMasterClock(elementRef: RefObject<HTMLMediaElement | null>): MasterElementHandlers {
-  const tracks = useProjectStore((s) => s.tracks);
-  const mediaUrl = useProjectStore((s) => s.mediaUrl);
+  // A new record whenever the master track or any of its fields change.
+  const master = useProjectStore(playingTrack);
   const isPlaying = useProjectStore((s) => s.isPlaying);
 
   useEffect(() => {
-    // Re-read on every change of the tracks or the master; the values come from the store.
-    void tracks;
-    void mediaUrl;
     const element = elementRef.current;
-    if (element) applyMasterLevel(element);
-  }, [elementRef, tracks, mediaUrl]);
+    if (element && master) applyMasterLevel(element, master);
+  }, [elementRef, master]);
 
   useEffect(() => {
     if (!isPlaying) return;

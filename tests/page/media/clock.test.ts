@@ -1,10 +1,10 @@
 import { act, render, renderHook } from "@testing-library/react";
-import { createElement } from "react";
+import { createElement, createRef } from "react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { runUndo } from "../../../page/editor/lyrics/undoRedo";
 import { useProjectStore } from "../../../page/frame/store/projectStore";
+import { MasterMedia } from "../../../page/media/clock/MasterMedia";
 import {
-  applyMasterLevel,
   followMasterFrame,
   followMasterTimeUpdate,
   handleMasterEnded,
@@ -202,15 +202,27 @@ describe("the master element as the clock", () => {
     expect(store.getState().currentTime).toBe(12);
   });
 
-  it("takes mute and volume from the master track, and the aspect from the metadata", () => {
-    trimmedMaster({ isMuted: true, volume: 0.6 });
-    const element = fakeElement();
-    applyMasterLevel(asMedia(element));
-    expect([element.muted, element.volume]).toEqual([true, 0]);
-    trimmedMaster({ isMuted: false, volume: 0.6 });
-    applyMasterLevel(asMedia(element));
+  it("mutes the element with the master track and restores its volume, shown only as a video background", () => {
+    const master = track({ id: "v", url: "blob:video", type: "video", volume: 0.6 });
+    store.setState({ tracks: [master], mediaUrl: "blob:video", mediaType: "video" });
+    store.setState((s) => ({ styleConfig: { ...s.styleConfig, bgType: "video" } }));
+    const ref = createRef<HTMLVideoElement>();
+    render(createElement(MasterMedia, { mediaRef: ref }));
+    const element = ref.current as HTMLVideoElement;
+    expect([element.getAttribute("src"), element.style.opacity]).toEqual(["blob:video", "1"]);
     expect([element.muted, element.volume]).toEqual([false, 0.6]);
 
+    act(() => store.getState().toggleMuteTrack("v"));
+    expect([element.muted, element.volume]).toEqual([true, 0]);
+    act(() => store.getState().toggleMuteTrack("v"));
+    expect([element.muted, element.volume]).toEqual([false, 0.6]);
+
+    act(() => store.setState((s) => ({ styleConfig: { ...s.styleConfig, bgType: "color" } })));
+    expect(element.style.opacity).toBe("0");
+  });
+
+  it("takes the video's aspect from its metadata", () => {
+    const element = fakeElement();
     Object.assign(element, { videoWidth: 1920, videoHeight: 1080 });
     handleMasterMetadata(asMedia(element));
     expect(store.getState().videoAspect).toBe(1920 / 1080);
