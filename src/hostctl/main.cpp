@@ -74,7 +74,8 @@ bool from_base64(const std::string& text, Bytes& out) {
 int usage() {
   std::fprintf(
       stderr,
-      "usage: mirolune-hostctl [--app-data DIR] [--temp DIR] [--exe-dir DIR] [--wait-seconds N] [--no-setup]\n");
+      "usage: mirolune-hostctl [--app-data DIR] [--temp DIR] [--exe-dir DIR] [--wait-seconds N] [--no-setup]\n"
+      "                        [--ytdlp-feed-url URL]   (https, or http on loopback for a test feed)\n");
   return 2;
 }
 
@@ -86,6 +87,7 @@ int main(int argc, char** argv) {
   auto folders = mirolune::HostFolders::from_system();
   int wait_seconds = 60;
   bool run_setup = true;
+  std::optional<std::string> feed_url;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -98,6 +100,8 @@ int main(int argc, char** argv) {
       folders.exe_dir = value;
     } else if (arg == "--wait-seconds" && (value = next())) {
       wait_seconds = std::atoi(value);
+    } else if (arg == "--ytdlp-feed-url" && (value = next())) {
+      feed_url = value;
     } else if (arg == "--no-setup") {
       run_setup = false;
     } else {
@@ -108,6 +112,12 @@ int main(int argc, char** argv) {
   LineWriter out;
   PrintingEvents events(out);
   mirolune::Host host(folders, events);
+  if (feed_url) {
+    if (auto set = host.youtube.set_release_feed_url(*feed_url); !set) {
+      std::fprintf(stderr, "%s\n", set.error().c_str());
+      return 2;
+    }
+  }
   if (run_setup) host.setup();
 
   std::string line;

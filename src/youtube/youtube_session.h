@@ -4,6 +4,9 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
+
+#include "lib/result.h"
 
 namespace mirolune {
 
@@ -18,7 +21,20 @@ struct ChildSlot {
 struct YoutubeSession {
   std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<ChildSlot> child = std::make_shared<ChildSlot>();
+  // Set by an accepted import until its worker ends, and by a self-update while it runs: either refuses
+  // the other, so the downloader is never replaced under a running import.
   std::shared_ptr<std::atomic<bool>> running = std::make_shared<std::atomic<bool>>(false);
+  // Registers, once per host, the shut-down step that stops a running downloader.
+  std::once_flag shutdown_hook;
+
+  // The downloader's release feed; the build setting unless a test driver points it elsewhere.
+  std::string release_feed_url() const;
+  // Accepts an https address, or an http address of a loopback host (a feed served by a test).
+  Result<void> set_release_feed_url(std::string url);
+
+ private:
+  mutable std::mutex feed_mutex_;
+  std::string feed_url_;
 };
 
 }  // namespace mirolune

@@ -1,0 +1,48 @@
+// Small file helpers shared by the commands: the system's error texts, whole writes, folders.
+#pragma once
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <system_error>
+
+#include "lib/result.h"
+
+namespace mirolune {
+
+// The system's description of a failed operation: "No such file or directory (os error 2)".
+inline std::string os_error_text(int err) {
+  return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
+}
+
+inline std::string os_error_text(const std::error_code& ec) {
+  return ec.category() == std::system_category() || ec.category() == std::generic_category() ? os_error_text(ec.value())
+                                                                                             : ec.message();
+}
+
+// Writes every byte to fd; 0 on success, else the errno of the failed write.
+inline int write_all_bytes(int fd, std::span<const std::uint8_t> data) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// The folder, created with its parents when missing.
+inline Result<std::filesystem::path> ensure_folder(std::filesystem::path folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return fail(os_error_text(ec));
+  return folder;
+}
+
+}  // namespace mirolune

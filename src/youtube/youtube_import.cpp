@@ -1,0 +1,269 @@
+#include "youtube/youtube_import.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <deque>
+#include <thread>
+
+#include "lib/os_files.h"
+#include "platform/child_process.h"
+#include "youtube/import_dir.h"
+#include "youtube/youtube_url.h"
+#include "youtube/ytdlp_location.h"
+#include "youtube/ytdlp_output.h"
+
+namespace mirolune {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kMarkerFile = "last_import.txt";
+constexpr std::size_t kErrorTailLines = 4;
+
+// Sends the percentage as the single-precision number the downloader printed: 42.7, not 42.70000076.
+void emit_progress(EventSink& events, float percent) {
+  char buf[32];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, percent);
+  double value = percent;
+  if (ec == std::errc()) std::from_chars(buf, end, value);
+  events.emit("youtube://progress", Json(value));
+}
+
+// Stops the downloader held in the slot, with its process group; the process stays for the worker to reap.
+void terminate_slot(ChildSlot& slot) {
+  std::lock_guard lock(slot.mutex);
+  if (slot.child) slot.child->terminate();
+}
+
+struct Worker {
+  EventSink* events;
+  std::shared_ptr<std::atomic<bool>> cancelled;
+  std::shared_ptr<std::atomic<bool>> running;
+  std::shared_ptr<ChildSlot> slot;
+  std::shared_ptr<ChildProcess> child;
+  fs::path marker;
+  JobTracker::Ticket ticket;
+
+  void run() {
+    std::deque<std::string> error_tail;
+    std::thread error_reader;
+    try {
+      error_reader = std::thread([&] {
+        LineReader reader(child->stderr_fd());
+        while (auto line = reader.next()) {
+          if (auto percent = parse_download_progress(*line)) {
+            emit_progress(*events, *percent);
+            continue;
+          }
+          error_tail.push_back(utf8_lossy(*line));
+          if (error_tail.size() > kErrorTailLines) error_tail.pop_front();
+        }
+      });
+    } catch (const std::system_error& e) {
+      // Without a reader the downloader could block on a full error pipe: stop it instead.
+      terminate_slot(*slot);
+      error_tail = {std::string("failed to start the error reader: ") + e.what()};
+    }
+    LineReader reader(child->stdout_fd());
+    while (auto line = reader.next())
+      if (auto percent = parse_download_progress(*line)) emit_progress(*events, *percent);
+
+    // The wait polls without holding the slot, so a cancel (or the window closing) can still reach the
+    // process when its output has ended but it has not.
+    bool in_slot = false;
+    {
+      std::lock_guard lock(slot->mutex);
+      in_slot = slot->child == child;
+    }
+    bool succeeded = false;
+    if (in_slot) {
+      std::optional<ExitStatus> status;
+      while (!(status = child->wait_for(std::chrono::milliseconds(200)))) {
+      }
+      succeeded = status->success();
+      std::lock_guard lock(slot->mutex);
+      if (slot->child == child) slot->child.reset();
+    }
+    if (error_reader.joinable()) error_reader.join();
+    running->store(false);
+
+    if (cancelled->load()) {
+      events->emit("youtube://cancelled", std::nullopt);
+    } else if (succeeded) {
+      finish_success();
+    } else {
+      events->emit("youtube://error",
+                   Json("yt-dlp failed: " + join_last_lines({error_tail.begin(), error_tail.end()}, kErrorTailLines)));
+    }
+    ticket.release();
+  }
+
+  void finish_success() {
+    std::string text;
+    if (int fd = ::open(marker.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+      text = read_all(fd);
+      ::close(fd);
+    }
+    auto reported = parse_import_marker(utf8_lossy(text));
+    if (!reported) {
+      events->emit("youtube://error", Json("yt-dlp did not report an output file"));
+      return;
+    }
+    std::error_code ec;
+    auto size = fs::file_size(reported->path, ec);
+    if (ec) {
+      events->emit("youtube://error", Json("downloaded file missing: " + os_error_text(ec)));
+      return;
+    }
+    events->emit("youtube://done", Json{{"path", reported->path}, {"title", reported->title}, {"size", size}});
+  }
+};
+
+// The canonical path, or the system's description of why it cannot be resolved.
+Result<fs::path> canonical_path(const fs::path& path) {
+  std::error_code ec;
+  fs::path out = fs::canonical(path, ec);
+  if (ec) return fail(os_error_text(ec));
+  return out;
+}
+
+bool lies_within(const fs::path& path, const fs::path& folder) {
+  auto [folder_end, path_it] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+  return folder_end == folder.end();
+}
+
+}  // namespace
+
+std::vector<std::string> import_arguments(const fs::path& import_folder, const std::optional<fs::path>& ffmpeg,
+                                          bool audio_only, const std::string& url) {
+  std::vector<std::string> args = {"--no-playlist",
+                                   "--newline",
+                                   "--no-warnings",
+                                   "--force-overwrites",
+                                   "--no-simulate",
+                                   "--print-to-file",
+                                   "after_move:%(title)s|||%(filepath)s",
+                                   (import_folder / kMarkerFile).string(),
+                                   "--progress",
+                                   "--progress-template",
+                                   "download:[download] %(progress._percent_str)s",
+                                   "-o",
+                                   (import_folder / "%(id)s.%(ext)s").string()};
+  if (ffmpeg) args.insert(args.end(), {"--ffmpeg-location", ffmpeg->string()});
+  if (audio_only)
+    args.insert(args.end(), {"-f", "ba[ext=m4a]/ba/b", "-x", "--audio-format", "m4a"});
+  else
+    args.insert(args.end(),
+                {"-f", "bv*[ext=mp4][height<=1080]+ba[ext=m4a]/b[ext=mp4]/b", "--merge-output-format", "mp4"});
+  args.push_back(url);
+  return args;
+}
+
+Result<void> youtube_import_start(Host& host, const std::string& url, bool audio_only) {
+  if (auto valid = validate_youtube_url(url); !valid) return valid;
+  YoutubeSession& session = host.youtube;
+  if (session.running->exchange(true)) return fail("a YouTube import is already running");
+  session.cancelled->store(false);
+  auto refuse = [&](std::string text) -> Result<void> {
+    session.running->store(false);
+    return fail(std::move(text));
+  };
+
+  // The start-up clean-up deletes the import folder; it must be done before this import fills it.
+  host.wait_for_cleanup();
+  auto prepared = ensure_folder(import_dir(host.folders().temp));
+  if (!prepared) return refuse("failed to create download dir: " + prepared.error());
+  const fs::path& folder = *prepared;
+  std::error_code ec;
+  fs::remove(folder / kMarkerFile, ec);
+
+  auto program = ytdlp_path(host);
+  if (!program) return refuse(program.error());
+  SpawnOptions options;
+  options.program = *program;
+  options.args = import_arguments(folder, bundled_ffmpeg_path(host), audio_only, url);
+  options.in = Stdio::null;
+  options.out = Stdio::pipe;
+  options.err = Stdio::pipe;
+  options.new_process_group = true;  // a cancel stops the downloader and the encoders it started
+  auto child = ChildProcess::spawn(options);
+  if (!child) return refuse(child.error());
+  if ((*child)->stdout_fd() < 0 || (*child)->stderr_fd() < 0) {
+    (*child)->terminate();
+    return refuse("yt-dlp pipes unavailable");
+  }
+
+  std::call_once(session.shutdown_hook, [&host] {
+    host.on_shutdown([cancelled = host.youtube.cancelled, slot = host.youtube.child] {
+      cancelled->store(true);
+      terminate_slot(*slot);
+    });
+  });
+  {
+    std::lock_guard lock(session.child->mutex);
+    session.child->child = *child;
+  }
+  auto worker = std::make_shared<Worker>(Worker{&host.events(), session.cancelled, session.running, session.child,
+                                                *child, folder / kMarkerFile, host.jobs().begin()});
+  try {
+    std::thread([worker] { worker->run(); }).detach();
+  } catch (const std::system_error& e) {
+    {
+      std::lock_guard lock(session.child->mutex);
+      session.child->child.reset();
+    }
+    (*child)->terminate();
+    return refuse(std::string("failed to start the import worker: ") + e.what());
+  }
+  return {};
+}
+
+void youtube_import_cancel(Host& host) {
+  host.youtube.cancelled->store(true);
+  terminate_slot(*host.youtube.child);
+}
+
+Result<Bytes> youtube_read_chunk(const Host& host, const std::string& path, std::uint64_t offset, std::uint32_t len) {
+  auto file = canonical_path(path);
+  if (!file) return std::move(file).take_error();
+  auto folder = canonical_path(import_dir(host.folders().temp));
+  if (!folder) return std::move(folder).take_error();
+  if (!lies_within(*file, *folder)) return fail("path outside the import directory");
+
+  int fd = ::open(file->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return fail(os_error_text(errno));
+  auto close_with = [&](int err) -> Result<Bytes> {
+    ::close(fd);
+    return fail(os_error_text(err));
+  };
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return close_with(errno);
+  if (S_ISDIR(st.st_mode)) return close_with(EISDIR);
+  if (offset > static_cast<std::uint64_t>(INT64_MAX) || ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0)
+    return close_with(offset > static_cast<std::uint64_t>(INT64_MAX) ? EINVAL : errno);
+  // Never more than is left of the file or than the cap: a huge len must not reserve gigabytes.
+  std::uint64_t left = S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > offset
+                           ? static_cast<std::uint64_t>(st.st_size) - offset
+                           : 0;
+  std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>({len, kMaxChunkBytes, left}));
+  Bytes out(want);
+  std::size_t filled = 0;
+  while (filled < want) {
+    ssize_t n = ::read(fd, out.data() + filled, want - filled);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return close_with(errno);
+    if (n == 0) break;
+    filled += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  out.resize(filled);
+  return out;
+}
+
+}  // namespace mirolune

@@ -1,0 +1,117 @@
+#include "youtube/youtube_subtitles.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "lib/os_files.h"
+#include "youtube/import_dir.h"
+#include "youtube/youtube_url.h"
+#include "youtube/ytdlp_location.h"
+#include "youtube/ytdlp_output.h"
+
+namespace mirolune {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kErrorTailLines = 3;
+
+Result<std::string> read_text(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(os_error_text(errno));
+  std::string text = read_all(fd);
+  ::close(fd);
+  return utf8_lossy(text);
+}
+
+// The import folder, created (after the start-up clean-up, which would otherwise delete it) when missing.
+Result<fs::path> prepared_import_dir(Host& host) {
+  host.wait_for_cleanup();
+  return ensure_folder(import_dir(host.folders().temp));
+}
+
+}  // namespace
+
+std::string spawn_cause(const std::string& spawn_error) {
+  auto colon = spawn_error.find(": ");
+  return colon == std::string::npos ? spawn_error : spawn_error.substr(colon + 2);
+}
+
+Result<void> run_ytdlp(SpawnOptions options) {
+  options.out = Stdio::null;
+  options.err = Stdio::pipe;
+  auto child = ChildProcess::spawn(options);
+  if (!child) return fail("failed to run yt-dlp: " + spawn_cause(child.error()));
+  std::vector<std::string> tail = read_tail_lines((*child)->stderr_fd(), kErrorTailLines);
+  if ((*child)->wait().success()) return {};
+  for (auto& line : tail) line = utf8_lossy(line);
+  return fail("yt-dlp failed: " + join_last_lines(tail, kErrorTailLines));
+}
+
+std::optional<fs::path> find_vtt_file(const fs::path& folder) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().extension() == ".vtt") return it->path();
+  return std::nullopt;
+}
+
+Result<std::string> youtube_list_subtitles(Host& host, const std::string& url) {
+  if (auto valid = validate_youtube_url(url); !valid) return std::move(valid).take_error();
+  auto folder = prepared_import_dir(host);
+  if (!folder) return std::move(folder).take_error();
+  fs::path list_file = *folder / "sub_list.txt";
+  std::error_code ec;
+  fs::remove(list_file, ec);
+  auto command = ytdlp_command(host);
+  if (!command) return std::move(command).take_error();
+  command->args = {"--no-playlist",
+                   "--no-warnings",
+                   "--skip-download",
+                   "--print-to-file",
+                   "%(subtitles)j|||%(automatic_captions)j",
+                   list_file.string(),
+                   url};
+  if (auto ran = run_ytdlp(*command); !ran) return std::move(ran).take_error();
+  auto text = read_text(list_file);
+  if (!text) return fail("yt-dlp reported no subtitle information");
+  return text;
+}
+
+Result<std::string> youtube_fetch_subtitle(Host& host, const std::string& url, const std::string& lang,
+                                           bool automatic) {
+  if (auto valid = validate_youtube_url(url); !valid) return std::move(valid).take_error();
+  if (auto valid = validate_subtitle_lang(lang); !valid) return std::move(valid).take_error();
+  auto folder = prepared_import_dir(host);
+  if (!folder) return std::move(folder).take_error();
+  // Earlier fetches may have left tracks behind; only the one fetched now may be found afterwards.
+  std::error_code ec;
+  while (auto stale = find_vtt_file(*folder))
+    if (!fs::remove(*stale, ec)) break;
+  auto command = ytdlp_command(host);
+  if (!command) return std::move(command).take_error();
+  command->args = {"--no-playlist",
+                   "--no-warnings",
+                   "--skip-download",
+                   automatic ? "--write-auto-subs" : "--write-subs",
+                   "--sub-langs",
+                   lang,
+                   "--sub-format",
+                   "vtt",
+                   "--convert-subs",
+                   "vtt",
+                   "-o",
+                   (*folder / "imported_sub.%(ext)s").string()};
+  if (auto ffmpeg = bundled_ffmpeg_path(host))
+    command->args.insert(command->args.end(), {"--ffmpeg-location", ffmpeg->string()});
+  command->args.push_back(url);
+  if (auto ran = run_ytdlp(*command); !ran) return std::move(ran).take_error();
+
+  fs::directory_iterator listing(*folder, ec);
+  if (ec) return fail(os_error_text(ec));
+  auto track = find_vtt_file(*folder);
+  if (!track) return fail("no subtitle file was produced");
+  return read_text(*track);
+}
+
+}  // namespace mirolune

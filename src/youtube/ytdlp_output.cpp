@@ -1,0 +1,110 @@
+#include "youtube/ytdlp_output.h"
+
+#include <unicode/utf8.h>
+
+#include <charconv>
+#include <cmath>
+
+namespace mirolune {
+
+namespace {
+
+bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// Length of the Unicode white-space character at `pos` (0 when there is none). Besides ASCII white space the
+// downloader's output may carry no-break and other wide spaces, all of which separate words.
+std::size_t white_space_at(std::string_view s, std::size_t pos) {
+  auto byte = [&](std::size_t i) { return i < s.size() ? static_cast<unsigned char>(s[i]) : 0u; };
+  unsigned b0 = byte(pos);
+  if (b0 < 0x80) return is_ascii_space(static_cast<char>(b0)) ? 1 : 0;
+  if (b0 == 0xC2 && (byte(pos + 1) == 0x85 || byte(pos + 1) == 0xA0)) return 2;  // U+0085, U+00A0
+  if (b0 == 0xE1 && byte(pos + 1) == 0x9A && byte(pos + 2) == 0x80) return 3;    // U+1680
+  if (b0 == 0xE3 && byte(pos + 1) == 0x80 && byte(pos + 2) == 0x80) return 3;    // U+3000
+  if (b0 == 0xE2) {
+    unsigned b1 = byte(pos + 1), b2 = byte(pos + 2);
+    if (b1 == 0x80 && ((b2 >= 0x80 && b2 <= 0x8A) || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF)) return 3;
+    if (b1 == 0x81 && b2 == 0x9F) return 3;  // U+205F
+  }
+  return 0;
+}
+
+std::optional<float> parse_decimal(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty() || text.starts_with('+')) return std::nullopt;
+  float value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::optional<float> parse_download_progress(std::string_view line) {
+  if (line.size() <= 9 || !line.starts_with("[download]")) return std::nullopt;
+  std::size_t pos = 0;
+  while (pos < line.size()) {
+    while (pos < line.size()) {
+      std::size_t n = white_space_at(line, pos);
+      if (n == 0) break;
+      pos += n;
+    }
+    std::size_t start = pos;
+    while (pos < line.size() && white_space_at(line, pos) == 0) ++pos;
+    std::string_view piece = line.substr(start, pos - start);
+    if (piece.ends_with('%')) return parse_decimal(piece.substr(0, piece.size() - 1));
+  }
+  return std::nullopt;
+}
+
+std::string join_last_lines(const std::vector<std::string>& lines, std::size_t count) {
+  std::string out;
+  std::size_t taken = 0;
+  for (auto it = lines.rbegin(); it != lines.rend() && taken < count; ++it, ++taken) {
+    if (taken > 0) out += " | ";
+    out += *it;
+  }
+  return out;
+}
+
+std::string utf8_lossy(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  int32_t i = 0, n = static_cast<int32_t>(bytes.size());
+  while (i < n) {
+    int32_t start = i;
+    UChar32 c;
+    U8_NEXT(p, i, n, c);
+    if (c < 0)
+      out += "\xEF\xBF\xBD";
+    else
+      out.append(bytes.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+  }
+  return out;
+}
+
+std::string_view trim_white_space(std::string_view text) {
+  constexpr std::string_view kSpace = " \t\n\v\f\r";
+  auto first = text.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+}
+
+std::optional<ImportMarker> parse_import_marker(std::string_view text) {
+  text = trim_white_space(text);
+  auto sep = text.rfind("|||");
+  if (sep == std::string_view::npos) return std::nullopt;
+  return ImportMarker{std::string(text.substr(0, sep)), std::string(text.substr(sep + 3))};
+}
+
+Result<void> validate_subtitle_lang(std::string_view lang) {
+  bool ok = !lang.empty() && !lang.starts_with('-');
+  for (char c : lang) {
+    bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    if (!allowed) ok = false;
+  }
+  if (!ok) return fail("invalid subtitle language");
+  return {};
+}
+
+}  // namespace mirolune

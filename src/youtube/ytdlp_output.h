@@ -1,0 +1,39 @@
+// Reading what the downloader prints and writes: progress lines, error tails, the import marker.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/result.h"
+
+namespace mirolune {
+
+// The percentage of a "[download] 42.7%" line; nullopt for any other line.
+std::optional<float> parse_download_progress(std::string_view line);
+
+// The last `count` lines, newest first, joined by " | " (fewer when there are fewer lines).
+std::string join_last_lines(const std::vector<std::string>& lines, std::size_t count);
+
+// The title and path that the downloader wrote into the marker file after moving the finished file.
+struct ImportMarker {
+  std::string title;
+  std::string path;
+};
+
+// Trims the text and splits it at its last "|||" (a title may itself hold "|||"; a path never does);
+// nullopt without the separator.
+std::optional<ImportMarker> parse_import_marker(std::string_view text);
+
+// The bytes as UTF-8 text, each invalid sequence replaced by U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+
+// The text without white space at either end.
+std::string_view trim_white_space(std::string_view text);
+
+// A subtitle language code: letters, digits, "-" and "_", not empty and not starting with "-" (it is passed
+// to the downloader as an argument of its own, so it must never read as an option).
+Result<void> validate_subtitle_lang(std::string_view lang);
+
+}  // namespace mirolune

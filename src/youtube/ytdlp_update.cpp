@@ -1,0 +1,269 @@
+#include "youtube/ytdlp_update.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+
+#include "lib/os_files.h"
+#include "platform/child_process.h"
+#include "youtube/youtube_subtitles.h"
+#include "youtube/ytdlp_location.h"
+#include "youtube/ytdlp_output.h"
+
+namespace mirolune {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Bounds of one download: how long to connect, how long the whole transfer may take, how large it may be.
+struct FetchLimits {
+  long connect_seconds;
+  long total_seconds;
+  std::size_t max_bytes;
+};
+
+constexpr FetchLimits kFeedLimits{30, 60, 4u << 20};
+constexpr FetchLimits kChecksumLimits{30, 60, 1u << 20};
+// The downloader's standalone builds are a few tens of MiB.
+constexpr FetchLimits kProgramLimits{30, 600, 256u << 20};
+
+bool is_loopback_host(std::string_view host) { return host == "127.0.0.1" || host == "[::1]" || host == "localhost"; }
+
+struct Download {
+  Bytes body;
+  std::size_t max_bytes = 0;
+  bool too_large = false;
+};
+
+std::size_t collect(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* download = static_cast<Download*>(user);
+  std::size_t n = size * count;
+  if (download->body.size() + n > download->max_bytes) {
+    download->too_large = true;
+    return 0;  // aborts the transfer
+  }
+  download->body.insert(download->body.end(), data, data + n);
+  return n;
+}
+
+Result<Bytes> http_get(const std::string& url, const FetchLimits& limits) {
+  if (auto allowed = check_fetch_url(url); !allowed) return std::move(allowed).take_error();
+  static std::once_flag curl_ready;
+  std::call_once(curl_ready, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+  std::string prefix = "failed to fetch " + url + ": ";
+  if (!curl) return fail(prefix + "cannot create an HTTP client");
+
+  Download download;
+  download.max_bytes = limits.max_bytes;
+  char error[CURL_ERROR_SIZE] = {};
+  bool https = url.starts_with("https://");
+  curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl.get(), CURLOPT_USERAGENT, "mirolune-app");
+  curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, https ? "https" : "http");
+  curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl.get(), CURLOPT_MAXREDIRS, 5L);
+  // Release assets are served through redirects; none may leave https.
+  curl_easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, limits.connect_seconds);
+  curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, limits.total_seconds);
+  curl_easy_setopt(curl.get(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_bytes));
+  curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, collect);
+  curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &download);
+  curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, error);
+
+  CURLcode rc = curl_easy_perform(curl.get());
+  if (download.too_large || rc == CURLE_FILESIZE_EXCEEDED)
+    return fail(prefix + "the answer is larger than " + std::to_string(limits.max_bytes >> 20) + " MiB");
+  if (rc != CURLE_OK) return fail(prefix + (error[0] != '\0' ? error : curl_easy_strerror(rc)));
+  long status = 0;
+  curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
+  if (status >= 400) return fail(prefix + "HTTP status " + std::to_string(status));
+  return std::move(download.body);
+}
+
+std::string sha256_hex(const Bytes& bytes) {
+  unsigned char digest[crypto_hash_sha256_BYTES];
+  crypto_hash_sha256(digest, bytes.data(), bytes.size());
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : digest) {
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  }
+  return out;
+}
+
+const GithubAsset* find_asset(const GithubRelease& release, std::string_view name) {
+  for (const auto& asset : release.assets)
+    if (asset.name == name) return &asset;
+  return nullptr;
+}
+
+// Writes the new program beside the old one and moves it over in one rename, so a failure at any step
+// leaves the installed downloader as it was.
+Result<void> install_program(const fs::path& dir, const Bytes& program) {
+  fs::path target = dir / ytdlp_program_name();
+  fs::path staged = dir / (ytdlp_program_name() + ".download");
+  int fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0755);
+  if (fd < 0) return fail(os_error_text(errno));
+  auto abandon = [&](int err) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(staged.c_str());
+    return fail(os_error_text(err));
+  };
+  if (int err = write_all_bytes(fd, program); err != 0) return abandon(err);
+  if (::fchmod(fd, 0755) != 0 || ::fsync(fd) != 0) return abandon(errno);
+  int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0) return abandon(errno);
+  if (::rename(staged.c_str(), target.c_str()) != 0) return abandon(errno);
+  return {};
+}
+
+// Clears the running flag that a self-update holds while it works.
+struct RunningGuard {
+  std::atomic<bool>& running;
+  ~RunningGuard() { running.store(false); }
+};
+
+}  // namespace
+
+std::optional<std::string_view> ytdlp_release_asset_name() {
+#if defined(_WIN32)
+  return "yt-dlp.exe";
+#elif defined(__linux__) && defined(__x86_64__)
+  return "yt-dlp_linux";
+#elif defined(__linux__) && defined(__aarch64__)
+  return "yt-dlp_linux_aarch64";
+#else
+  return std::nullopt;
+#endif
+}
+
+Result<void> check_fetch_url(std::string_view url) {
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
+  std::string text(url);
+  char* scheme = nullptr;
+  char* host = nullptr;
+  bool allowed = false;
+  if (parsed && curl_url_set(parsed.get(), CURLUPART_URL, text.c_str(), 0) == CURLUE_OK &&
+      curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+      curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+    std::string_view s(scheme);
+    allowed = s == "https" || (s == "http" && is_loopback_host(host));
+  }
+  curl_free(scheme);
+  curl_free(host);
+  if (!allowed) return fail("refusing to fetch " + text + ": only https addresses are allowed");
+  return {};
+}
+
+Result<GithubRelease> parse_github_release(std::string_view body) {
+  Json json = Json::parse(body, nullptr, false);
+  if (json.is_discarded()) return fail("failed to read the release record: not JSON");
+  auto text_field = [](const Json& object, const char* key) -> Result<std::string> {
+    auto it = object.find(key);
+    if (it == object.end()) return fail(std::string("failed to read the release record: missing field `") + key + "`");
+    if (!it->is_string()) return fail(std::string("failed to read the release record: `") + key + "` is not a string");
+    return it->get<std::string>();
+  };
+  if (!json.is_object()) return fail("failed to read the release record: not an object");
+  GithubRelease release;
+  auto tag = text_field(json, "tag_name");
+  if (!tag) return std::move(tag).take_error();
+  release.tag_name = *tag;
+  auto assets = json.find("assets");
+  if (assets == json.end()) return fail("failed to read the release record: missing field `assets`");
+  if (!assets->is_array()) return fail("failed to read the release record: `assets` is not a list");
+  for (const auto& item : *assets) {
+    if (!item.is_object()) return fail("failed to read the release record: an asset is not an object");
+    auto name = text_field(item, "name");
+    if (!name) return std::move(name).take_error();
+    auto address = text_field(item, "browser_download_url");
+    if (!address) return std::move(address).take_error();
+    release.assets.push_back({*name, *address});
+  }
+  return release;
+}
+
+std::optional<std::string> find_checksum(std::string_view sums, std::string_view name) {
+  while (!sums.empty()) {
+    auto end = sums.find('\n');
+    std::string_view line = trim_white_space(sums.substr(0, end));
+    sums = end == std::string_view::npos ? std::string_view() : sums.substr(end + 1);
+    // "<64 hex digits>  <name>", the name marked with "*" in binary mode.
+    auto gap = line.find_first_of(" \t");
+    if (gap != 64) continue;
+    std::string_view listed = trim_white_space(line.substr(gap));
+    if (listed.starts_with('*')) listed.remove_prefix(1);
+    if (listed != name) continue;
+    std::string hex(line.substr(0, 64));
+    for (char& c : hex) {
+      if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+      if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return std::nullopt;
+    }
+    return hex;
+  }
+  return std::nullopt;
+}
+
+Result<std::string> query_ytdlp_version(const Host& host) {
+  auto command = ytdlp_command(host);
+  if (!command) return std::move(command).take_error();
+  command->args = {"--version"};
+  command->out = Stdio::pipe;
+  command->err = Stdio::null;
+  auto child = ChildProcess::spawn(*command);
+  if (!child) return fail(spawn_cause(child.error()));
+  std::string output = read_all((*child)->stdout_fd());
+  (*child)->wait();  // the exit code is not examined: whatever was printed is the answer
+  return std::string(trim_white_space(utf8_lossy(output)));
+}
+
+Result<SelfUpdateResult> youtube_self_update(Host& host) {
+  // Holding the running flag for the whole update refuses imports meanwhile, and a second update.
+  if (host.youtube.running->exchange(true)) return SelfUpdateResult{false, ""};
+  RunningGuard guard{*host.youtube.running};
+
+  auto feed = http_get(host.youtube.release_feed_url(), kFeedLimits);
+  if (!feed) return std::move(feed).take_error();
+  auto release = parse_github_release(std::string_view(reinterpret_cast<const char*>(feed->data()), feed->size()));
+  if (!release) return std::move(release).take_error();
+  auto installed = query_ytdlp_version(host);
+  if (!installed) return std::move(installed).take_error();
+  if (*installed == release->tag_name) return SelfUpdateResult{false, release->tag_name};
+
+  auto asset_name = ytdlp_release_asset_name();
+  const GithubAsset* asset = asset_name ? find_asset(*release, *asset_name) : nullptr;
+  if (asset == nullptr) return fail("no matching yt-dlp release asset for this platform");
+  const GithubAsset* sums_asset = find_asset(*release, kReleaseChecksumAsset);
+  if (sums_asset == nullptr) return fail("the yt-dlp release publishes no checksum file");
+  auto sums = http_get(sums_asset->browser_download_url, kChecksumLimits);
+  if (!sums) return std::move(sums).take_error();
+  auto expected =
+      find_checksum(std::string_view(reinterpret_cast<const char*>(sums->data()), sums->size()), asset->name);
+  if (!expected) return fail("the yt-dlp release's checksum file does not list " + asset->name);
+
+  auto program = http_get(asset->browser_download_url, kProgramLimits);
+  if (!program) return std::move(program).take_error();
+  if (sha256_hex(*program) != *expected) return fail("checksum mismatch for the downloaded " + asset->name);
+
+  auto dir = ytdlp_dir(host);
+  if (!dir) return std::move(dir).take_error();
+  if (auto installed_ok = install_program(*dir, *program); !installed_ok) return std::move(installed_ok).take_error();
+  return SelfUpdateResult{true, release->tag_name};
+}
+
+Json serialize_self_update_result(const SelfUpdateResult& result) {
+  return Json{{"updated", result.updated}, {"version", result.version}};
+}
+
+}  // namespace mirolune
