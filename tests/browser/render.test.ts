@@ -1,0 +1,396 @@
+// Pixel probes of the karaoke renderer in real Chromium, drawn with a shipped monospaced test font whose
+// full-block glyph (U+2588) covers its whole advance, so every edge below is known by hand.
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import type { Browser, Page } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, test } from "vitest";
+import { baseUrl, launchChromium } from "./chromium";
+
+// DejaVu Sans Mono advances 1233/2048 em: 24.08203125 units a glyph at 40px. Its full block's ink runs
+// from -20/2048 to 1253/2048 em, 0.39 units past the advance on both sides at 40px.
+const ADVANCE_40 = 24.08203125;
+
+let browser: Browser;
+let page: Page;
+
+beforeAll(async () => {
+  browser = await launchChromium();
+  page = await browser.newPage();
+  await page.goto(`${baseUrl()}/tests/browser/pages/render/probe.html`);
+  await page.waitForFunction(() => window.renderReady !== undefined);
+  await page.evaluate(() => window.renderReady);
+});
+
+afterAll(async () => {
+  await browser.close();
+});
+
+const near = (value: number, expected: number, tolerance: number) =>
+  expect(Math.abs(value - expected), `${value} vs ${expected}`).toBeLessThanOrEqual(tolerance);
+
+describe("sweep", () => {
+  test("the cut divides the active and fill colours at the sung width, in a quoted custom family", async () => {
+    const out = await page.evaluate(() => {
+      const r = window.render;
+      const ctx = r.canvas2d();
+      const req = r.request(ctx, r.blockLine(10, 0, 10), r.probeStyle(), 5);
+      r.linePasses.drawLyricLine(req);
+      r.layout.setLyricFont(ctx, 40, r.PROBE_FAMILY, true);
+      return {
+        font: ctx.font,
+        total: req.measured.totalWidth,
+        px: [101, 219, 221, 339, 342].map((x) => r.pixel(ctx, x, 200)),
+      };
+    });
+    expect(out.font).toBe('bold 40px "Probe Mono (1)"');
+    near(out.total, 10 * ADVANCE_40, 0.01);
+    // Text from 100 to 340.82; cut at 100 + 120.41 = 220.41.
+    expect(out.px).toEqual([
+      [0, 255, 0, 255],
+      [0, 255, 0, 255],
+      [255, 0, 0, 255],
+      [255, 0, 0, 255],
+      [0, 0, 0, 0],
+    ]);
+  });
+
+  test("the feather fades from full to nothing exactly at the cut and never starts left of the text", async () => {
+    const out = await page.evaluate(() => {
+      const r = window.render;
+      const style = r.probeStyle({ sweepFeather: 12 }); // 24 units
+      const ctx = r.canvas2d();
+      r.linePasses.drawLyricLine(r.request(ctx, r.blockLine(10, 0, 10), style, 5));
+      const ramp = [];
+      for (let x = 190; x <= 222; x++) ramp.push(r.pixel(ctx, x, 200)[1]);
+      const early = r.canvas2d();
+      // 0.25 s in: sung to 6.02 units, shorter than the feather.
+      r.linePasses.drawLyricLine(r.request(early, r.blockLine(10, 0, 10), style, 0.25));
+      return { ramp, earlyFirst: r.pixel(early, 100, 200), earlyCut: r.pixel(early, 106, 200) };
+    });
+    const green = (x: number) => out.ramp[x - 190];
+    expect(green(190)).toBe(255); // before the ramp (196.41)
+    near(green(208), 126, 4); // (220.41 - 208.5) / 24 of full
+    near(green(219), 10, 4);
+    expect(green(221)).toBe(0);
+    for (let x = 197; x < 221; x++) expect(green(x + 1)).toBeLessThanOrEqual(green(x));
+    // The ramp runs from the text's left edge (100) to the cut (106.02): 92 % at column 100.
+    near(out.earlyFirst[1], 234, 5);
+    expect(out.earlyCut[1]).toBeLessThan(10);
+  });
+
+  test("a fully sung line is cut hard past its outline, and 'none' never shows a sung part", async () => {
+    const out = await page.evaluate(() => {
+      const r = window.render;
+      const done = r.canvas2d();
+      const style = r.probeStyle({ sweepFeather: 12, strokeWidth: 4, strokeColor: "#0000ff" });
+      r.linePasses.drawLyricLine(r.request(done, r.blockLine(10, 0, 10), style, 10));
+      const none = r.canvas2d();
+      r.linePasses.drawLyricLine(
+        r.request(none, r.blockLine(10, 0, 10), r.probeStyle({ highlightMode: "none" }), 9),
+      );
+      // Ink ends near 341.2 and the outline 2 units further.
+      return {
+        rightEdge: r.pixel(done, 340, 200),
+        outline: r.pixel(done, 342, 200),
+        none: r.pixel(none, 150, 200),
+      };
+    });
+    expect(out.rightEdge).toEqual([0, 255, 0, 255]);
+    expect(out.outline).toEqual([0, 0, 255, 255]);
+    expect(out.none).toEqual([255, 0, 0, 255]);
+  });
+});
+
+describe("line passes", () => {
+  test("the idle pass is the base look at half opacity, with no outline showing through the fill", async () => {
+    const out = await page.evaluate(() => {
+      const r = window.render;
+      const ctx = r.canvas2d();
+      const style = r.probeStyle({ idleStrokeWidth: 6, idleStrokeColor: "#0000ff" });
+      r.linePasses.drawLyricLine(r.request(ctx, r.blockLine(10, 0, 10), style, 5, false));
+      // Ink starts at 99.61; the outline reaches 3 units either side of that edge.
+      return [97, 101, 150].map((x) => r.pixel(ctx, x, 200));
+    });
+    const [outline, inner, middle] = out;
+    near(outline[3], 128, 2);
+    expect(outline.slice(0, 3)).toEqual([0, 0, 255]);
+    for (const px of [inner, middle]) {
+      near(px[3], 128, 2);
+      expect(px[0]).toBeGreaterThanOrEqual(250);
+      expect(px[2]).toBeLessThanOrEqual(3);
+    }
+  });
+
+  test("italic shears about the centre row: the centre stays, 21 units above moves 4.46 right", async () => {
+    const edges = await page.evaluate(() => {
+      const r = window.render;
+      const ctx = r.canvas2d();
+      r.linePasses.drawLyricLine(
+        r.request(ctx, r.blockLine(1, 0, 10), r.probeStyle({ fontSize: 80, italic: true }), 0),
+      );
+      return [179, 200, 221].map((y) => {
+        const row = ctx.getImageData(0, y, 400, 1).data;
+        for (let x = 0; x < 400; x++) if (row[x * 4 + 3] >= 128) return x;
+        return -1;
+      });
+    });
+    // Ink edge 99.61 moved by -0.21256 (y + 0.5 - 200) at each pixel row's middle.
+    near(edges[0], 103.97, 0.5);
+    near(edges[1], 99.5, 0.5);
+    near(edges[2], 95.04, 0.5);
+  });
+
+  test("shadows follow the context's scale and the italic shear", async () => {
+    const seen = await page.evaluate(() => {
+      const r = window.render;
+      const style = r.probeStyle({
+        strokeWidth: 3,
+        idleStrokeWidth: 3,
+        shadowOffset: 4,
+        shadowDirection: 60,
+        shadowBlur: 2,
+      });
+      const record = (italic: boolean) => {
+        const ctx = r.canvas2d();
+        ctx.scale(1.5, 1.5);
+        const calls: number[][] = [];
+        const fill = ctx.fillText.bind(ctx);
+        ctx.fillText = (text: string, x: number, y: number) => {
+          calls.push([ctx.shadowOffsetX, ctx.shadowOffsetY, ctx.shadowBlur]);
+          fill(text, x, y);
+        };
+        const req = r.request(ctx, r.blockLine(2, 0, 10), { ...style, italic }, 10);
+        r.linePasses.drawLyricLine(req);
+        return calls;
+      };
+      return { straight: record(false), italic: record(true) };
+    });
+    // Base outline (idle shadow off), base fill, active outline, active fill: only the active outline casts.
+    expect(seen.straight.map((c) => c.map((v) => Math.round(v * 1000) / 1000))).toEqual([
+      [0, 0, 0],
+      [0, 0, 0],
+      [3, 5.196, 3],
+      [0, 0, 0],
+    ]);
+    // With the shear the offset leans left: 1.5 (2 - 0.21256 x 3.4641) = 1.8955.
+    near(seen.italic[2][0], 1.8955, 0.001);
+    near(seen.italic[2][1], 5.196, 0.001);
+  });
+});
+
+describe("background", () => {
+  test("the grid has 19 vertical and 11 horizontal lines 64 units apart, scaled with the context", async () => {
+    const out = await page.evaluate(() => {
+      const r = window.render;
+      const ctx = r.canvas2d(2560, 1440);
+      ctx.scale(2, 2);
+      r.frame.drawBackground(ctx, r.probeStyle({ bgType: "visuals" }), {}, 1280, 720);
+      const runs = (data: Uint8ClampedArray) => {
+        const starts = [];
+        for (let i = 0; i < data.length / 4; i++) {
+          if (data[i * 4 + 2] > 11 && (i === 0 || data[i * 4 - 2] <= 11)) starts.push(i);
+        }
+        return starts;
+      };
+      return {
+        columns: runs(ctx.getImageData(0, 11, 2560, 1).data),
+        rows: runs(ctx.getImageData(11, 0, 1, 1440).data),
+        line: r.pixel(ctx, 127, 11),
+        ground: r.pixel(ctx, 11, 11),
+      };
+    });
+    expect(out.columns).toEqual(Array.from({ length: 19 }, (_, k) => 127 + 128 * k));
+    expect(out.rows).toEqual(Array.from({ length: 11 }, (_, k) => 127 + 128 * k));
+    expect(out.ground).toEqual([9, 9, 9, 255]);
+    // rgba(175, 80, 255, 0.02) over #090909.
+    [12.3, 10.4, 13.9].forEach((v, i) => near(out.line[i], v, 2));
+  });
+
+  test("brightness darkens every kind but a colour; a missing image falls back to the grid; images cover", async () => {
+    const out = await page.evaluate(() => {
+      const r = window.render;
+      const draw = (patch: Parameters<typeof r.probeStyle>[0], assets = {}) => {
+        const ctx = r.canvas2d();
+        r.frame.drawBackground(ctx, r.probeStyle(patch), assets, 1280, 720);
+        return ctx;
+      };
+      const source = r.canvas2d(100, 50);
+      source.fillStyle = "#0000ff";
+      source.fillRect(0, 0, 50, 50);
+      source.fillStyle = "#ffff00";
+      source.fillRect(50, 0, 50, 50);
+      const image = draw({ bgType: "image", bgBrightness: 50 }, { bgImage: source.canvas });
+      return {
+        colour: r.pixel(draw({ bgType: "color", bgColor: "#336699", bgBrightness: 20 }), 5, 5),
+        missing: r.pixel(draw({ bgType: "image", bgBrightness: 20 }), 5, 5),
+        // 100 x 50 covers 1280 x 720 at 14.4: 1440 wide from -80, its halves meeting at 640.
+        left: r.pixel(image, 630, 360),
+        right: r.pixel(image, 650, 360),
+      };
+    });
+    expect(out.colour).toEqual([0x33, 0x66, 0x99, 255]);
+    // Black at alpha 0.8 over #090909, and at 0.5 over the image.
+    near(out.missing[0], 1.8, 1);
+    expect([out.left[0], out.left[1], out.right[2]]).toEqual([0, 0, 0]);
+    near(out.left[2], 127.5, 1);
+    near(out.right[0], 127.5, 1);
+    near(out.right[1], 127.5, 1);
+  });
+});
+
+describe("frame", () => {
+  test("the countdown is drawn above a line that it overlaps", async () => {
+    const out = await page.evaluate(() => {
+      const r = window.render;
+      const style = r.probeStyle({ layoutMode: "one-row", positionY: -41.56, countdownStyle: "dots" });
+      // Line 0 is sung with its centre at 0.39 H = 280.8; line 1 opens the next verse at 12 s, so at 8 s its
+      // four-dot countdown shows centred (its line is not on screen yet), at 0.38 H + 8 = 281.6.
+      const lines = [
+        r.blockLine(30, 0, 10, { isVerseStart: true }),
+        r.blockLine(5, 12, 14, { isVerseStart: true }),
+      ];
+      const ctx = r.canvas2d();
+      r.frame.renderFrame(ctx, lines, style, 8, {}, 720);
+      return { unlitDot: r.pixel(ctx, 624, 281), lineBeside: r.pixel(ctx, 624, 295) };
+    });
+    expect(out.unlitDot).toEqual([0x24, 0x26, 0x28, 255]);
+    expect(out.lineBeside).toEqual([0, 255, 0, 255]);
+  });
+
+  test("the intro card is drawn above the lines", async () => {
+    const out = await page.evaluate(() => {
+      const r = window.render;
+      const style = r.probeStyle({ row1OffsetY: -22.22, introBgColor: "#0000ff", introBgOpacity: 100 });
+      // Nothing synced yet: two-rows previews the first lines dimmed; row 0 is moved to the frame's middle.
+      const lines = [r.blockLine(30, null, null), r.blockLine(30, null, null)];
+      const meta = { title: "A", composer: "", note: "" };
+      const withCard = r.canvas2d();
+      r.frame.renderFrame(withCard, lines, style, 4, {}, 720, meta);
+      const without = r.canvas2d();
+      r.frame.renderFrame(without, lines, style, 4, {}, 720);
+      return {
+        card: r.pixel(withCard, 620, 375),
+        lineOutside: r.pixel(withCard, 300, 360),
+        lineUnder: r.pixel(without, 620, 375),
+      };
+    });
+    expect(out.card).toEqual([0, 0, 255, 255]);
+    expect(out.lineOutside).toEqual(out.lineUnder);
+    near(out.lineUnder[0], 132, 2); // half of the red fill over the dark background
+  });
+});
+
+describe("safe forms", () => {
+  test("a surface without a 2D context fails the drawing instead of leaving the line out", async () => {
+    const messages = await page.evaluate(() => {
+      const r = window.render;
+      const real = OffscreenCanvas.prototype.getContext;
+      OffscreenCanvas.prototype.getContext = (() => null) as typeof real;
+      const ctx = r.canvas2d();
+      const attempt = (fn: () => void) => {
+        try {
+          fn();
+          return "drew";
+        } catch (e) {
+          return (e as Error).message;
+        }
+      };
+      try {
+        const line = r.blockLine(10, 0, 10);
+        return [
+          attempt(() => r.linePasses.drawLyricLine(r.request(ctx, line, r.probeStyle(), 5, false))),
+          attempt(() =>
+            r.linePasses.drawLyricLine(r.request(ctx, line, r.probeStyle({ sweepFeather: 3 }), 5)),
+          ),
+          attempt(() => r.linePasses.drawLyricLine(r.request(ctx, line, r.probeStyle(), 5))),
+        ];
+      } finally {
+        OffscreenCanvas.prototype.getContext = real;
+      }
+    });
+    expect(messages).toEqual([
+      "OffscreenCanvas 2D context unavailable",
+      "OffscreenCanvas 2D context unavailable",
+      "drew",
+    ]);
+  });
+
+  test("widths measured before a font finished loading are dropped once it has", async () => {
+    const widths = await page.evaluate(async () => {
+      const r = window.render;
+      const face = new FontFace("Late Mono", `url(/tests/browser/pages/render/DejaVuSansMono.ttf?late)`);
+      document.fonts.add(face);
+      const style = r.probeStyle({ fontFamily: "Late Mono" });
+      const line = r.blockLine(0, 0, 1, {
+        syllables: [{ id: "i", text: "iiiiiiiiii", startTime: 0, endTime: 1 }],
+      });
+      const ctx = r.canvas2d();
+      const before = r.layout.fitLineCached(ctx, line, style, 0).totalWidth;
+      await face.load();
+      await new Promise((resolve) => setTimeout(resolve, 50));
+      const after = r.layout.fitLineCached(ctx, line, style, 0).totalWidth;
+      return { before, after };
+    });
+    expect(widths.before).not.toBeCloseTo(10 * ADVANCE_40, 1);
+    near(widths.after, 10 * ADVANCE_40, 0.01);
+  });
+});
+
+test("a synced two-line frame with the sweep part-way through a word is saved for viewing", async () => {
+  const dataUrl = await page.evaluate(async () => {
+    const r = window.render;
+    const word = (text: string, start: number, end: number) => ({
+      id: text,
+      text,
+      startTime: start,
+      endTime: end,
+    });
+    const lines = [
+      {
+        id: "a",
+        text: "Moonlight over the quiet sea",
+        syllables: [
+          word("Moon", 1, 1.4),
+          word("light", 1.4, 2),
+          word("over", 2.2, 2.8),
+          word("the", 2.8, 3.1),
+        ],
+        startTime: 1,
+        endTime: 3.1,
+        isVerseStart: true,
+      },
+      {
+        id: "b",
+        text: "sing it slow and free",
+        syllables: [word("sing", 3.4, 3.8), word("it", 3.8, 4), word("slow", 4.2, 4.8), word("and", 4.8, 5)],
+        startTime: 3.4,
+        endTime: 5,
+        isVerseStart: false,
+      },
+    ];
+    const image = new Image();
+    image.src = "/sample_background/mirolune_background_11.png";
+    await image.decode();
+    const style = {
+      ...r.styleConfig.defaultStyleConfig,
+      fontFamily: "sans-serif",
+      fontSize: 56,
+      bold: true,
+      italic: true,
+      shadowBlur: 4,
+      shadowOffset: 4,
+      bgType: "image" as const,
+      bgBrightness: 80,
+    };
+    const ctx = r.canvas2d(1920, 1080);
+    ctx.scale(1.5, 1.5);
+    // 2.5 s: half-way through "over".
+    r.frame.renderFrame(ctx, lines, style, 2.5, { bgImage: image }, 720);
+    return ctx.canvas.toDataURL("image/png");
+  });
+  const dir = join(process.cwd(), "test-results", "render");
+  mkdirSync(dir, { recursive: true });
+  const png = Buffer.from(dataUrl.slice(dataUrl.indexOf(",") + 1), "base64");
+  writeFileSync(join(dir, "two_line_frame.png"), png);
+  expect(png.subarray(1, 4).toString("ascii")).toBe("PNG");
+});
