@@ -203,7 +203,7 @@ describe("background", () => {
     expect(out.rows).toEqual(Array.from({ length: 11 }, (_, k) => 127 + 128 * k));
     expect(out.ground).toEqual([9, 9, 9, 255]);
     // rgba(175, 80, 255, 0.02) over #090909.
-    [12.3, 10.4, 13.9].forEach((v, i) => near(out.line[i], v, 2));
+    for (const [i, v] of [12.3, 10.4, 13.9].entries()) near(out.line[i], v, 2);
   });
 
   test("brightness darkens every kind but a colour; a missing image falls back to the grid; images cover", async () => {
