@@ -8,10 +8,6 @@ export interface SeekDetail {
   time: number;
 }
 
-export function sendSeek(time: number): void {
-  window.dispatchEvent(new CustomEvent<SeekDetail>(SEEK_SIGNAL, { detail: { time } }));
-}
-
 // `afterSeek` lets the listener follow the new time (the timeline scrolls it into view).
 export function useSeekSignal(
   elementRef: RefObject<HTMLMediaElement | null>,
