@@ -6,14 +6,15 @@
 
 namespace mirolune {
 
-struct ExportProcess;  // the running frame-streaming export
+struct ExportProcess;  // the running frame-streaming export (export/frame_export.h)
 
 struct ExportSession {
   std::mutex mutex;
   std::shared_ptr<ExportProcess> process;  // empty: no export running
+  bool stops_at_shutdown = false;          // the shut-down hook that cancels a running export is installed
 };
 
-struct TempFile;  // the temporary file being uploaded
+struct TempFile;  // the temporary file being uploaded (export/temp_files.h)
 
 struct TempFileState {
   std::mutex mutex;

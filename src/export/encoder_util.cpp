@@ -1,0 +1,174 @@
+#include "export/encoder_util.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "lib/host.h"
+#include "platform/platform.h"
+
+namespace mirolune {
+
+Result<std::filesystem::path> ffmpeg_path(const Host& host) {
+  const auto& dir = host.folders().exe_dir;
+  if (dir.empty()) return fail("executable has no parent directory");
+  return dir / ("ffmpeg" + std::string(platform::kExeSuffix));
+}
+
+std::string format_ffmpeg_wait_error(std::string_view cause) { return "ffmpeg wait failed: " + std::string(cause); }
+
+std::string format_exit_status(const ExitStatus& status) {
+  if (!status.exited) return "signal: " + std::to_string(status.signal);
+  const auto code = static_cast<std::uint32_t>(status.code);
+  if (code & 0x80000000u) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%08x", code);
+    return std::string("exit code: 0x") + hex;
+  }
+  return "exit code: " + std::to_string(code);
+}
+
+std::string lossy_utf8(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  while (i < n) {
+    unsigned char c = p[i];
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    std::size_t len = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+    }
+    // A maximal valid prefix of a broken sequence becomes one replacement character.
+    std::size_t j = 1;
+    bool ok = len != 0;
+    while (ok && j < len) {
+      if (i + j >= n) {
+        ok = false;
+        break;
+      }
+      unsigned char cc = p[i + j];
+      unsigned char l = j == 1 ? lo : 0x80, h = j == 1 ? hi : 0xBF;
+      if (cc < l || cc > h) {
+        ok = false;
+        break;
+      }
+      ++j;
+    }
+    if (ok) {
+      out.append(s.substr(i, len));
+      i += len;
+    } else {
+      out.append("\xEF\xBF\xBD");
+      i += std::max<std::size_t>(1, j);
+    }
+  }
+  return out;
+}
+
+std::string trim_whitespace(std::string_view text) {
+  const char* ws = " \t\n\r\f\v";
+  auto first = text.find_first_not_of(ws);
+  if (first == std::string_view::npos) return {};
+  auto last = text.find_last_not_of(ws);
+  return std::string(text.substr(first, last - first + 1));
+}
+
+std::string system_cause(int err) {
+  return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
+}
+
+std::string cause_after_colon(const std::string& text) {
+  auto pos = text.find(": ");
+  return pos == std::string::npos ? text : text.substr(pos + 2);
+}
+
+StderrTail::~StderrTail() {
+  if (reader_.joinable()) reader_.join();
+}
+
+void StderrTail::start(int fd) {
+  if (fd < 0) return;
+  reader_ = std::thread([this, fd] {
+    char chunk[16384];
+    while (true) {
+      ssize_t n = ::read(fd, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      tail_.append(chunk, static_cast<std::size_t>(n));
+      if (tail_.size() > 2 * kTailBytes) tail_.erase(0, tail_.size() - kTailBytes);
+    }
+  });
+}
+
+std::string StderrTail::finish() {
+  if (reader_.joinable()) reader_.join();
+  std::string_view text = tail_;
+  if (text.size() > kTailBytes) {
+    text.remove_prefix(text.size() - kTailBytes);
+    // Start at a line boundary rather than inside a line (or a character).
+    auto nl = text.find('\n');
+    if (nl != std::string_view::npos) text.remove_prefix(nl + 1);
+  }
+  return trim_whitespace(lossy_utf8(text));
+}
+
+Result<int> create_private_file(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return fail(system_cause(errno));
+  // A file that was already there keeps its old mode through O_CREAT; tighten it.
+  if (::fchmod(fd, 0600) != 0) {
+    int err = errno;
+    ::close(fd);
+    return fail(system_cause(err));
+  }
+  return fd;
+}
+
+Result<void> write_all(int fd, const std::uint8_t* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::write(fd, data + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(system_cause(errno));
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+Result<void> create_output_folder(const std::string& output_path) {
+  std::filesystem::path parent = std::filesystem::path(output_path).parent_path();
+  if (parent.empty()) return {};
+  std::error_code ec;
+  std::filesystem::create_directories(parent, ec);
+  if (ec) return fail("failed to create output directory: " + system_cause(ec.value()));
+  return {};
+}
+
+void remove_quietly(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+}
+
+}  // namespace mirolune

@@ -1,0 +1,71 @@
+// What both export roads share: where the encoder lives, how its end is told, its error output, and
+// private files in the temporary folder.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "lib/result.h"
+#include "platform/child_process.h"
+
+namespace mirolune {
+
+class Host;
+
+// The encoder beside the executables: exe_dir / ("ffmpeg" + the executable suffix). Existence is not tested.
+Result<std::filesystem::path> ffmpeg_path(const Host& host);
+
+// "ffmpeg wait failed: " + cause
+std::string format_ffmpeg_wait_error(std::string_view cause);
+
+// "exit code: 1"; a code with its top bit set as "exit code: 0x" + eight hex digits; "signal: 9" for a child
+// ended by a signal.
+std::string format_exit_status(const ExitStatus& status);
+
+// Invalid UTF-8 sequences become U+FFFD.
+std::string lossy_utf8(std::string_view bytes);
+std::string trim_whitespace(std::string_view text);
+
+// The system's description of errno `err`.
+std::string system_cause(int err);
+
+// The cause part of a child-process error text ("failed to start ffmpeg: <cause>" gives <cause>).
+std::string cause_after_colon(const std::string& text);
+
+// Reads a child's error output on its own thread, keeping only its last `kTailBytes`, so that a talkative
+// encoder never fills the pipe and stalls whoever writes its input.
+class StderrTail {
+ public:
+  static constexpr std::size_t kTailBytes = 64 * 1024;
+  StderrTail() = default;
+  ~StderrTail();
+  StderrTail(const StderrTail&) = delete;
+  StderrTail& operator=(const StderrTail&) = delete;
+
+  // Starts reading `fd` (the child keeps owning it); a negative fd reads nothing.
+  void start(int fd);
+  // Waits for the end of the output and gives it decoded as UTF-8 and trimmed. Call once the child has ended.
+  std::string finish();
+
+ private:
+  std::thread reader_;
+  std::string tail_;
+};
+
+// Creates (or truncates) a file readable and writable by the user only, without following a link at its
+// name. Fails with the system's description of the cause.
+Result<int> create_private_file(const std::filesystem::path& path);
+// Writes every byte to `fd`.
+Result<void> write_all(int fd, const std::uint8_t* data, std::size_t size);
+
+// Creates the folder of `output_path` with its missing ancestors (none for a bare file name); fails with
+// "failed to create output directory: " + cause.
+Result<void> create_output_folder(const std::string& output_path);
+
+// Deletes a file, ignoring every failure.
+void remove_quietly(const std::filesystem::path& path);
+
+}  // namespace mirolune

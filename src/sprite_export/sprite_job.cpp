@@ -1,0 +1,86 @@
+#include "sprite_export/sprite_job.h"
+
+#include <chrono>
+#include <thread>
+
+#include "export/encoder_util.h"
+#include "lib/host.h"
+#include "sprite_export/sprite_worker.h"
+
+namespace mirolune {
+
+namespace {
+
+// Closing the window cancels a running job (stopping its encoder) and gives the worker a moment to delete
+// the partial output.
+void install_shutdown_stop(Host& host) {
+  SpriteExportState& state = host.sprite_export;
+  if (state.stops_at_shutdown) return;
+  state.stops_at_shutdown = true;
+  host.on_shutdown([&state] {
+    sprite_export_cancel(state);
+    std::unique_lock lock(state.mutex);
+    state.emptied.wait_for(lock, std::chrono::seconds(5), [&] { return !state.job; });
+  });
+}
+
+}  // namespace
+
+Result<void> sprite_export_begin(Host& host, BeginArgs args) {
+  SpriteExportState& state = host.sprite_export;
+  std::lock_guard lock(state.mutex);
+  if (state.job && state.job->running) return fail("an export is already running");
+  if (auto r = check_frame_format(args.width, args.height, args.fps); !r) return r;
+  if (auto r = create_output_folder(args.outputPath); !r) return r;
+  auto job = std::make_shared<SpriteJob>();
+  job->uploads.reserve(args.sprites.size());
+  job->args = std::move(args);
+  state.job = std::move(job);
+  install_shutdown_stop(host);
+  return {};
+}
+
+Result<void> sprite_export_upload(SpriteExportState& state, const Bytes& body) {
+  std::lock_guard lock(state.mutex);
+  if (!state.job) return fail("sprite export not begun");
+  SpriteJob& job = *state.job;
+  const std::size_t i = job.uploaded;
+  if (i >= job.args.sprites.size()) return fail("more sprites than declared");
+  auto sprite = split_sprite_upload(body, job.args.sprites[i], i, job.args.totalFrames);
+  if (!sprite) return std::move(sprite).take_error();
+  job.uploads.push_back(std::move(*sprite));
+  ++job.uploaded;
+  return {};
+}
+
+Result<void> sprite_export_run(Host& host) {
+  SpriteExportState& state = host.sprite_export;
+  SpriteWorkerInput input;
+  {
+    std::lock_guard lock(state.mutex);
+    if (!state.job) return fail("sprite export not begun");
+    SpriteJob& job = *state.job;
+    if (job.running) return fail("an export is already running");
+    if (job.uploaded != job.args.sprites.size()) return fail("not all sprites uploaded");
+    job.running = true;
+    input.args = std::exchange(job.args, BeginArgs{});
+    input.sprites = std::exchange(job.uploads, {});
+    input.cancel = job.cancel;
+    input.child = job.child;
+  }
+  start_sprite_worker(host, std::move(input));
+  return {};
+}
+
+void sprite_export_cancel(SpriteExportState& state) {
+  std::lock_guard lock(state.mutex);
+  if (!state.job) return;
+  state.job->cancel->store(true);
+  {
+    std::lock_guard slot(state.job->child->mutex);
+    if (state.job->child->process) state.job->child->process->terminate();
+  }
+  if (!state.job->running) state.job.reset();
+}
+
+}  // namespace mirolune
