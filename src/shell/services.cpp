@@ -1,0 +1,290 @@
+#include "shell/services.h"
+
+#include <gio/gio.h>
+#include <gtk/gtk.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lib/args.h"
+#include "shell/shell_app.h"
+#include "shell/support/web_rules.h"
+
+namespace mirolune::shell {
+
+namespace {
+
+// The command's own name inside its area, for argument error texts ("open" of "plugin:dialog|open").
+std::string_view short_name(const Request& req) {
+  std::string_view name = req.name;
+  auto bar = name.find('|');
+  return bar == std::string_view::npos ? name : name.substr(bar + 1);
+}
+
+Result<void> launch_uri(const std::string& uri, const std::string& what) {
+  GError* error = nullptr;
+  if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) return {};
+  std::string text = "failed to open " + what + ": " + error->message;
+  g_error_free(error);
+  return fail(std::move(text));
+}
+
+// -- events
+
+void event_listen(ShellApp& app, const Request& req, const config::GrantEntry&, Reply reply) {
+  auto event = args::text(req, short_name(req), "event");
+  if (!event) return reply(std::move(event).take_error());
+  auto handler = args::u32(req, short_name(req), "handler");
+  if (!handler) return reply(std::move(handler).take_error());
+  auto id = app.event_hub().listen(*event, *handler);
+  if (!id) return reply(std::move(id).take_error());
+  reply(Answer::value(*id));
+}
+
+void event_unlisten(ShellApp& app, const Request& req, const config::GrantEntry&, Reply reply) {
+  auto event = args::text(req, short_name(req), "event");
+  if (!event) return reply(std::move(event).take_error());
+  auto id = args::u32(req, short_name(req), "eventId");
+  if (!id) return reply(std::move(id).take_error());
+  app.event_hub().unlisten(*event, *id);
+  reply(Answer::null());
+}
+
+// -- dialogs
+
+struct DialogFilter {
+  std::string name;
+  std::vector<std::string> extensions;
+};
+
+struct DialogOptions {
+  std::string title;
+  std::string default_path;
+  std::vector<DialogFilter> filters;
+  bool multiple = false;
+};
+
+Result<DialogOptions> dialog_options(const Request& req) {
+  DialogOptions out;
+  if (req.is_raw() || !req.json().is_object()) return out;
+  auto it = req.json().find("options");
+  if (it == req.json().end() || it->is_null()) return out;
+  const Json& o = *it;
+  auto bad = [&](std::string_view reason) { return fail(args::invalid(short_name(req), "options", reason)); };
+  if (!o.is_object()) return bad("expected a map, found " + args::describe(o));
+  if (auto t = o.find("title"); t != o.end() && !t->is_null()) {
+    if (!t->is_string()) return bad("`title` must be a string");
+    out.title = t->get<std::string>();
+  }
+  if (auto p = o.find("defaultPath"); p != o.end() && !p->is_null()) {
+    if (!p->is_string()) return bad("`defaultPath` must be a string");
+    out.default_path = p->get<std::string>();
+  }
+  if (auto m = o.find("multiple"); m != o.end() && !m->is_null()) {
+    if (!m->is_boolean()) return bad("`multiple` must be a boolean");
+    out.multiple = m->get<bool>();
+  }
+  if (auto f = o.find("filters"); f != o.end() && !f->is_null()) {
+    if (!f->is_array()) return bad("`filters` must be a sequence");
+    for (const auto& item : *f) {
+      if (!item.is_object() || !item.contains("name") || !item["name"].is_string() || !item.contains("extensions") ||
+          !item["extensions"].is_array())
+        return bad("each filter needs a `name` and a list of `extensions`");
+      DialogFilter filter{item["name"].get<std::string>(), {}};
+      for (const auto& ext : item["extensions"]) {
+        if (!ext.is_string()) return bad("each extension must be a string");
+        filter.extensions.push_back(ext.get<std::string>());
+      }
+      out.filters.push_back(std::move(filter));
+    }
+  }
+  return out;
+}
+
+// GTK's patterns are case-sensitive: "ttf" becomes "*.[tT][tT][fF]".
+std::string any_case_pattern(const std::string& extension) {
+  std::string out = "*.";
+  for (unsigned char c : extension) {
+    if (std::isalpha(c)) {
+      out.push_back('[');
+      out.push_back(static_cast<char>(std::tolower(c)));
+      out.push_back(static_cast<char>(std::toupper(c)));
+      out.push_back(']');
+    } else if (c == '*' || c == '?' || c == '[' || c == ']') {
+      out.push_back('[');
+      out.push_back(static_cast<char>(c));
+      out.push_back(']');
+    } else {
+      out.push_back(static_cast<char>(c));
+    }
+  }
+  return out;
+}
+
+struct PendingDialog {
+  GtkFileChooserNative* chooser = nullptr;
+  Reply reply;
+  bool save = false;
+  bool multiple = false;
+  std::vector<std::pair<GtkFileFilter*, std::string>> first_extension;  // per filter, for saving without one
+};
+
+std::string file_path(GFile* file) {
+  char* path = g_file_get_path(file);
+  std::string out = path != nullptr ? path : "";
+  g_free(path);
+  return out;
+}
+
+void on_dialog_response(GtkNativeDialog*, gint response, gpointer data) {
+  std::unique_ptr<PendingDialog> pending(static_cast<PendingDialog*>(data));
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(pending->chooser);
+  Answer answer = Answer::null();
+  if (response == GTK_RESPONSE_ACCEPT) {
+    if (pending->multiple) {
+      Json paths = Json::array();
+      GSList* files = gtk_file_chooser_get_files(chooser);
+      for (GSList* f = files; f != nullptr; f = f->next) {
+        paths.push_back(file_path(G_FILE(f->data)));
+        g_object_unref(f->data);
+      }
+      g_slist_free(files);
+      answer = Answer::value(std::move(paths));
+    } else {
+      GFile* file = gtk_file_chooser_get_file(chooser);
+      std::string path = file != nullptr ? file_path(file) : "";
+      if (file != nullptr) g_object_unref(file);
+      // A name typed without an extension gets the chosen type's first one, as a save dialog should.
+      if (pending->save && !path.empty()) {
+        std::string base = path.substr(path.rfind('/') + 1);
+        GtkFileFilter* chosen = gtk_file_chooser_get_filter(chooser);
+        if (base.find('.') == std::string::npos)
+          for (const auto& [filter, ext] : pending->first_extension)
+            if (filter == chosen && !ext.empty()) path += "." + ext;
+      }
+      answer = path.empty() ? Answer::null() : Answer::value(path);
+    }
+  }
+  pending->reply(std::move(answer));
+  g_object_unref(pending->chooser);
+}
+
+void show_dialog(ShellApp& app, const Request& req, Reply reply, bool save) {
+  auto options = dialog_options(req);
+  if (!options) return reply(std::move(options).take_error());
+  auto pending = std::make_unique<PendingDialog>();
+  pending->save = save;
+  pending->multiple = !save && options->multiple;
+  const char* title = !options->title.empty() ? options->title.c_str() : (save ? "Save File" : "Open File");
+  pending->chooser = gtk_file_chooser_native_new(
+      title, app.window(), save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(pending->chooser);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(pending->chooser), TRUE);
+  gtk_file_chooser_set_select_multiple(chooser, pending->multiple ? TRUE : FALSE);
+  if (save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+  for (const auto& f : options->filters) {
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, f.name.c_str());
+    for (const auto& ext : f.extensions) gtk_file_filter_add_pattern(filter, any_case_pattern(ext).c_str());
+    pending->first_extension.emplace_back(filter, f.extensions.empty() ? "" : f.extensions.front());
+    gtk_file_chooser_add_filter(chooser, filter);  // the chooser takes the filter
+  }
+  if (!options->default_path.empty()) {
+    std::string path = options->default_path;
+    if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) {
+      gtk_file_chooser_set_current_folder(chooser, path.c_str());
+    } else {
+      auto slash = path.rfind('/');
+      std::string folder = slash == std::string::npos ? "" : path.substr(0, slash == 0 ? 1 : slash);
+      std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+      if (!folder.empty() && g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR))
+        gtk_file_chooser_set_current_folder(chooser, folder.c_str());
+      if (save && !name.empty()) gtk_file_chooser_set_current_name(chooser, name.c_str());
+    }
+  }
+  pending->reply = std::move(reply);
+  GtkFileChooserNative* native = pending->chooser;
+  g_signal_connect(native, "response", G_CALLBACK(on_dialog_response), pending.release());
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
+}
+
+void dialog_open(ShellApp& app, const Request& req, const config::GrantEntry&, Reply reply) {
+  show_dialog(app, req, std::move(reply), false);
+}
+
+void dialog_save(ShellApp& app, const Request& req, const config::GrantEntry&, Reply reply) {
+  show_dialog(app, req, std::move(reply), true);
+}
+
+// -- opener and shell
+
+void opener_open_path(ShellApp&, const Request& req, const config::GrantEntry& grant, Reply reply) {
+  auto path = args::text(req, short_name(req), "path");
+  if (!path) return reply(std::move(path).take_error());
+  bool in_scope = false;
+  if (grant.scope_allow)
+    for (const auto& entry : *grant.scope_allow)
+      if (entry.contains("path") && entry["path"].is_string() &&
+          config::scope_path_matches(entry["path"].get<std::string>(), *path))
+        in_scope = true;
+  if (!in_scope) return reply(fail("not allowed to open path " + *path));
+  GFile* file = g_file_new_for_path(path->c_str());
+  char* uri = g_file_get_uri(file);
+  auto opened = launch_uri(uri, *path);
+  g_free(uri);
+  g_object_unref(file);
+  if (!opened) return reply(std::move(opened).take_error());
+  reply(Answer::null());
+}
+
+void shell_open(ShellApp&, const Request& req, const config::GrantEntry&, Reply reply) {
+  auto path = args::text(req, short_name(req), "path");
+  if (!path) return reply(std::move(path).take_error());
+  if (!is_openable_address(*path))
+    return reply(fail("refused to open `" + *path + "`: only http, https, mailto and tel addresses are opened"));
+  auto opened = launch_uri(*path, *path);
+  if (!opened) return reply(std::move(opened).take_error());
+  reply(Answer::null());
+}
+
+// -- resources and process
+
+void resources_close(ShellApp& app, const Request& req, const config::GrantEntry&, Reply reply) {
+  auto rid = args::u32(req, short_name(req), "rid");
+  if (!rid) return reply(std::move(rid).take_error());
+  if (!app.close_resource(*rid)) return reply(fail("no resource with id " + std::to_string(*rid)));
+  reply(Answer::null());
+}
+
+void process_restart(ShellApp& app, const Request&, const config::GrantEntry&, Reply reply) {
+  reply(Answer::null());
+  app.restart();
+}
+
+constexpr std::array kServices = {
+    // -- events
+    ServiceRow{"plugin:event|listen", event_listen}, ServiceRow{"plugin:event|unlisten", event_unlisten},
+    // -- dialogs, opener, shell
+    ServiceRow{"plugin:dialog|open", dialog_open}, ServiceRow{"plugin:dialog|save", dialog_save},
+    ServiceRow{"plugin:opener|open_path", opener_open_path}, ServiceRow{"plugin:shell|open", shell_open},
+    // -- resources and process
+    ServiceRow{"plugin:resources|close", resources_close}, ServiceRow{"plugin:process|restart", process_restart},
+    // -- updater
+};
+
+}  // namespace
+
+std::span<const ServiceRow> service_table() { return kServices; }
+
+bool run_service(ShellApp& app, const Request& req, const config::GrantEntry& grant, Reply reply) {
+  for (const auto& row : service_table()) {
+    if (row.name != req.name) continue;
+    row.run(app, req, grant, std::move(reply));
+    return true;
+  }
+  return false;
+}
+
+}  // namespace mirolune::shell

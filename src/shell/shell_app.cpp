@@ -1,0 +1,391 @@
+#include "shell/shell_app.h"
+
+#include <gio/gio.h>
+#include <libsoup/soup.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+#include "lib/dispatcher.h"
+#include "shell/scripts.h"
+#include "shell/services.h"
+#include "shell/support/page_server.h"
+#include "shell/support/web_rules.h"
+
+namespace mirolune::shell {
+
+namespace {
+
+constexpr int kStatusOk = 200;
+constexpr int kStatusRejected = 400;
+constexpr int kStatusForbidden = 403;
+constexpr int kStatusNotFound = 404;
+
+// Finishes a scheme request with a whole body.
+void finish_request(WebKitURISchemeRequest* request, int status, const char* content_type, Bytes body) {
+  auto* kept = new Bytes(std::move(body));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      kept->data(), kept->size(), [](gpointer p) { delete static_cast<Bytes*>(p); }, kept);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_status(response, status, nullptr);
+  webkit_uri_scheme_response_set_content_type(response, content_type);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Cache-Control", "no-cache");
+  soup_message_headers_append(headers, "Content-Type", content_type);
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+void finish_text(WebKitURISchemeRequest* request, int status, const std::string& text) {
+  finish_request(request, status, "text/plain; charset=utf-8", Bytes(text.begin(), text.end()));
+}
+
+void finish_answer(WebKitURISchemeRequest* request, Result<Answer> result) {
+  if (!result) return finish_text(request, kStatusRejected, result.error());
+  if (result->is_raw) return finish_request(request, kStatusOk, "application/octet-stream", std::move(result->raw));
+  std::string text = result->json.dump(-1, ' ', false, Json::error_handler_t::replace);
+  finish_request(request, kStatusOk, "application/json", Bytes(text.begin(), text.end()));
+}
+
+Result<Bytes> read_body(WebKitURISchemeRequest* request) {
+  Bytes body;
+  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+  if (stream == nullptr) return body;
+  // The body is held in memory by WebKit, so reading it here does not wait on the page.
+  std::uint8_t chunk[64 * 1024];
+  GError* error = nullptr;
+  for (;;) {
+    gssize n = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, &error);
+    if (n < 0) {
+      std::string text = std::string("failed to read the request body: ") + error->message;
+      g_error_free(error);
+      g_object_unref(stream);
+      return fail(text);
+    }
+    if (n == 0) break;
+    body.insert(body.end(), chunk, chunk + n);
+  }
+  g_object_unref(stream);
+  return body;
+}
+
+std::filesystem::path cache_dir(const std::string& identifier) {
+  return std::filesystem::path(g_get_user_cache_dir()) / identifier;
+}
+
+}  // namespace
+
+// Events from any thread reach the page through the main loop, in the order they were emitted.
+class ShellApp::Events final : public EventSink {
+ public:
+  explicit Events(ShellApp& app) : app_(app) {}
+  void emit(const std::string& name, std::optional<Json> payload) override {
+    app_.queue_.post([this, name, payload = std::move(payload)] { app_.deliver_event(name, payload); });
+  }
+
+ private:
+  ShellApp& app_;
+};
+
+ShellApp::ShellApp(config::AppContext context, config::Grant grant, ShellOptions options)
+    : context_(std::move(context)), grant_(std::move(grant)), options_(std::move(options)) {
+  sink_ = std::make_unique<Events>(*this);
+  std::random_device random;
+  char hex[9];
+  for (int i = 0; i < 4; ++i) {
+    std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(random()));
+    invoke_key_ += hex;
+  }
+  host_ = std::make_unique<Host>(HostFolders::from_system(), *sink_);
+
+  // The web view's storage (local storage, IndexedDB) persists under the application data folder.
+  WebKitWebsiteDataManager* data = nullptr;
+  if (auto app_data = host_->app_data_dir()) {
+    std::string data_dir = (*app_data / "webview").string();
+    std::string cache = cache_dir(context_.identifier).string();
+    data = webkit_website_data_manager_new("base-data-directory", data_dir.c_str(), "base-cache-directory",
+                                           cache.c_str(), nullptr);
+  } else {
+    data = webkit_website_data_manager_new_ephemeral();
+  }
+  web_context_ = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+
+  std::string scheme(kScheme);
+  webkit_web_context_register_uri_scheme(web_context_, scheme.c_str(), &ShellApp::on_scheme_request, this, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+
+  if (options_.automation) {
+    webkit_web_context_set_automation_allowed(web_context_, TRUE);
+    g_signal_connect(web_context_, "automation-started", G_CALLBACK(&ShellApp::on_automation_started), this);
+  }
+}
+
+ShellApp::~ShellApp() {
+  if (web_context_ != nullptr) g_object_unref(web_context_);
+}
+
+void ShellApp::run() {
+  // The window appears once the loop runs; the setup step follows it.
+  g_idle_add_full(
+      G_PRIORITY_HIGH,
+      [](gpointer self) -> gboolean {
+        static_cast<ShellApp*>(self)->on_loop_ready();
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
+  gtk_main();
+  host_->shutdown();
+  if (restart_requested_) {
+    std::vector<char*> argv;
+    std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+    argv.push_back(exe.data());
+    for (auto& arg : options_.argv) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    GError* error = nullptr;
+    if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error)) {
+      g_printerr("failed to restart: %s\n", error->message);
+      g_error_free(error);
+    }
+  }
+}
+
+void ShellApp::on_loop_ready() {
+  create_window();
+  host_->setup();
+}
+
+void ShellApp::create_window() {
+  if (window_ != nullptr) return;
+  const config::WindowConfig& cfg = window_config();
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  // Only the main frame's script knows the key of this run; requests without it are refused.
+  std::string ipc_source = ipc_script();
+  std::string placeholder = "__MIROLUNE_INVOKE_KEY__";
+  if (auto at = ipc_source.find(placeholder); at != std::string::npos)
+    ipc_source.replace(at, placeholder.size(), invoke_key_);
+  WebKitUserScript* ipc = webkit_user_script_new(ipc_source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* links = webkit_user_script_new(link_script(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, ipc);
+  webkit_user_content_manager_add_script(content, links);
+  webkit_user_script_unref(ipc);
+  webkit_user_script_unref(links);
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
+                                       content, "settings", settings, "is-controlled-by-automation",
+                                       options_.automation ? TRUE : FALSE, nullptr));
+  g_object_unref(content);
+  g_object_unref(settings);
+  GdkRGBA black = {cfg.background_color.r / 255.0, cfg.background_color.g / 255.0, cfg.background_color.b / 255.0,
+                   cfg.background_color.a / 255.0};
+  webkit_web_view_set_background_color(view_, &black);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(&ShellApp::on_decide_policy), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(&ShellApp::on_load_changed), this);
+
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(window_, cfg.title.c_str());
+  gtk_window_set_default_size(window_, static_cast<int>(cfg.width), static_cast<int>(cfg.height));
+  GdkGeometry limits{};
+  limits.min_width = static_cast<int>(cfg.min_width);
+  limits.min_height = static_cast<int>(cfg.min_height);
+  gtk_window_set_geometry_hints(window_, nullptr, &limits, GDK_HINT_MIN_SIZE);
+  GtkCssProvider* css = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(css, "window { background-color: #000; }", -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window_)), GTK_STYLE_PROVIDER(css),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
+  if (context_.icon != nullptr) {
+    GdkPixbuf* icon = gdk_pixbuf_new_from_data(context_.icon->data(), GDK_COLORSPACE_RGB, TRUE, 8, config::kIconSizePx,
+                                               config::kIconSizePx, config::kIconSizePx * 4, nullptr, nullptr);
+    gtk_window_set_icon(window_, icon);
+    g_object_unref(icon);
+  }
+  if (cfg.maximized) gtk_window_maximize(window_);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  g_signal_connect(window_, "destroy", G_CALLBACK(&ShellApp::on_window_destroy), this);
+  gtk_widget_show_all(GTK_WIDGET(window_));
+
+  std::string url = std::string(kOrigin) + "/" + cfg.url;
+  webkit_web_view_load_uri(view_, url.c_str());
+}
+
+void ShellApp::on_window_destroy(GtkWidget*, gpointer self) {
+  auto* app = static_cast<ShellApp*>(self);
+  app->window_ = nullptr;
+  app->view_ = nullptr;
+  gtk_main_quit();
+}
+
+void ShellApp::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, config::kPackageName.data());
+  webkit_application_info_set_version(info, 1, 4, 0);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(&ShellApp::on_automation_create_web_view), self);
+}
+
+WebKitWebView* ShellApp::on_automation_create_web_view(WebKitAutomationSession*, gpointer self) {
+  auto* app = static_cast<ShellApp*>(self);
+  app->create_window();
+  return app->view_;
+}
+
+void ShellApp::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  // A new document starts with no listeners; its old callbacks are gone with the old page.
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<ShellApp*>(self)->events_.clear();
+}
+
+void ShellApp::run_script(const std::string& script) {
+  if (view_ == nullptr) return;
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+}
+
+void ShellApp::deliver_event(const std::string& name, const std::optional<Json>& payload) {
+  if (auto script = events_.delivery_script(name, payload)) run_script(*script);
+}
+
+std::uint32_t ShellApp::add_resource(std::shared_ptr<void> object) {
+  std::uint32_t rid = next_resource_++;
+  resources_[rid] = std::move(object);
+  return rid;
+}
+
+bool ShellApp::close_resource(std::uint32_t rid) { return resources_.erase(rid) > 0; }
+
+void ShellApp::restart() {
+  restart_requested_ = true;
+  if (window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(window_));
+}
+
+gboolean ShellApp::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                    gpointer self) {
+  return static_cast<ShellApp*>(self)->decide_policy(decision, type);
+}
+
+bool ShellApp::decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    return false;  // responses: WebKit's default
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  std::string_view address = uri != nullptr ? uri : "";
+  bool main_frame = webkit_navigation_action_get_frame_name(action) == nullptr;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    if (is_own_page(address)) {
+      webkit_policy_decision_use(decision);
+      return true;
+    }
+    // Frames inside the page may hold blank or generated documents; nothing navigates to another origin.
+    if (!main_frame &&
+        (address.starts_with("about:") || address.starts_with("blob:") || address.starts_with("data:"))) {
+      webkit_policy_decision_use(decision);
+      return true;
+    }
+  }
+  webkit_policy_decision_ignore(decision);
+  if (is_openable_address(address) && webkit_navigation_action_is_user_gesture(action)) {
+    GError* error = nullptr;
+    if (!g_app_info_launch_default_for_uri(uri, nullptr, &error)) {
+      g_printerr("failed to open %s: %s\n", uri, error->message);
+      g_error_free(error);
+    }
+  }
+  return true;
+}
+
+void ShellApp::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
+  static_cast<ShellApp*>(self)->handle_scheme_request(request);
+}
+
+void ShellApp::handle_scheme_request(WebKitURISchemeRequest* request) {
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  const char* raw_path = webkit_uri_scheme_request_get_path(request);
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  std::string path = raw_path != nullptr ? raw_path : "/";
+  if (uri == nullptr || !is_own_page(uri)) return finish_text(request, kStatusNotFound, "not found");
+
+  if (method != nullptr && std::strcmp(method, "POST") == 0 && path.starts_with(kIpcPrefix))
+    return handle_command(request, path);
+
+  auto decoded = percent_decode(path);
+  if (!decoded) return finish_text(request, kStatusNotFound, "not found");
+  auto file = serve_page_file(context_.assets, *decoded);
+  if (!file) return finish_text(request, 500, file.error());
+  if (!*file) return finish_text(request, kStatusNotFound, "not found");
+  finish_request(request, kStatusOk, (*file)->content_type.c_str(), std::move((*file)->body));
+}
+
+void ShellApp::handle_command(WebKitURISchemeRequest* request, const std::string& path) {
+  // Only the main window's page may call: the request must come from its view and carry its origin.
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  const char* origin = headers != nullptr ? soup_message_headers_get_one(headers, "Origin") : nullptr;
+  const char* referer = headers != nullptr ? soup_message_headers_get_one(headers, "Referer") : nullptr;
+  const char* key = headers != nullptr ? soup_message_headers_get_one(headers, "Mirolune-Invoke-Key") : nullptr;
+  // WebKit sends no Origin for a same-origin POST on a custom scheme; a cross-origin one always has it.
+  bool own_origin = origin != nullptr ? kOrigin == origin : (referer != nullptr && is_own_page(referer));
+  if (view_ == nullptr || webkit_uri_scheme_request_get_web_view(request) != view_ || !own_origin || key == nullptr ||
+      invoke_key_ != key)
+    return finish_text(request, kStatusForbidden, "commands are answered only for the application's own page");
+
+  auto name = percent_decode(std::string_view(path).substr(kIpcPrefix.size()));
+  if (!name) return finish_text(request, kStatusRejected, "invalid command name");
+  auto body = read_body(request);
+  if (!body) return finish_text(request, kStatusRejected, body.error());
+  const char* type = headers != nullptr ? soup_message_headers_get_content_type(headers, nullptr) : nullptr;
+  Request req;
+  req.name = *name;
+  if (type != nullptr && std::strcmp(type, "application/json") == 0) {
+    Json args = Json::parse(body->begin(), body->end(), nullptr, false);
+    if (args.is_discarded()) return finish_text(request, kStatusRejected, "the command's arguments are not JSON");
+    req.body = std::move(args);
+  } else {
+    req.body = std::move(*body);
+  }
+
+  // The answer may come later, from another thread: keep the request until then.
+  g_object_ref(request);
+  auto answered = std::make_shared<bool>(false);
+  Reply reply = [this, request, answered](Result<Answer> result) {
+    auto finish = [request, answered, result = std::move(result)]() mutable {
+      if (*answered) return;
+      *answered = true;
+      finish_answer(request, std::move(result));
+      g_object_unref(request);
+    };
+    if (queue_.on_main_thread())
+      finish();
+    else
+      queue_.post(std::move(finish));
+  };
+
+  if (req.name.starts_with("plugin:")) {
+    auto allowed = config::check_grant(grant_, window_config().label, req.name);
+    if (!allowed) return reply(std::move(allowed).take_error());
+    std::string missing = not_found_text(req.name);
+    if (!run_service(*this, req, **allowed, reply)) reply(fail(missing));
+    return;
+  }
+  std::string missing = not_found_text(req.name);
+  if (!invoke_handler(*host_, std::move(req), reply)) reply(fail(missing));
+}
+
+}  // namespace mirolune::shell

@@ -1,0 +1,84 @@
+// The desktop shell: the main window with its web view, the embedded page under the shell's scheme,
+// the page's command requests, events to the page, and the built-in services.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/app_config.h"
+#include "config/permissions.h"
+#include "lib/host.h"
+#include "shell/main_queue.h"
+#include "shell/support/event_hub.h"
+
+namespace mirolune::shell {
+
+struct ShellOptions {
+  bool automation = false;        // let WebKitWebDriver drive the window
+  std::vector<std::string> argv;  // the program's own arguments, for a restart
+};
+
+class ShellApp {
+ public:
+  ShellApp(config::AppContext context, config::Grant grant, ShellOptions options);
+  ~ShellApp();
+  ShellApp(const ShellApp&) = delete;
+  ShellApp& operator=(const ShellApp&) = delete;
+
+  // Runs the GTK main loop until the main window closes.
+  void run();
+
+  Host& host() { return *host_; }
+  GtkWindow* window() { return window_; }
+  EventHub& event_hub() { return events_; }
+  MainQueue& main_queue() { return queue_; }
+  const config::WindowConfig& window_config() const { return context_.windows.front(); }
+
+  // Runs a script in the page's main world (main thread only).
+  void run_script(const std::string& script);
+  // Host-side objects the page holds by resource id.
+  std::uint32_t add_resource(std::shared_ptr<void> object);
+  bool close_resource(std::uint32_t rid);
+  // Ends the loop after starting a new instance of the program.
+  void restart();
+
+ private:
+  class Events;
+
+  void create_window();
+  void on_loop_ready();
+  void handle_scheme_request(WebKitURISchemeRequest* request);
+  void handle_command(WebKitURISchemeRequest* request, const std::string& path);
+  bool decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+  void deliver_event(const std::string& name, const std::optional<Json>& payload);
+
+  static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
+  static WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer self);
+  static void on_window_destroy(GtkWidget*, gpointer self);
+
+  config::AppContext context_;
+  config::Grant grant_;
+  ShellOptions options_;
+  MainQueue queue_;
+  std::unique_ptr<Events> sink_;
+  std::unique_ptr<Host> host_;
+  EventHub events_;
+  std::map<std::uint32_t, std::shared_ptr<void>> resources_;
+  std::uint32_t next_resource_ = 1;
+  bool restart_requested_ = false;
+  std::string invoke_key_;
+
+  WebKitWebContext* web_context_ = nullptr;
+  GtkWindow* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+};
+
+}  // namespace mirolune::shell
