@@ -1,4 +1,5 @@
 // Output frame sizes: the style's aspect and the chosen resolution turned into an even pixel size.
+import type { StyleConfig } from "../render/styleConfig";
 
 export type ExportResolution = "auto" | "full-hd" | "2k" | "4k";
 export type ResolutionPreset = Exclude<ExportResolution, "auto">;
@@ -17,11 +18,7 @@ export const exportResolutions: Record<ResolutionPreset, FrameSize> = {
 const aspectPresets: Record<string, number> = { "16:9": 16 / 9, "4:3": 4 / 3, "1:1": 1, "9:16": 9 / 16 };
 
 /** The style fields that decide the frame's aspect. */
-export interface AspectStyle {
-  aspectPreset: string;
-  customAspectW: number;
-  customAspectH: number;
-}
+export type AspectStyle = Pick<StyleConfig, "aspectPreset" | "customAspectW" | "customAspectH">;
 
 export function resolveAspect(style: AspectStyle, mediaAspect?: number | null): number {
   if (style.aspectPreset === "source") return mediaAspect ?? 16 / 9;

@@ -1,5 +1,7 @@
 // Subtitle writers: the synced lyrics as ASS (karaoke tags per syllable), LRC (word stamps) and SRT text.
 import type { LyricsLine, Syllable } from "../../editor/lyrics/types";
+import { applyUppercase } from "../../render/layout";
+import type { StyleConfig } from "../../render/styleConfig";
 import {
   centisecondsBetween,
   formatAssTime,
@@ -9,19 +11,20 @@ import {
 } from "./subtitleTime";
 
 /** The style fields the writers read. */
-export interface SubtitleStyle {
-  fontFamily: string;
-  fontSize: number;
-  fillColor: string;
-  activeColor: string;
-  strokeColor: string;
-  strokeWidth: number;
-  bold: boolean;
-  italic: boolean;
-  uppercase: boolean;
-}
+export type SubtitleStyle = Pick<
+  StyleConfig,
+  | "fontFamily"
+  | "fontSize"
+  | "fillColor"
+  | "activeColor"
+  | "strokeColor"
+  | "strokeWidth"
+  | "bold"
+  | "italic"
+  | "uppercase"
+>;
 
-const displayText = (text: string, style: SubtitleStyle) => (style.uppercase ? text.toUpperCase() : text);
+const displayText = (text: string, style: SubtitleStyle) => applyUppercase(text, style.uppercase);
 
 // A line break inside a lyric would start a new subtitle line or a new LRC entry; it is read as a blank.
 const oneRow = (text: string) => text.replace(/\r\n|\r|\n/g, " ");

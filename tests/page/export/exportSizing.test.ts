@@ -9,8 +9,9 @@ import {
   webExportSize,
 } from "../../../page/export/frameSize";
 
+// A record may carry a preset this build does not know (an edited or newer project file).
 const aspect = (aspectPreset: string, customAspectW = 16, customAspectH = 9): AspectStyle => ({
-  aspectPreset,
+  aspectPreset: aspectPreset as AspectStyle["aspectPreset"],
   customAspectW,
   customAspectH,
 });
