@@ -212,30 +212,30 @@ export function drawTextLayer(request: LineDrawRequest, colors: LayerColors): vo
   ctx.restore();
 }
 
+// An outline copy (casting the shadow) under a plain fill: the look of every pass.
+function outlinedText(
+  request: LineDrawRequest,
+  stroke: string,
+  width: number,
+  shadow: ReturnType<typeof layerShadow> | null,
+  fill: string,
+): void {
+  drawTextLayer(request, outlineLayer(stroke, width, shadow));
+  drawTextLayer(request, fillLayer(fill));
+}
+
+const idleShadowOf = (s: StyleConfig) =>
+  layerShadow(s.idleShadowColor, s.idleShadowBlur, s.idleShadowDirection, s.idleShadowOffset);
+
 function basePass(request: LineDrawRequest): void {
   const s = request.styleConfig;
-  drawTextLayer(
-    request,
-    outlineLayer(
-      s.idleStrokeColor,
-      s.idleStrokeWidth,
-      layerShadow(s.idleShadowColor, s.idleShadowBlur, s.idleShadowDirection, s.idleShadowOffset),
-    ),
-  );
-  drawTextLayer(request, fillLayer(s.fillColor));
+  outlinedText(request, s.idleStrokeColor, s.idleStrokeWidth, idleShadowOf(s), s.fillColor);
 }
 
 function activePass(request: LineDrawRequest): void {
   const s = request.styleConfig;
-  drawTextLayer(
-    request,
-    outlineLayer(
-      s.strokeColor,
-      s.strokeWidth,
-      layerShadow(s.shadowColor, s.shadowBlur, s.shadowDirection, s.shadowOffset),
-    ),
-  );
-  drawTextLayer(request, fillLayer(s.activeColor));
+  const shadow = layerShadow(s.shadowColor, s.shadowBlur, s.shadowDirection, s.shadowOffset);
+  outlinedText(request, s.strokeColor, s.strokeWidth, shadow, s.activeColor);
 }
 
 export function drawLinePass(request: LineDrawRequest, pass: LinePass | string): void {
@@ -265,17 +265,7 @@ export function drawIdlePass(request: LineDrawRequest): void {
   sctx.scale(sx, sy);
   sctx.translate(-left, -top);
   const inner = { ...request, ctx: sctx };
-  drawTextLayer(
-    inner,
-    outlineLayer(
-      s.idleStrokeColor,
-      s.idleStrokeWidth,
-      shadowOn
-        ? layerShadow(s.idleShadowColor, s.idleShadowBlur, s.idleShadowDirection, s.idleShadowOffset)
-        : null,
-    ),
-  );
-  drawTextLayer(inner, fillLayer(s.fillColor));
+  outlinedText(inner, s.idleStrokeColor, s.idleStrokeWidth, shadowOn ? idleShadowOf(s) : null, s.fillColor);
   sctx.setTransform(1, 0, 0, 1, 0, 0);
   sctx.globalCompositeOperation = "destination-in";
   sctx.globalAlpha = IDLE_ALPHA;

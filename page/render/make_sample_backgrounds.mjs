@@ -45,6 +45,22 @@ function draw(n, W, H) {
     ctx.fillStyle = colour;
     ctx.fill();
   };
+  // A floor of lines running to a horizon: rows closer together towards it, columns fanning out.
+  const floorGrid = (horizon, topStep, bottomStep, colour, width) => {
+    ctx.strokeStyle = colour;
+    ctx.lineWidth = width;
+    ctx.beginPath();
+    for (let i = 1; i <= 11; i++) {
+      const y = horizon + ((H - horizon) * i * i) / 121;
+      ctx.moveTo(0, y);
+      ctx.lineTo(W, y);
+    }
+    for (let i = -12; i <= 12; i++) {
+      ctx.moveTo(W / 2 + i * topStep, horizon);
+      ctx.lineTo(W / 2 + i * bottomStep, H);
+    }
+    ctx.stroke();
+  };
   const blurred = (px, paint) => {
     ctx.save();
     ctx.filter = `blur(${px}px)`;
@@ -93,21 +109,7 @@ function draw(n, W, H) {
         for (let i = 0; i < 6; i++) ctx.fillRect(0, H * 0.5 + i * 14, W, 3 + i * 1.2);
       }
       ctx.restore();
-      ctx.strokeStyle = "rgba(255, 80, 170, 0.45)";
-      ctx.lineWidth = 2;
-      for (let i = 1; i < 12; i++) {
-        const y = H * 0.63 + (H * 0.37 * i * i) / 121;
-        ctx.beginPath();
-        ctx.moveTo(0, y);
-        ctx.lineTo(W, y);
-        ctx.stroke();
-      }
-      for (let i = -12; i <= 12; i++) {
-        ctx.beginPath();
-        ctx.moveTo(W / 2 + i * 20, H * 0.63);
-        ctx.lineTo(W / 2 + i * 150, H);
-        ctx.stroke();
-      }
+      floorGrid(H * 0.63, 20, 150, "rgba(255, 80, 170, 0.45)", 2);
       break;
     case 3: // deep ocean waves
       vertical([
@@ -165,21 +167,7 @@ function draw(n, W, H) {
         [1, "#05010f"],
       ]);
       glow(W / 2, H * 0.5, 520, "rgba(175, 80, 255, 0.35)");
-      ctx.strokeStyle = "rgba(52, 213, 154, 0.5)";
-      ctx.lineWidth = 1.5;
-      for (let i = 1; i < 11; i++) {
-        const y = H * 0.5 + (H * 0.5 * i * i) / 121;
-        ctx.beginPath();
-        ctx.moveTo(0, y);
-        ctx.lineTo(W, y);
-        ctx.stroke();
-      }
-      for (let i = -12; i <= 12; i++) {
-        ctx.beginPath();
-        ctx.moveTo(W / 2 + i * 14, H * 0.5);
-        ctx.lineTo(W / 2 + i * 140, H);
-        ctx.stroke();
-      }
+      floorGrid(H * 0.5, 14, 140, "rgba(52, 213, 154, 0.5)", 1.5);
       break;
     case 7: // starfield with a nebula
       vertical([
