@@ -4,38 +4,14 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, expect, test } from "vitest";
-import type { LyricsLine, Syllable } from "../../../page/editor/lyrics/types";
 import { buildAssSubtitles, buildSrtSubtitles } from "../../../page/export/subtitles/subtitleWriters";
+import { line, subtitleStyle, syl } from "./lyricFixtures";
 
 const FFMPEG = "/usr/bin/ffmpeg";
 const dir = mkdtempSync(join(tmpdir(), "mirolune-peers-"));
 afterAll(() => rmSync(dir, { recursive: true, force: true }));
 
-const syl = (text: string, startTime: number, endTime: number): Syllable => ({
-  id: text,
-  text,
-  startTime,
-  endTime,
-});
-const line = (syllables: Syllable[], text = syllables.map((s) => s.text).join(" ")): LyricsLine => ({
-  id: text,
-  text,
-  syllables,
-  startTime: syllables[0].startTime,
-  endTime: syllables[syllables.length - 1].endTime,
-  isVerseStart: false,
-});
-const style = {
-  fontFamily: "MiroLuneCustom-Big, Bold",
-  fontSize: 42,
-  fillColor: "#f7f9fa",
-  activeColor: "#34d59a",
-  strokeColor: "#090909",
-  strokeWidth: 3,
-  bold: true,
-  italic: true,
-  uppercase: false,
-};
+const style = { ...subtitleStyle, fontFamily: "MiroLuneCustom-Big, Bold", italic: true, uppercase: false };
 
 // Bytes of one gray frame of a black 320x180 video at `time` with the subtitles burnt in, and ffmpeg's
 // warnings and errors.
@@ -96,9 +72,9 @@ test("braces and backslashes in a lyric are drawn as text, not taken as override
 test("ffmpeg converts our SRT to WebVTT with every cue and its rows kept", () => {
   const lines = [
     line([syl("first", 1, 2)]),
-    { ...line([syl("untimed", 0, 0)]), startTime: null, endTime: null },
-    line([syl("two", 2.5, 3)], "two\n\nrows"),
-    line([syl("ÜBER", 3599.9996, 3601.2)], "Über --> arrows & more"),
+    line([syl("untimed", null, null)]),
+    line([syl("two", 2.5, 3)], undefined, { text: "two\n\nrows" }),
+    line([syl("ÜBER", 3599.9996, 3601.2)], undefined, { text: "Über --> arrows & more" }),
   ];
   const srt = join(dir, "in.srt");
   const vtt = join(dir, "out.vtt");

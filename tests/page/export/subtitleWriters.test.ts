@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import type { LyricsLine, Syllable } from "../../../page/editor/lyrics/types";
+import type { LyricsLine } from "../../../page/editor/lyrics/types";
 import {
   formatAssTime,
   formatLrcTime,
@@ -10,40 +10,19 @@ import {
   buildAssSubtitles,
   buildLrcLyrics,
   buildSrtSubtitles,
-  type SubtitleStyle,
 } from "../../../page/export/subtitles/subtitleWriters";
+import { line, subtitleStyle, syl } from "./lyricFixtures";
 
-type Times = [number | null, number | null];
-
-function syl(text: string, [startTime, endTime]: Times, ruby?: string): Syllable {
-  return { id: `s-${text}`, text, startTime, endTime, ...(ruby ? { ruby } : {}) };
-}
-
-function line(syllables: Syllable[], [startTime, endTime]: Times, translation?: string): LyricsLine {
-  const text = syllables.map((s) => s.text).join(" ");
-  return { id: `l-${text}`, text, syllables, startTime, endTime, isVerseStart: false, translation };
-}
-
-const style: SubtitleStyle = {
-  fontFamily: "system-ui",
-  fontSize: 42,
-  fillColor: "#f7f9fa",
-  activeColor: "#34d59a",
-  strokeColor: "#090909",
-  strokeWidth: 3,
-  bold: true,
-  italic: false,
-  uppercase: true,
-};
+const style = subtitleStyle;
 
 // An untimed line, gaps before a first and a later syllable, a ruby with a translation and a 4 ms
 // syllable, a line with a start but no end, and a timed line with an untimed syllable.
 const lines: LyricsLine[] = [
-  line([syl("la", [null, null]), syl("la", [null, null])], [null, null]),
-  line([syl("Hel", [1, 1.25]), syl("lo", [1.25, 1.5]), syl("world", [2, 2.5])], [0.5, 2.5]),
-  line([syl("時", [3, 3.5], "とき"), syl("間", [3.5, 3.504])], [3, 3.504], "time"),
-  line([syl("Outro", [5, null])], [5, null]),
-  line([syl("end", [6, 6.5]), syl("now", [null, null])], [6, 7]),
+  line([syl("la", null, null), syl("la", null, null)], [null, null]),
+  line([syl("Hel", 1, 1.25), syl("lo", 1.25, 1.5), syl("world", 2, 2.5)], [0.5, 2.5]),
+  line([syl("時", 3, 3.5, "とき"), syl("間", 3.5, 3.504)], [3, 3.504], { translation: "time" }),
+  line([syl("Outro", 5, null)], [5, null]),
+  line([syl("end", 6, 6.5), syl("now", null, null)], [6, 7]),
 ];
 
 const ASS_HEADER = `[Script Info]
@@ -118,7 +97,7 @@ END NOW
   });
 
   test("ASS: braces and backslashes in lyrics stay text, and no lyric breaks the dialogue line", () => {
-    const tricky = line([syl("{\\b1}", [1, 2]), syl("a\\Nb\nc", [2, 3])], [1, 3]);
+    const tricky = line([syl("{\\b1}", 1, 2), syl("a\\Nb\nc", 2, 3)], [1, 3]);
     const dialogue = buildAssSubtitles([tricky], { ...style, uppercase: false })
       .split("\n")
       .at(-2);
@@ -139,7 +118,7 @@ END NOW
   });
 
   test("SRT: a line break in a lyric never leaves a blank row inside the cue", () => {
-    const broken = line([syl("one", [1, 2])], [1, 2]);
+    const broken = line([syl("one", 1, 2)], [1, 2]);
     broken.text = "one\n\n two\r\n";
     expect(buildSrtSubtitles([broken], { ...style, uppercase: false })).toBe(
       "1\n00:00:01,000 --> 00:00:02,000\none\ntwo\n\n",
@@ -172,7 +151,7 @@ describe("time stamps", () => {
 
   test("karaoke tags round half-way durations up", () => {
     // 2.01 - 1.005 is 1.0049999... as floats; the stored times differ by 1005 ms
-    const l = line([syl("a", [1.005, 2.01]), syl("b", [2.025, 2.03])], [1, 2.03]);
+    const l = line([syl("a", 1.005, 2.01), syl("b", 2.025, 2.03)], [1, 2.03]);
     expect(buildAssSubtitles([l], style)).toContain(",,{\\k1}{\\k101}A {\\k2}{\\k1}B\n");
   });
 });

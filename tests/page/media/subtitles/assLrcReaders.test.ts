@@ -1,10 +1,10 @@
 import { describe, expect, test } from "vitest";
-import type { LyricsLine, Syllable } from "../../../../page/editor/lyrics/types";
 import { buildAssSubtitles, buildLrcLyrics } from "../../../../page/export/subtitles/subtitleWriters";
 import { parseAss, parseAssKaraoke, parseAssTime } from "../../../../page/media/subtitles/assReader";
 import { parseLrc, parseLrcTime } from "../../../../page/media/subtitles/lrcReader";
 import { parseLyricFile } from "../../../../page/media/subtitles/parseLyricFile";
 import type { TimedRow } from "../../../../page/media/subtitles/types";
+import { line, subtitleStyle, syl } from "../../export/lyricFixtures";
 import { expectOneRowPerLine } from "./oneRowPerLine";
 
 const EVENTS = "[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n";
@@ -210,34 +210,10 @@ describe("LRC reader", () => {
 });
 
 describe("writers and readers agree", () => {
-  const syl = (text: string, startTime: number, endTime: number): Syllable => ({
-    id: text,
-    text,
-    startTime,
-    endTime,
-  });
-  const line = (syllables: Syllable[], startTime: number, endTime: number): LyricsLine => ({
-    id: "l",
-    text: syllables.map((s) => s.text).join(" "),
-    syllables,
-    startTime,
-    endTime,
-    isVerseStart: true,
-  });
-  const style = {
-    fontFamily: "system-ui",
-    fontSize: 42,
-    fillColor: "#ffffff",
-    activeColor: "#00ff00",
-    strokeColor: "#000000",
-    strokeWidth: 3,
-    bold: false,
-    italic: false,
-    uppercase: false,
-  };
+  const style = { ...subtitleStyle, uppercase: false };
   const lines = [
-    line([syl("Twin", 1.2, 1.45), syl("kle", 1.45, 1.9), syl("{star}\\N", 2.35, 3.07)], 1, 3.2),
-    line([syl("how", 65.01, 65.5), syl("I", 65.5, 66.25)], 65.01, 66.25),
+    line([syl("Twin", 1.2, 1.45), syl("kle", 1.45, 1.9), syl("{star}\\N", 2.35, 3.07)], [1, 3.2]),
+    line([syl("how", 65.01, 65.5), syl("I", 65.5, 66.25)]),
   ];
   const sylTimes = (rows: TimedRow[] | undefined) =>
     rows?.map((r) => r.syllables?.map((s) => [s.text, s.startTime, s.endTime]));
