@@ -178,6 +178,50 @@ describe("line passes", () => {
   });
 });
 
+describe("translation companion", () => {
+  test("is centred on its line, 0.62 of both sizes away, and swept in proportion to it", async () => {
+    const out = await page.evaluate(() => {
+      const r = window.render;
+      const style = r.probeStyle({ bilingualDisplay: "both", translationScale: 0.5 });
+      const line = r.blockLine(10, 0, 10, { translation: "\u2588".repeat(6) });
+      const draw = (time: number, translationPosition: "below" | "above") => {
+        const ctx = r.canvas2d();
+        const primary = r.layout.fitLine(ctx, line, style, 0);
+        r.linePasses.drawTranslationCompanion({
+          ctx,
+          line,
+          styleConfig: { ...style, translationPosition },
+          primaryMeasured: primary,
+          primaryCenterX: 100 + primary.totalWidth / 2,
+          primaryCenterY: 200,
+          time,
+          isActive: true,
+          availableWidth: 1280,
+        });
+        return ctx;
+      };
+      const half = draw(5, "below");
+      const full = draw(10, "below");
+      const above = draw(10, "above");
+      return {
+        // 6 blocks at 20px: 72.25 wide around 220.41, from 184.29 to 256.53, centred at 200 + 60 x 0.62.
+        halfLeft: r.pixel(half, 215, 237),
+        halfRight: r.pixel(half, 225, 237),
+        fullRight: r.pixel(full, 255, 237),
+        outside: r.pixel(full, 260, 237),
+        above: r.pixel(above, 226, 163),
+        notBelow: r.pixel(above, 226, 237),
+      };
+    });
+    expect(out.halfLeft).toEqual([0, 255, 0, 255]);
+    expect(out.halfRight).toEqual([255, 0, 0, 255]);
+    expect(out.fullRight).toEqual([0, 255, 0, 255]);
+    expect(out.outside[3]).toBe(0);
+    expect(out.above).toEqual([0, 255, 0, 255]);
+    expect(out.notBelow[3]).toBe(0);
+  });
+});
+
 describe("background", () => {
   test("the grid has 19 vertical and 11 horizontal lines 64 units apart, scaled with the context", async () => {
     const out = await page.evaluate(() => {
@@ -255,6 +299,54 @@ describe("frame", () => {
     });
     expect(out.unlitDot).toEqual([0x24, 0x26, 0x28, 255]);
     expect(out.lineBeside).toEqual([0, 255, 0, 255]);
+  });
+
+  test("the countdown hangs above its line's left edge once the line is scheduled, else it is centred", async () => {
+    const out = await page.evaluate(() => {
+      const r = window.render;
+      const style = r.probeStyle({ countdownStyle: "dots", row1OffsetX: 10, exitFadePercent: 0 });
+      const lines = [
+        r.blockLine(5, 0, 8.5, { isVerseStart: true }),
+        r.blockLine(5, 12, 14, { isVerseStart: true }),
+      ];
+      const at = (t: number) => {
+        const state = r.countdown.countdownState(lines, style, t);
+        return r.countdown.countdownPosition(lines, style, t, state, 720);
+      };
+      return { waiting: at(8), scheduled: at(9) };
+    });
+    // At 8 s line 0 is still sung; at 9 s line 1 is current on row 0 (left aligned at 120, plus 128).
+    expect(out.waiting).toEqual({ x: 584, centerY: 281.6 });
+    expect(out.scheduled.x).toBe(248);
+    near(out.scheduled.centerY, 0.7222 * 720 - 36 - 16 - 8, 1e-9);
+  });
+
+  test("intro rows are stacked about the middle, shrunk to 1040 units down to 0.4 of their size", async () => {
+    const out = await page.evaluate(() => {
+      const r = window.render;
+      const style = r.probeStyle();
+      const layout = (title: string, note = "") =>
+        r.intro.layoutIntroCard({ title, composer: "", note }, style, 720);
+      const block = (n: number) => "\u2588".repeat(n);
+      return {
+        pair: layout("AB", "x"),
+        single: layout("AB"),
+        wide: layout(block(42))?.rows[0].fontPx,
+        wider: layout(block(70))?.rows[0].fontPx,
+        none: layout("  "),
+      };
+    });
+    // Title 80 and note 26.67 with 26.67 either side of the accent line: a stack of 160 from 280.
+    expect(out.pair?.rows.map((row) => row.centerY)).toEqual([320, expect.closeTo(426.667, 3)]);
+    near(out.pair?.accentLineY ?? 0, 386.667, 0.001);
+    near(out.pair?.accentLineWidth ?? 0, 71.111, 0.001);
+    expect(out.pair?.rows[1].color).toBe("rgba(255, 0, 0, 0.75)");
+    expect(out.single?.rows.map((row) => row.centerY)).toEqual([360]);
+    expect(out.single?.accentLineY).toBeNull();
+    // 42 blocks at 80 are 2022.9 wide: 80 x 1040 / 2022.9 = 41.13; 70 blocks stop at the floor.
+    near(out.wide ?? 0, 41.13, 0.01);
+    expect(out.wider).toBe(32);
+    expect(out.none).toBeNull();
   });
 
   test("the intro card is drawn above the lines", async () => {
