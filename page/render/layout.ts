@@ -57,6 +57,8 @@ const GENERIC_FAMILIES = new Set([
 
 export function cssFontFamily(family: string): string {
   const name = family.trim();
+  // An empty family would make the whole font string invalid, and the context would keep its last font.
+  if (name === "") return "system-ui";
   if (GENERIC_FAMILIES.has(name.toLowerCase())) return name;
   return `"${name.replace(/\\/g, "\\\\").replace(/"/g, '\\"')}"`;
 }
@@ -149,6 +151,7 @@ export function fitLine(ctx: Ctx2D, line: LyricsLine, style: StyleConfig, W: num
 }
 
 interface CacheEntry {
+  fontFaces: number;
   fontSize: number;
   fontFamily: string;
   W: number;
@@ -167,19 +170,26 @@ export function dropMeasureCache(): void {
   fontGeneration++;
 }
 
+function documentFonts(): FontFaceSet | undefined {
+  return (globalThis as { document?: Document }).document?.fonts;
+}
+
 function watchFontLoads(): void {
   if (watchingFonts) return;
   watchingFonts = true;
-  const fonts = (globalThis as { document?: Document }).document?.fonts;
-  fonts?.addEventListener("loadingdone", dropMeasureCache);
+  documentFonts()?.addEventListener("loadingdone", dropMeasureCache);
 }
 
 export function fitLineCached(ctx: Ctx2D, line: LyricsLine, style: StyleConfig, W: number): FittedLine {
   watchFontLoads();
+  // A face made from bytes is loaded before it is added to the document, so adding it fires no loading
+  // event: the number of registered faces is part of the key as well.
+  const fontFaces = documentFonts()?.size ?? 0;
   const hit = fitCache.get(line);
   if (
     hit &&
     hit.generation === fontGeneration &&
+    hit.fontFaces === fontFaces &&
     hit.fontSize === style.fontSize &&
     hit.fontFamily === style.fontFamily &&
     hit.W === W &&
@@ -190,6 +200,7 @@ export function fitLineCached(ctx: Ctx2D, line: LyricsLine, style: StyleConfig, 
   }
   const fitted = fitLine(ctx, line, style, W);
   fitCache.set(line, {
+    fontFaces,
     fontSize: style.fontSize,
     fontFamily: style.fontFamily,
     W,

@@ -426,6 +426,26 @@ describe("safe forms", () => {
     expect(widths.before).not.toBeCloseTo(10 * ADVANCE_40, 1);
     near(widths.after, 10 * ADVANCE_40, 0.01);
   });
+
+  test("widths measured before a face made from bytes was added are dropped once it is", async () => {
+    const widths = await page.evaluate(async () => {
+      const r = window.render;
+      const bytes = await (await fetch("/tests/browser/pages/render/DejaVuSansMono.ttf")).arrayBuffer();
+      const face = new FontFace("Byte Mono", bytes);
+      await face.loaded;
+      const style = r.probeStyle({ fontFamily: "Byte Mono" });
+      const line = r.blockLine(0, 0, 1, {
+        syllables: [{ id: "i", text: "iiiiiiiiii", startTime: 0, endTime: 1 }],
+      });
+      const ctx = r.canvas2d();
+      const before = r.layout.fitLineCached(ctx, line, style, 0).totalWidth;
+      document.fonts.add(face);
+      const after = r.layout.fitLineCached(ctx, line, style, 0).totalWidth;
+      return { before, after };
+    });
+    expect(widths.before).not.toBeCloseTo(10 * ADVANCE_40, 1);
+    near(widths.after, 10 * ADVANCE_40, 0.01);
+  });
 });
 
 test("a synced two-line frame with the sweep part-way through a word is saved for viewing", async () => {

@@ -19,6 +19,7 @@ import { fakeMeasureContext, line, style, syl } from "./fixtures";
 describe("canvas font strings", () => {
   test.each([
     ["system-ui", false, "42px system-ui"],
+    ["  ", false, "42px system-ui"],
     ["sans-serif", true, "bold 42px sans-serif"],
     ["Montserrat", true, 'bold 42px "Montserrat"'],
     ["Font (1)", false, '42px "Font (1)"'],
