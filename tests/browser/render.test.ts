@@ -108,13 +108,18 @@ describe("line passes", () => {
       const ctx = r.canvas2d();
       const style = r.probeStyle({ idleStrokeWidth: 6, idleStrokeColor: "#0000ff" });
       r.linePasses.drawLyricLine(r.request(ctx, r.blockLine(10, 0, 10), style, 5, false));
+      // An untimed line is drawn idle even in an active slot.
+      r.linePasses.drawLyricLine({
+        ...r.request(ctx, r.blockLine(10, null, null), style, 5, true),
+        centerY: 300,
+      });
       // Ink starts at 99.61; the outline reaches 3 units either side of that edge.
-      return [97, 101, 150].map((x) => r.pixel(ctx, x, 200));
+      return [...[97, 101, 150].map((x) => r.pixel(ctx, x, 200)), r.pixel(ctx, 150, 300)];
     });
-    const [outline, inner, middle] = out;
+    const [outline, inner, middle, untimed] = out;
     near(outline[3], 128, 2);
     expect(outline.slice(0, 3)).toEqual([0, 0, 255]);
-    for (const px of [inner, middle]) {
+    for (const px of [inner, middle, untimed]) {
       near(px[3], 128, 2);
       expect(px[0]).toBeGreaterThanOrEqual(250);
       expect(px[2]).toBeLessThanOrEqual(3);
@@ -150,7 +155,7 @@ describe("line passes", () => {
         shadowDirection: 60,
         shadowBlur: 2,
       });
-      const record = (italic: boolean) => {
+      const record = (italic: boolean, strokeWidth = 3) => {
         const ctx = r.canvas2d();
         ctx.scale(1.5, 1.5);
         const calls: number[][] = [];
@@ -159,11 +164,11 @@ describe("line passes", () => {
           calls.push([ctx.shadowOffsetX, ctx.shadowOffsetY, ctx.shadowBlur]);
           fill(text, x, y);
         };
-        const req = r.request(ctx, r.blockLine(2, 0, 10), { ...style, italic }, 10);
+        const req = r.request(ctx, r.blockLine(2, 0, 10), { ...style, italic, strokeWidth }, 10);
         r.linePasses.drawLyricLine(req);
         return calls;
       };
-      return { straight: record(false), italic: record(true) };
+      return { straight: record(false), italic: record(true), noOutline: record(false, 0) };
     });
     // Base outline (idle shadow off), base fill, active outline, active fill: only the active outline casts.
     expect(seen.straight.map((c) => c.map((v) => Math.round(v * 1000) / 1000))).toEqual([
@@ -175,6 +180,12 @@ describe("line passes", () => {
     // With the shear the offset leans left: 1.5 (2 - 0.21256 x 3.4641) = 1.8955.
     near(seen.italic[2][0], 1.8955, 0.001);
     near(seen.italic[2][1], 5.196, 0.001);
+    // Without an active outline its shadow goes too: base outline, base fill and active fill remain.
+    expect(seen.noOutline).toEqual([
+      [0, 0, 0],
+      [0, 0, 0],
+      [0, 0, 0],
+    ]);
   });
 });
 
