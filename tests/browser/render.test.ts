@@ -418,42 +418,36 @@ describe("safe forms", () => {
     ]);
   });
 
-  test("widths measured before a font finished loading are dropped once it has", async () => {
-    const widths = await page.evaluate(async () => {
+  // A face fetched by the document fires a loading event; one made from bytes is loaded before it is added.
+  test.each([
+    ["finished loading", "url"],
+    ["made from bytes was added", "bytes"],
+  ])("widths measured before a font face %s are dropped", async (_, how) => {
+    const widths = await page.evaluate(async (how) => {
       const r = window.render;
-      const face = new FontFace("Late Mono", `url(/tests/browser/pages/render/DejaVuSansMono.ttf?late)`);
-      document.fonts.add(face);
-      const style = r.probeStyle({ fontFamily: "Late Mono" });
+      const url = `/tests/browser/pages/render/DejaVuSansMono.ttf?${how}`;
+      const family = `Late Mono ${how}`;
+      const face =
+        how === "url"
+          ? new FontFace(family, `url(${url})`)
+          : new FontFace(family, await (await fetch(url)).arrayBuffer());
+      if (how === "url") document.fonts.add(face);
+      else await face.loaded;
+      const style = r.probeStyle({ fontFamily: family });
       const line = r.blockLine(0, 0, 1, {
         syllables: [{ id: "i", text: "iiiiiiiiii", startTime: 0, endTime: 1 }],
       });
       const ctx = r.canvas2d();
       const before = r.layout.fitLineCached(ctx, line, style, 0).totalWidth;
-      await face.load();
-      await new Promise((resolve) => setTimeout(resolve, 50));
+      if (how === "url") {
+        await face.load();
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      } else {
+        document.fonts.add(face);
+      }
       const after = r.layout.fitLineCached(ctx, line, style, 0).totalWidth;
       return { before, after };
-    });
-    expect(widths.before).not.toBeCloseTo(10 * ADVANCE_40, 1);
-    near(widths.after, 10 * ADVANCE_40, 0.01);
-  });
-
-  test("widths measured before a face made from bytes was added are dropped once it is", async () => {
-    const widths = await page.evaluate(async () => {
-      const r = window.render;
-      const bytes = await (await fetch("/tests/browser/pages/render/DejaVuSansMono.ttf")).arrayBuffer();
-      const face = new FontFace("Byte Mono", bytes);
-      await face.loaded;
-      const style = r.probeStyle({ fontFamily: "Byte Mono" });
-      const line = r.blockLine(0, 0, 1, {
-        syllables: [{ id: "i", text: "iiiiiiiiii", startTime: 0, endTime: 1 }],
-      });
-      const ctx = r.canvas2d();
-      const before = r.layout.fitLineCached(ctx, line, style, 0).totalWidth;
-      document.fonts.add(face);
-      const after = r.layout.fitLineCached(ctx, line, style, 0).totalWidth;
-      return { before, after };
-    });
+    }, how);
     expect(widths.before).not.toBeCloseTo(10 * ADVANCE_40, 1);
     near(widths.after, 10 * ADVANCE_40, 0.01);
   });
