@@ -1,17 +1,33 @@
 // The editor screen: header, three panes side by side and the timeline, with drag handles between.
-import { useCallback } from "react";
+import { useEffect } from "react";
+import { useUndoRedoShortcuts } from "../../editor/lyrics/undoRedo";
+import { useLineFollow } from "../../editor/sync/useLineFollow";
+import { useAnalyzeMediaEvent, useAudioAnalysis } from "../../media/analysis/useAudioAnalysis";
+import { useProjectSelector } from "../store/projectStore";
 import { AppHeader } from "./AppHeader";
 import { HEADER_HEIGHT_PX } from "./constants";
 import { ResizeHandle } from "./ResizeHandle";
 import { usePanelLayout } from "./usePanelLayout";
 
+const selectMediaUrl = (view: { mediaUrl: string | null }) => view.mediaUrl;
+
 export function EditorPage() {
+  const mediaUrl = useProjectSelector(selectMediaUrl);
   const layout = usePanelLayout();
-  const onMediaLoaded = useCallback((_file: File) => {}, []);
+  const { analyzeAudio, clearAnalysis } = useAudioAnalysis();
+
+  useEffect(() => {
+    if (!mediaUrl) clearAnalysis();
+  }, [mediaUrl, clearAnalysis]);
+
+  // The editor's page-wide keyboard and signal handlers; it adds none of its own.
+  useAnalyzeMediaEvent(analyzeAudio);
+  useLineFollow();
+  useUndoRedoShortcuts();
 
   return (
     <div className="flex h-screen w-screen flex-col overflow-hidden bg-blackout font-sans text-whiteout">
-      <AppHeader onMediaLoaded={onMediaLoaded} />
+      <AppHeader onMediaLoaded={analyzeAudio} />
       <div
         className="flex overflow-hidden"
         style={{ height: `calc(100vh - ${HEADER_HEIGHT_PX}px - ${layout.timelineHeight}px)` }}

@@ -1,5 +1,6 @@
 // The header's undo and redo buttons.
 import { Redo2, Undo2 } from "lucide-react";
+import { runRedo, runUndo } from "../../editor/lyrics/undoRedo";
 import { useLanguage } from "../i18n/LanguageProvider";
 import { useProjectSelector } from "../store/projectStore";
 
@@ -20,6 +21,7 @@ export function UndoRedoButtons() {
         type="button"
         className={headerButtonClass}
         disabled={!canUndo}
+        onClick={runUndo}
         title={`${t("header.undo")} (Ctrl+Z)`}
       >
         <Undo2 size={12} />
@@ -29,6 +31,7 @@ export function UndoRedoButtons() {
         type="button"
         className={headerButtonClass}
         disabled={!canRedo}
+        onClick={runRedo}
         title={`${t("header.redo")} (Ctrl+Y)`}
       >
         <Redo2 size={12} />

@@ -1,9 +1,10 @@
-import { fireEvent, render } from "@testing-library/react";
+import { act, fireEvent, render } from "@testing-library/react";
 import { describe, expect, test } from "vitest";
 import { LanguageProvider } from "../../../page/frame/i18n/LanguageProvider";
 import { EditorPage } from "../../../page/frame/layout/EditorPage";
 import { LEFT_PANE, readPaneSize, TIMELINE_PANE, writePaneSize } from "../../../page/frame/layout/paneSizes";
 import { siteHomePath } from "../../../page/frame/layout/siteLanguages";
+import { useProjectStore } from "../../../page/frame/store/projectStore";
 
 describe("stored pane sizes", () => {
   test.each([
@@ -93,13 +94,19 @@ describe("editor panes", () => {
     expect(localStorage.getItem("mirolune-layout-right")).toBe("720");
   });
 
-  test("undo and redo are disabled in a fresh project", () => {
+  test("undo is disabled in a fresh project and enabled after the first editing step", () => {
+    const fresh = useProjectStore.getState();
     mount();
-    const buttons = [...document.querySelectorAll("header button")] as HTMLButtonElement[];
-    expect(buttons.map((b) => [b.textContent, b.title, b.disabled])).toEqual([
+    const buttons = () => [...document.querySelectorAll("header button")] as HTMLButtonElement[];
+    expect(buttons().map((b) => [b.textContent, b.title, b.disabled])).toEqual([
       ["Undo", "Undo (Ctrl+Z)", true],
       ["Redo", "Redo (Ctrl+Y)", true],
     ]);
+    act(() => fresh.pushHistory(fresh.lines, 0, 0));
+    expect(buttons().map((b) => b.disabled)).toEqual([false, true]);
+    fireEvent.click(buttons()[0]);
+    expect(buttons().map((b) => b.disabled)).toEqual([true, false]);
+    act(() => useProjectStore.setState({ undoStack: [], redoStack: [] }));
   });
 });
 
