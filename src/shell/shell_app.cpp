@@ -198,6 +198,12 @@ void ShellApp::create_window() {
   webkit_web_view_set_background_color(view_, &black);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&ShellApp::on_decide_policy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(&ShellApp::on_load_changed), this);
+  // The page (or the automation session) closing its view closes the window.
+  g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
+                     auto* app = static_cast<ShellApp*>(self);
+                     if (app->window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(app->window_));
+                   }),
+                   this);
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, cfg.title.c_str());

@@ -1,0 +1,217 @@
+// The real desktop program under Xvfb: the embedded page, the command bridge, events, raw bytes and the grant.
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { createServer } from "node:http";
+import type { AddressInfo } from "node:net";
+import { join } from "node:path";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { type DesktopApp, inPage, startApp } from "./app";
+
+type Outcome<T> = { value: T } | { rejected: string };
+
+let app: DesktopApp;
+
+beforeAll(async () => {
+  app = await startApp();
+  await app.browser.waitUntil(
+    async () => (await app.browser.execute(() => document.readyState)) === "complete",
+    { timeout: 20_000 },
+  );
+});
+
+afterAll(async () => {
+  await app?.close();
+});
+
+// Calls a command through the shell's IPC object in the page.
+function invoke<T>(name: string, args: unknown = {}): Promise<Outcome<T>> {
+  return inPage<Outcome<T>>(
+    app.browser,
+    `(name, args) => window.__MIROLUNE_IPC__.invoke(name, args)`,
+    name,
+    args,
+  );
+}
+
+describe("the embedded page", () => {
+  it("loads app.html from the shell's scheme and renders into #root", async () => {
+    expect(await app.browser.getUrl()).toBe("mirolune://localhost/app.html");
+    expect(await app.browser.getTitle()).toBe("MiroLune");
+    await app.browser.waitUntil(
+      async () => app.browser.execute(() => (document.getElementById("root")?.childElementCount ?? 0) > 0),
+      { timeout: 20_000, timeoutMsg: "the page rendered nothing into #root" },
+    );
+    const script = await app.browser.execute(
+      () => (document.querySelector('script[type="module"]') as HTMLScriptElement | null)?.src ?? "",
+    );
+    expect(script).toMatch(/^mirolune:\/\/localhost\/assets\/.+\.js$/);
+  });
+
+  it("serves files with their content type and answers 404 for unknown paths", async () => {
+    const answers = await inPage<Outcome<[number, string | null][]>>(
+      app.browser,
+      `async () => {
+        const script = document.querySelector('script[type="module"]').src;
+        const out = [];
+        for (const url of ["/app.html", script, "/assets/missing.js", "/nothing"]) {
+          const res = await fetch(url);
+          out.push([res.status, res.headers.get("Content-Type")]);
+        }
+        return out;
+      }`,
+    );
+    expect(answers).toEqual({
+      value: [
+        [200, "text/html; charset=utf-8"],
+        [200, "text/javascript; charset=utf-8"],
+        [404, "text/plain; charset=utf-8"],
+        [404, "text/plain; charset=utf-8"],
+      ],
+    });
+  });
+
+  it("gives the IPC object to the main frame only", async () => {
+    const frames = await inPage<Outcome<[boolean, boolean]>>(
+      app.browser,
+      `() => new Promise((done) => {
+        const frame = document.createElement("iframe");
+        frame.src = "/app.html";
+        frame.onload = () => {
+          done(["__MIROLUNE_IPC__" in window, "__MIROLUNE_IPC__" in frame.contentWindow]);
+          frame.remove();
+        };
+        document.body.appendChild(frame);
+      })`,
+    );
+    expect(frames).toEqual({ value: [true, false] });
+  });
+
+  it("refuses to navigate the window to another origin", async () => {
+    const server = createServer((_req, res) => res.end("<title>elsewhere</title>"));
+    await new Promise<void>((done) => server.listen(0, "127.0.0.1", done));
+    const { port } = server.address() as AddressInfo;
+    try {
+      await app.browser.execute((url) => {
+        location.href = url;
+      }, `http://127.0.0.1:${port}/elsewhere`);
+      await new Promise((r) => setTimeout(r, 1000));
+      expect(await app.browser.getUrl()).toBe("mirolune://localhost/app.html");
+      expect(await app.browser.getTitle()).toBe("MiroLune");
+    } finally {
+      server.close();
+    }
+  });
+});
+
+describe("commands through the real bridge", () => {
+  it("round-trips write_text_file and path_exists", async () => {
+    const path = join(app.home, "out", "karaoke — ♪.lrc");
+    const contents = "[00:01.00]line one\n[00:02.50]караоке ♪\n";
+    mkdirSync(join(app.home, "out"), { recursive: true });
+    expect(await invoke("path_exists", { path })).toEqual({ value: false });
+    expect(await invoke("write_text_file", { path, contents })).toEqual({ value: null });
+    expect(await invoke("path_exists", { path })).toEqual({ value: true });
+    expect(readFileSync(path, "utf8")).toBe(contents);
+  });
+
+  it("answers raw bytes as an ArrayBuffer", async () => {
+    const fontBytes = Uint8Array.from({ length: 300 }, (_, i) => (i * 7) % 256);
+    const source = join(app.home, "Test Font.otf");
+    writeFileSync(source, fontBytes);
+    const imported = await invoke<{ id: string }>("import_custom_font", { sourcePath: source });
+    if (!("value" in imported)) throw new Error(`import failed: ${imported.rejected}`);
+    const answer = await inPage<Outcome<{ isArrayBuffer: boolean; bytes: number[] }>>(
+      app.browser,
+      `async (id) => {
+        const bytes = await window.__MIROLUNE_IPC__.invoke("read_font_bytes", { id });
+        return { isArrayBuffer: bytes instanceof ArrayBuffer, bytes: Array.from(new Uint8Array(bytes)) };
+      }`,
+      imported.value.id,
+    );
+    expect(answer).toEqual({ value: { isArrayBuffer: true, bytes: Array.from(fontBytes) } });
+  });
+
+  it("carries a raw request body byte for byte", async () => {
+    const sent = await inPage<Outcome<string>>(
+      app.browser,
+      `async () => {
+        const ipc = window.__MIROLUNE_IPC__;
+        await ipc.invoke("export_temp_open", { name: "bg.png" });
+        const all = Uint8Array.from({ length: 256 }, (_, i) => i);
+        await ipc.invoke("export_temp_chunk", all.subarray(0, 100));
+        await ipc.invoke("export_temp_chunk", all.subarray(100).buffer.slice(100));
+        return ipc.invoke("export_temp_close", {});
+      }`,
+    );
+    if (!("value" in sent)) throw new Error(`upload failed: ${sent.rejected}`);
+    expect(Array.from(readFileSync(sent.value))).toEqual(Array.from({ length: 256 }, (_, i) => i));
+  });
+
+  it("rejects with plain texts: unknown commands, the grant, and the shell's address rule", async () => {
+    const cases: [string, unknown, string][] = [
+      ["no_such_command", {}, "Command no_such_command not found"],
+      [
+        "plugin:shell|execute",
+        { program: "sh", args: ["-c", "true"] },
+        "Command plugin:shell|execute not allowed by ACL",
+      ],
+      [
+        "plugin:opener|open_url",
+        { url: "https://example.com" },
+        "Command plugin:opener|open_url not allowed by ACL",
+      ],
+      ["plugin:dialog|message", { message: "hi" }, "Command plugin:dialog|message not allowed by ACL"],
+      [
+        "plugin:shell|open",
+        { path: "file:///etc/passwd" },
+        "refused to open `file:///etc/passwd`: only http, https, mailto and tel addresses are opened",
+      ],
+      [
+        "plugin:event|listen",
+        { event: "bad name", target: { kind: "Any" }, handler: 1 },
+        "invalid event name `bad name`: only letters, digits, `-`, `/`, `:` and `_` are allowed",
+      ],
+    ];
+    for (const [name, args, text] of cases) expect(await invoke(name, args)).toEqual({ rejected: text });
+  });
+});
+
+describe("events", () => {
+  it("reach a listener in the order a job's worker sent them", async () => {
+    const output = join(app.home, "video", "events.mov");
+    mkdirSync(join(app.home, "video"), { recursive: true });
+    const result = await inPage<Outcome<{ event: string; payload: unknown }[]>>(
+      app.browser,
+      `async (output) => {
+        const ipc = window.__MIROLUNE_IPC__;
+        const names = ["export://progress", "export://done", "export://error", "export://cancelled"];
+        const heard = [];
+        let finished;
+        const done = new Promise((resolve) => { finished = resolve; });
+        for (const event of names) {
+          const handler = ipc.transformCallback((e) => {
+            heard.push({ event: e.event, payload: e.payload });
+            if (e.event !== "export://progress") finished();
+          });
+          await ipc.invoke("plugin:event|listen", { event, target: { kind: "Any" }, handler });
+        }
+        await ipc.invoke("sprite_export_begin", { args: {
+          width: 64, height: 64, fps: 60, totalFrames: 30, sprites: [], outputPath: output, alpha: true,
+        } });
+        await ipc.invoke("sprite_export_run", {});
+        await done;
+        return heard;
+      }`,
+      output,
+    );
+    if (!("value" in result)) throw new Error(`export failed: ${result.rejected}`);
+    const heard = result.value;
+    expect(heard.at(-1)).toEqual({ event: "export://done", payload: null });
+    const progress = heard.slice(0, -1);
+    expect(progress.length).toBeGreaterThan(0);
+    expect(progress.every((e) => e.event === "export://progress")).toBe(true);
+    expect(progress[0].payload).toBe(0);
+    const values = progress.map((e) => e.payload as number);
+    expect([...values].sort((a, b) => a - b)).toEqual(values);
+    expect(existsSync(output)).toBe(true);
+  });
+});

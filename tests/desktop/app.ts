@@ -1,0 +1,106 @@
+// Starts the real desktop program through WebKitWebDriver (Debian's webkit2gtk-driver) for a test file.
+// Each run gets its own data, cache and temporary folders, so the user's own storage is never touched.
+import { type ChildProcess, spawn } from "node:child_process";
+import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { remote } from "webdriverio";
+
+export const PROGRAM = resolve(process.env.MIROLUNE_BINARY ?? "build/mirolune");
+const DRIVER = process.env.MIROLUNE_WEBDRIVER ?? "/usr/bin/WebKitWebDriver";
+
+export type Browser = WebdriverIO.Browser;
+
+export interface DesktopApp {
+  browser: Browser;
+  home: string;
+  close(options?: { keepHome?: boolean }): Promise<void>;
+}
+
+function freePort(): Promise<number> {
+  return new Promise((done, failed) => {
+    const server = createServer();
+    server.on("error", failed);
+    server.listen(0, "127.0.0.1", () => {
+      const address = server.address();
+      const port = typeof address === "object" && address ? address.port : 0;
+      server.close(() => done(port));
+    });
+  });
+}
+
+async function waitForDriver(port: number, driver: ChildProcess): Promise<void> {
+  const deadline = Date.now() + 20_000;
+  while (Date.now() < deadline) {
+    if (driver.exitCode !== null) throw new Error(`WebKitWebDriver exited with ${driver.exitCode}`);
+    try {
+      const res = await fetch(`http://127.0.0.1:${port}/status`);
+      if (res.ok) return;
+    } catch {
+      // not listening yet
+    }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error("WebKitWebDriver did not start");
+}
+
+/** Starts the program; `home` reuses the folders of an earlier start (kept when the app closes). */
+export async function startApp(reuseHome?: string): Promise<DesktopApp> {
+  if (!existsSync(PROGRAM)) throw new Error(`${PROGRAM} is missing: run make build first`);
+  const home = reuseHome ?? mkdtempSync(join(tmpdir(), "mirolune-desktop-"));
+  mkdirSync(join(home, "tmp"), { recursive: true });
+  const port = await freePort();
+  const driver = spawn(DRIVER, [`--port=${port}`, "--host=127.0.0.1"], {
+    env: {
+      ...process.env,
+      XDG_DATA_HOME: join(home, "data"),
+      XDG_CACHE_HOME: join(home, "cache"),
+      XDG_CONFIG_HOME: join(home, "config"),
+      TMPDIR: join(home, "tmp"),
+    },
+    stdio: ["ignore", "ignore", "inherit"],
+  });
+  await waitForDriver(port, driver);
+  const browser = await remote({
+    hostname: "127.0.0.1",
+    port,
+    path: "/",
+    logLevel: "silent",
+    connectionRetryCount: 0,
+    capabilities: {
+      "webkitgtk:browserOptions": { binary: PROGRAM, args: ["--automation"] },
+      "wdio:enforceWebDriverClassic": true,
+    } as WebdriverIO.Capabilities,
+  });
+  return {
+    browser,
+    home,
+    async close({ keepHome = false } = {}) {
+      // Close the session before the program: the driver answers "no such window" once it has gone.
+      await browser.deleteSession().catch(() => {});
+      const exited = new Promise((done) => driver.once("exit", done));
+      driver.kill("SIGTERM");
+      await exited;
+      if (!keepHome) rmSync(home, { recursive: true, force: true });
+    },
+  };
+}
+
+// Runs fn in the page and waits for the promise it returns; rejections come back as { rejected: text }.
+export async function inPage<T>(browser: Browser, fn: string, ...args: unknown[]): Promise<T> {
+  return browser.executeAsync(
+    (source: string, params: unknown[], done: (value: unknown) => void) => {
+      // biome-ignore lint/security/noGlobalEval: the test sends the function's source text
+      const call = (0, eval)(`(${source})`) as (...a: unknown[]) => Promise<unknown>;
+      Promise.resolve()
+        .then(() => call(...params))
+        .then(
+          (value) => done({ value }),
+          (error) => done({ rejected: typeof error === "string" ? error : `not a text: ${String(error)}` }),
+        );
+    },
+    fn,
+    args,
+  ) as Promise<T>;
+}
