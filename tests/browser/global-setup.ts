@@ -18,6 +18,21 @@ export async function setup(project: TestProject) {
     plugins: [react(), tailwindcss()],
     server: { host: "127.0.0.1", port: 0, strictPort: false, hmr: false, watch: null },
     logLevel: "error",
+    // Pre-bundle the shared libraries before the first page asks for them, so a first load cannot race the
+    // optimiser and end up with two copies of React.
+    optimizeDeps: {
+      entries: ["page/app.html"],
+      include: [
+        "react",
+        "react-dom/client",
+        "react/jsx-dev-runtime",
+        "react-router",
+        "zustand",
+        "zustand/middleware",
+        "@floating-ui/react",
+        "lucide-react",
+      ],
+    },
   });
   await server.listen();
   const address = server.httpServer?.address();
