@@ -2,13 +2,13 @@
 import { downloadText } from "../export/downloadText";
 import { useExportStore } from "../export/exportStore";
 import { dirnameOf, joinPath } from "../export/outputName";
-import { invokeCommand, isDesktop, saveFileDialog } from "./bridge";
+import { type DialogFilter, invokeCommand, isDesktop, saveFileDialog } from "./bridge";
 
 export interface SaveTextFileOptions {
   contents: string;
   defaultName: string;
   /** The file types offered, the first one selected. */
-  filters: { name: string; extensions: string[] }[];
+  filters: DialogFilter[];
   dialogTitle: string;
   mimeType: string;
 }
