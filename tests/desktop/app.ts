@@ -82,7 +82,8 @@ export async function startApp(reuseHome?: string): Promise<DesktopApp> {
       const exited = new Promise((done) => driver.once("exit", done));
       driver.kill("SIGTERM");
       await exited;
-      if (!keepHome) rmSync(home, { recursive: true, force: true });
+      // The program's helper processes may still be writing their caches for a moment.
+      if (!keepHome) rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
     },
   };
 }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,10 +44,11 @@ std::uint64_t fnv1a(const Bytes& bytes) {
 }
 
 // Brotli at its best setting is slow; compressed files are kept by content hash between builds.
-bool compress_cached(const Bytes& input, const fs::path& cache_dir, Bytes& out) {
+bool compress_cached(const Bytes& input, const fs::path& cache_dir, Bytes& out, std::set<fs::path>& used) {
   char name[64];
   std::snprintf(name, sizeof name, "%016llx-%zu.br", static_cast<unsigned long long>(fnv1a(input)), input.size());
   fs::path cached = cache_dir / name;
+  used.insert(cached);
   if (read_file(cached, out)) return true;
   out.resize(BrotliEncoderMaxCompressedSize(input.size()) + 16);
   std::size_t size = out.size();
@@ -95,15 +97,20 @@ int main(int argc, char** argv) {
 
   Bytes blob;
   std::ostringstream table;
+  std::set<fs::path> used;
   for (const auto& path : paths) {
     Bytes raw, packed;
-    if (!read_file(dist / path.substr(1), raw) || !compress_cached(raw, cache_dir, packed)) {
+    if (!read_file(dist / path.substr(1), raw) || !compress_cached(raw, cache_dir, packed, used)) {
       std::fprintf(stderr, "cannot embed %s\n", path.c_str());
       return 1;
     }
     table << "      {" << c_string(path) << ", mirolune_page_blob + " << blob.size() << ", " << packed.size() << "},\n";
     blob.insert(blob.end(), packed.begin(), packed.end());
   }
+
+  // Forget compressed files of earlier builds of the page.
+  for (const auto& entry : fs::directory_iterator(cache_dir))
+    if (!used.contains(entry.path())) fs::remove(entry.path(), ec);
 
   fs::path blob_path = out_dir / "page_files.bin";
   if (blob_path.string().find_first_of("\"\\\n") != std::string::npos) {

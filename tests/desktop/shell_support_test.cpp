@@ -1,0 +1,169 @@
+// The shell's logic that needs no window: address rules, page files, event listeners and channel references.
+#include <brotli/encode.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "shell/support/event_hub.h"
+#include "shell/support/page_server.h"
+#include "shell/support/web_rules.h"
+
+namespace mirolune::shell {
+namespace {
+
+TEST(WebRules, OnlyHttpHttpsMailtoAndTelAreOpened) {
+  struct Case {
+    const char* address;
+    bool openable;
+  };
+  const Case cases[] = {
+      {"https://example.com/account", true},
+      {"http://example.com", true},
+      {"HTTPS://EXAMPLE.COM", true},
+      {"mailto:help@example.com", true},
+      {"tel:+15551234", true},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"mirolune://localhost/app.html", false},
+      {"smb://server/share", false},
+      {"https:", false},
+      {"https:/example.com", false},
+      {"mailto:", false},
+      {"/usr/bin/xterm", false},
+      {"", false},
+      {"https://example.com/a b", false},
+      {"https://example.com/\n", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_openable_address(c.address), c.openable) << c.address;
+}
+
+TEST(WebRules, OwnPageIsTheSchemeOnLocalhostOnly) {
+  struct Case {
+    const char* address;
+    bool own;
+  };
+  const Case cases[] = {
+      {"mirolune://localhost/app.html", true},
+      {"mirolune://localhost", true},
+      {"mirolune://localhost/assets/app.js?v=1", true},
+      {"mirolune://localhost.evil.com/app.html", false},
+      {"mirolune://localhost:8080/app.html", false},
+      {"mirolune://other/app.html", false},
+      {"http://localhost/app.html", false},
+      {"about:blank", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_own_page(c.address), c.own) << c.address;
+}
+
+TEST(WebRules, PercentDecodingRefusesBrokenEscapesAndNul) {
+  EXPECT_EQ(percent_decode("plugin%3Adialog%7Copen"), "plugin:dialog|open");
+  EXPECT_EQ(percent_decode("/assets/a%20b.png"), "/assets/a b.png");
+  EXPECT_EQ(percent_decode("%e2%99%aa"), "\xe2\x99\xaa");
+  EXPECT_EQ(percent_decode("100%"), std::nullopt);
+  EXPECT_EQ(percent_decode("%4"), std::nullopt);
+  EXPECT_EQ(percent_decode("%zz"), std::nullopt);
+  EXPECT_EQ(percent_decode("a%00b"), std::nullopt);
+}
+
+TEST(PageServer, ContentTypesByExtension) {
+  struct Case {
+    const char* path;
+    const char* type;
+  };
+  const Case cases[] = {
+      {"/app.html", "text/html; charset=utf-8"},
+      {"/assets/app-1a2b.js", "text/javascript; charset=utf-8"},
+      {"/assets/peaks.worker-9f.js", "text/javascript; charset=utf-8"},
+      {"/assets/app.css", "text/css; charset=utf-8"},
+      {"/site.webmanifest", "application/manifest+json"},
+      {"/assets/inter-latin-400.woff2", "font/woff2"},
+      {"/favicon_io/favicon.ico", "image/x-icon"},
+      {"/sample_background/Night.JPG", "image/jpeg"},
+      {"/icons/logo.svg", "image/svg+xml"},
+      {"/v1.2/LICENSE", "application/octet-stream"},
+      {"/data.bin", "application/octet-stream"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(content_type_for(c.path), c.type) << c.path;
+}
+
+std::vector<std::uint8_t> brotli(const std::string& text) {
+  std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(text.size()) + 16);
+  std::size_t size = out.size();
+  EXPECT_TRUE(BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, text.size(),
+                                    reinterpret_cast<const std::uint8_t*>(text.data()), &size, out.data()));
+  out.resize(size);
+  return out;
+}
+
+TEST(PageServer, DecompressesFilesAndAnswersMissingOrDamagedOnes) {
+  std::string big(300000, 'x');
+  for (std::size_t i = 0; i < big.size(); i += 7) big[i] = static_cast<char>('a' + i % 26);
+  auto html = brotli("<!doctype html><div id=\"root\"></div>");
+  auto script = brotli(big);
+  auto empty = brotli("");
+  std::vector<std::uint8_t> damaged(html.begin(), html.end() - 3);
+  std::vector<config::EmbeddedFile> files = {
+      {"/app.html", html.data(), html.size()},
+      {"/assets/app.js", script.data(), script.size()},
+      {"/empty.txt", empty.data(), empty.size()},
+      {"/broken.css", damaged.data(), damaged.size()},
+  };
+
+  auto page = serve_page_file(files, "/app.html");
+  ASSERT_TRUE(page.ok());
+  ASSERT_TRUE(page->has_value());
+  EXPECT_EQ(std::string((*page)->body.begin(), (*page)->body.end()), "<!doctype html><div id=\"root\"></div>");
+  EXPECT_EQ((*page)->content_type, "text/html; charset=utf-8");
+
+  auto js = serve_page_file(files, "/assets/app.js");
+  ASSERT_TRUE(js.ok() && js->has_value());
+  EXPECT_EQ(std::string((*js)->body.begin(), (*js)->body.end()), big);
+
+  auto none = serve_page_file(files, "/empty.txt");
+  ASSERT_TRUE(none.ok() && none->has_value());
+  EXPECT_TRUE((*none)->body.empty());
+
+  auto missing = serve_page_file(files, "/assets/other.js");
+  ASSERT_TRUE(missing.ok());
+  EXPECT_FALSE(missing->has_value());
+  EXPECT_FALSE(serve_page_file(files, "app.html")->has_value());
+
+  auto broken = serve_page_file(files, "/broken.css");
+  ASSERT_FALSE(broken.ok());
+  EXPECT_EQ(broken.error(), "embedded page file /broken.css is damaged");
+}
+
+TEST(EventHub, ListensOnlyToValidNamesAndForgetsRemovedListeners) {
+  EventHub hub;
+  auto bad = hub.listen("youtube progress", 3);
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error(),
+            "invalid event name `youtube progress`: only letters, digits, `-`, `/`, `:` and `_` are allowed");
+  EXPECT_FALSE(hub.listen("", 3).ok());
+
+  auto first = hub.listen("export://progress", 3);
+  auto second = hub.listen("export://progress", 4);
+  ASSERT_TRUE(first.ok() && second.ok());
+  EXPECT_NE(*first, *second);
+  EXPECT_FALSE(hub.delivery_script("export://done", std::nullopt).has_value());
+  EXPECT_TRUE(hub.delivery_script("export://progress", Json(5)).has_value());
+
+  hub.unlisten("export://done", *first);  // another event's name removes nothing
+  EXPECT_TRUE(hub.delivery_script("export://progress", Json(5)).has_value());
+  hub.unlisten("export://progress", *first);
+  hub.unlisten("export://progress", *second);
+  EXPECT_FALSE(hub.delivery_script("export://progress", Json(5)).has_value());
+}
+
+TEST(EventHub, ChannelReferences) {
+  EXPECT_EQ(parse_channel_reference(Json("__CHANNEL__:17")), 17u);
+  EXPECT_EQ(parse_channel_reference(Json("__CHANNEL__:")), std::nullopt);
+  EXPECT_EQ(parse_channel_reference(Json("__CHANNEL__:17x")), std::nullopt);
+  EXPECT_EQ(parse_channel_reference(Json("__CHANNEL__:-1")), std::nullopt);
+  EXPECT_EQ(parse_channel_reference(Json("17")), std::nullopt);
+  EXPECT_EQ(parse_channel_reference(Json(17)), std::nullopt);
+}
+
+}  // namespace
+}  // namespace mirolune::shell

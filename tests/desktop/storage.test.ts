@@ -1,0 +1,58 @@
+// The web view's storage outlives the program: local storage and IndexedDB under the application data folder.
+import { existsSync, rmSync } from "node:fs";
+import { join } from "node:path";
+import { afterAll, expect, it } from "vitest";
+import { type DesktopApp, inPage, startApp } from "./app";
+
+let app: DesktopApp | undefined;
+let home: string | undefined;
+
+afterAll(async () => {
+  await app?.close();
+  if (home) rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+});
+
+const writeStorage = `async () => {
+  localStorage.setItem("mirolune.language", "vi");
+  const db = await new Promise((done, failed) => {
+    const open = indexedDB.open("mirolune-media", 1);
+    open.onupgradeneeded = () => open.result.createObjectStore("files");
+    open.onsuccess = () => done(open.result);
+    open.onerror = () => failed(String(open.error));
+  });
+  await new Promise((done, failed) => {
+    const tx = db.transaction("files", "readwrite");
+    tx.objectStore("files").put(new Uint8Array([1, 2, 3]), "song.m4a");
+    tx.oncomplete = done;
+    tx.onerror = () => failed(String(tx.error));
+  });
+  db.close();
+  return true;
+}`;
+
+const readStorage = `async () => {
+  const db = await new Promise((done, failed) => {
+    const open = indexedDB.open("mirolune-media", 1);
+    open.onsuccess = () => done(open.result);
+    open.onerror = () => failed(String(open.error));
+  });
+  const stored = await new Promise((done, failed) => {
+    const get = db.transaction("files").objectStore("files").get("song.m4a");
+    get.onsuccess = () => done(get.result ? Array.from(get.result) : null);
+    get.onerror = () => failed(String(get.error));
+  });
+  db.close();
+  return { language: localStorage.getItem("mirolune.language"), stored };
+}`;
+
+it("keeps local storage and IndexedDB across a restart", async () => {
+  app = await startApp();
+  home = app.home;
+  expect(await inPage(app.browser, writeStorage)).toEqual({ value: true });
+  await app.close({ keepHome: true });
+  app = undefined;
+  expect(existsSync(join(home, "data", "com.mirolune.app", "webview"))).toBe(true);
+
+  app = await startApp(home);
+  expect(await inPage(app.browser, readStorage)).toEqual({ value: { language: "vi", stored: [1, 2, 3] } });
+});
