@@ -25,7 +25,9 @@ window.AudioContext = CountingAudioContext;
 function halfToneWav(seconds: number, rate: number): File {
   const n = Math.round(seconds * rate);
   const view = new DataView(new ArrayBuffer(44 + n * 2));
-  const text = (at: number, s: string) => [...s].forEach((c, i) => view.setUint8(at + i, c.charCodeAt(0)));
+  const text = (at: number, s: string) => {
+    for (let i = 0; i < s.length; i++) view.setUint8(at + i, s.charCodeAt(i));
+  };
   text(0, "RIFF");
   view.setUint32(4, 36 + n * 2, true);
   text(8, "WAVEfmt ");
