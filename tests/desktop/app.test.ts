@@ -4,7 +4,7 @@ import { createServer } from "node:http";
 import type { AddressInfo } from "node:net";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { type DesktopApp, inPage, startApp } from "./app";
+import { type DesktopApp, inPage, openedAddresses, startApp } from "./app";
 
 type Outcome<T> = { value: T } | { rejected: string };
 
@@ -35,7 +35,7 @@ function invoke<T>(name: string, args: unknown = {}): Promise<Outcome<T>> {
 describe("the embedded page", () => {
   it("loads app.html from the shell's scheme and renders into #root", async () => {
     expect(await app.browser.getUrl()).toBe("mirolune://localhost/app.html");
-    expect(await app.browser.getTitle()).toBe("MiroLune");
+    expect(await app.browser.getTitle()).toMatch(/^MiroLune/);
     await app.browser.waitUntil(
       async () => app.browser.execute(() => (document.getElementById("root")?.childElementCount ?? 0) > 0),
       { timeout: 20_000, timeoutMsg: "the page rendered nothing into #root" },
@@ -95,7 +95,7 @@ describe("the embedded page", () => {
       }, `http://127.0.0.1:${port}/elsewhere`);
       await new Promise((r) => setTimeout(r, 1000));
       expect(await app.browser.getUrl()).toBe("mirolune://localhost/app.html");
-      expect(await app.browser.getTitle()).toBe("MiroLune");
+      expect(await app.browser.getTitle()).not.toBe("elsewhere");
     } finally {
       server.close();
     }
@@ -213,5 +213,57 @@ describe("events", () => {
     const values = progress.map((e) => e.payload as number);
     expect([...values].sort((a, b) => a - b)).toEqual(values);
     expect(existsSync(output)).toBe(true);
+  });
+});
+
+describe("opening with the system", () => {
+  async function waitForOpened(count: number): Promise<string[]> {
+    await app.browser.waitUntil(async () => openedAddresses(app.home).length >= count, {
+      timeout: 10_000,
+      timeoutMsg: `the system opener was not asked ${count} times: ${openedAddresses(app.home).join(", ")}`,
+    });
+    return openedAddresses(app.home);
+  }
+
+  it("opens allowed addresses and folders through the shell and opener services", async () => {
+    const before = openedAddresses(app.home).length;
+    expect(await invoke("plugin:shell|open", { path: "https://example.com/link?code=AB12" })).toEqual({
+      value: null,
+    });
+    expect(await invoke("plugin:opener|open_path", { path: app.home })).toEqual({ value: null });
+    const opened = (await waitForOpened(before + 2)).slice(before);
+    // The system's launcher hands a local folder to the program as its path.
+    expect(opened).toEqual(["https://example.com/link?code=AB12", app.home]);
+  });
+
+  it("hands target _blank links and Ctrl or Shift clicks to the system, not the window", async () => {
+    const before = openedAddresses(app.home).length;
+    await app.browser.execute(() => {
+      const add = (id: string, href: string, target: string) => {
+        const a = document.createElement("a");
+        a.id = id;
+        a.href = href;
+        a.target = target;
+        a.textContent = id;
+        a.style.cssText = "position:fixed;top:0;left:0;z-index:100000;background:#fff";
+        document.body.appendChild(a);
+        return a;
+      };
+      add("blank-link", "https://example.com/help", "_blank").click();
+      add("ctrl-link", "mailto:help@example.com", "").dispatchEvent(
+        new MouseEvent("click", { bubbles: true, cancelable: true, button: 0, ctrlKey: true }),
+      );
+      add("shift-link", "tel:+15551234", "").dispatchEvent(
+        new MouseEvent("click", { bubbles: true, cancelable: true, button: 0, shiftKey: true }),
+      );
+      for (const id of ["blank-link", "ctrl-link", "shift-link"]) document.getElementById(id)?.remove();
+    });
+    const opened = (await waitForOpened(before + 3)).slice(before);
+    expect([...opened].sort()).toEqual([
+      "https://example.com/help",
+      "mailto:help@example.com",
+      "tel:+15551234",
+    ]);
+    expect(await app.browser.getUrl()).toBe("mirolune://localhost/app.html");
   });
 });

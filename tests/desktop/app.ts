@@ -1,7 +1,7 @@
 // Starts the real desktop program through WebKitWebDriver (Debian's webkit2gtk-driver) for a test file.
 // Each run gets its own data, cache and temporary folders, so the user's own storage is never touched.
 import { type ChildProcess, spawn } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
@@ -46,10 +46,46 @@ async function waitForDriver(port: number, driver: ChildProcess): Promise<void> 
 }
 
 /** Starts the program; `home` reuses the folders of an earlier start (kept when the app closes). */
+/**
+ * Makes the system's default program for web, mail and phone addresses and for folders a fake one that records
+ * what it was asked to open in `home`/opened.txt, so the tests never start a real browser.
+ */
+function installFakeOpener(home: string): void {
+  const apps = join(home, "data", "applications");
+  mkdirSync(apps, { recursive: true });
+  mkdirSync(join(home, "config"), { recursive: true });
+  const program = join(home, "fake-opener.sh");
+  writeFileSync(program, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${join(home, "opened.txt")}'\n`, {
+    mode: 0o755,
+  });
+  const types = [
+    "x-scheme-handler/http",
+    "x-scheme-handler/https",
+    "x-scheme-handler/mailto",
+    "x-scheme-handler/tel",
+    "inode/directory",
+  ];
+  writeFileSync(
+    join(apps, "mirolune-test-opener.desktop"),
+    `[Desktop Entry]\nType=Application\nName=Test opener\nExec=${program} %u\nMimeType=${types.join(";")};\nNoDisplay=true\n`,
+  );
+  writeFileSync(
+    join(home, "config", "mimeapps.list"),
+    `[Default Applications]\n${types.map((t) => `${t}=mirolune-test-opener.desktop`).join("\n")}\n`,
+  );
+}
+
+/** What the fake system opener was asked to open, in order. */
+export function openedAddresses(home: string): string[] {
+  const file = join(home, "opened.txt");
+  return existsSync(file) ? readFileSync(file, "utf8").split("\n").filter(Boolean) : [];
+}
+
 export async function startApp(reuseHome?: string): Promise<DesktopApp> {
   if (!existsSync(PROGRAM)) throw new Error(`${PROGRAM} is missing: run make build first`);
   const home = reuseHome ?? mkdtempSync(join(tmpdir(), "mirolune-desktop-"));
   mkdirSync(join(home, "tmp"), { recursive: true });
+  installFakeOpener(home);
   const port = await freePort();
   const driver = spawn(DRIVER, [`--port=${port}`, "--host=127.0.0.1"], {
     env: {
