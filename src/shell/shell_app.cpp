@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <random>
 
@@ -161,7 +162,13 @@ void ShellApp::run() {
 
 void ShellApp::on_loop_ready() {
   create_window();
-  host_->setup();
+  // Exceptions must not unwind through GLib's frames: a failed setup step ends the program here.
+  try {
+    host_->setup();
+  } catch (const std::exception&) {
+    std::fprintf(stderr, "failed to spawn thread\n");
+    std::_Exit(101);
+  }
 }
 
 void ShellApp::create_window() {
@@ -256,7 +263,22 @@ WebKitWebView* ShellApp::on_automation_create_web_view(WebKitAutomationSession*,
 
 void ShellApp::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   // A new document starts with no listeners; its old callbacks are gone with the old page.
-  if (event == WEBKIT_LOAD_COMMITTED) static_cast<ShellApp*>(self)->events_.clear();
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  auto* app = static_cast<ShellApp*>(self);
+  app->events_.clear();
+  app->resources_.clear();
+}
+
+void ChannelSender::send(Json message) {
+  std::lock_guard lock(mutex_);
+  std::string script = channel_message_script(channel_, next_index_++, message);
+  app_.main_queue().post([app = &app_, script = std::move(script)] { app->run_script(script); });
+}
+
+void ChannelSender::end() {
+  std::lock_guard lock(mutex_);
+  std::string script = channel_end_script(channel_, next_index_);
+  app_.main_queue().post([app = &app_, script = std::move(script)] { app->run_script(script); });
 }
 
 void ShellApp::run_script(const std::string& script) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,23 @@ namespace mirolune::shell {
 struct ShellOptions {
   bool automation = false;        // let WebKitWebDriver drive the window
   std::vector<std::string> argv;  // the program's own arguments, for a restart
+};
+
+class ShellApp;
+
+// Streams messages to a page IpcChannel (its reference "__CHANNEL__:" + id came in the arguments).
+// Usable from any thread; messages reach the page in the order sent, numbered from 0, then the end marker.
+class ChannelSender {
+ public:
+  ChannelSender(ShellApp& app, std::uint32_t channel) : app_(app), channel_(channel) {}
+  void send(Json message);
+  void end();
+
+ private:
+  ShellApp& app_;
+  std::uint32_t channel_;
+  std::mutex mutex_;
+  std::uint32_t next_index_ = 0;
 };
 
 class ShellApp {
