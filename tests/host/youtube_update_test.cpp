@@ -1,0 +1,266 @@
+// The downloader's self-update against a release feed served on loopback.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sodium.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <future>
+#include <map>
+
+#include "test_support.h"
+#include "youtube/ytdlp_update.h"
+#include "youtube_fixture.h"
+
+namespace mirolune {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::call;
+
+// A small HTTP/1.1 server on 127.0.0.1 that answers fixed bodies by path and counts requests.
+class FeedServer {
+ public:
+  struct Reply {
+    int status = 200;
+    std::string body;
+    std::shared_future<void> gate;  // when valid, the answer waits for it
+  };
+
+  FeedServer() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    EXPECT_EQ(::listen(fd_, 16), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~FeedServer() {
+    ::shutdown(fd_, SHUT_RDWR);
+    thread_.join();
+    ::close(fd_);
+  }
+
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  void set(const std::string& path, Reply reply) {
+    std::lock_guard lock(mutex_);
+    replies_[path] = std::move(reply);
+  }
+  std::vector<std::string> requested() const {
+    std::lock_guard lock(mutex_);
+    return requested_;
+  }
+
+ private:
+  void serve() {
+    while (true) {
+      int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) return;
+      std::string request;
+      char buf[4096];
+      while (request.find("\r\n\r\n") == std::string::npos) {
+        ssize_t n = ::recv(client, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        request.append(buf, static_cast<std::size_t>(n));
+      }
+      std::string path = request.substr(4, request.find(' ', 4) - 4);
+      Reply reply{404, "not found", {}};
+      {
+        std::lock_guard lock(mutex_);
+        requested_.push_back(path);
+        if (auto it = replies_.find(path); it != replies_.end()) reply = it->second;
+      }
+      if (reply.gate.valid()) reply.gate.wait();
+      std::string head = "HTTP/1.1 " + std::to_string(reply.status) +
+                         " X\r\nContent-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+      std::string out = head + reply.body;
+      for (std::size_t done = 0; done < out.size();) {
+        ssize_t n = ::send(client, out.data() + done, out.size() - done, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+      }
+      ::close(client);
+    }
+  }
+
+  int fd_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::map<std::string, Reply> replies_;
+  std::vector<std::string> requested_;
+};
+
+std::string sha256_of(const std::string& bytes) {
+  unsigned char digest[crypto_hash_sha256_BYTES];
+  crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  char hex[2 * sizeof digest + 1];
+  sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+  return hex;
+}
+
+// The new release's program: a script that reports the new version, so a test can run what was installed.
+const std::string kNewProgram = "#!/bin/sh\necho 2025.02.02\n";
+
+class YoutubeSelfUpdate : public YoutubeFixture {
+ protected:
+  YoutubeSelfUpdate() {
+    install_fake({{"version", "2024.01.01"}});
+    installed_before_ = testing::read_file(installed());
+    EXPECT_TRUE(host_.youtube.set_release_feed_url(server_.url("/repos/yt-dlp/yt-dlp/releases/latest")).ok());
+  }
+
+  fs::path installed() const { return dir_.path() / "appdata" / "ytdlp" / "yt-dlp"; }
+
+  // Publishes a release with the platform's asset and the checksum file listing `listed_sum` for it.
+  void publish(const std::string& tag, const std::string& listed_sum) {
+    const std::string asset = std::string(*ytdlp_release_asset_name());
+    Json release = {{"tag_name", tag},
+                    {"assets",
+                     {{{"name", "yt-dlp.exe"}, {"browser_download_url", server_.url("/dl/yt-dlp.exe")}},
+                      {{"name", asset}, {"browser_download_url", server_.url("/dl/asset")}},
+                      {{"name", "SHA2-256SUMS"}, {"browser_download_url", server_.url("/dl/sums")}}}}};
+    server_.set("/repos/yt-dlp/yt-dlp/releases/latest", {200, release.dump(), {}});
+    server_.set("/dl/sums", {200, std::string(64, '0') + "  yt-dlp.exe\n" + listed_sum + "  " + asset + "\n", {}});
+    server_.set("/dl/asset", {200, kNewProgram, {}});
+  }
+
+  Result<Answer> update() { return call(host_, "youtube_self_update", Json::object()); }
+
+  void expect_old_program_kept() {
+    EXPECT_EQ(testing::read_file(installed()), installed_before_);
+    EXPECT_FALSE(fs::exists(installed().string() + ".download"));
+  }
+
+  FeedServer server_;
+  std::string installed_before_;
+};
+
+TEST_F(YoutubeSelfUpdate, SameTagDownloadsNothing) {
+  publish("2024.01.01", sha256_of(kNewProgram));
+  auto r = update();
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r->json.dump(), R"({"updated":false,"version":"2024.01.01"})");
+  EXPECT_EQ(server_.requested(), std::vector<std::string>{"/repos/yt-dlp/yt-dlp/releases/latest"});
+  expect_old_program_kept();
+}
+
+TEST_F(YoutubeSelfUpdate, NewTagInstallsTheVerifiedProgram) {
+  publish("2025.02.02", sha256_of(kNewProgram));
+  auto r = update();
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r->json.dump(), R"({"updated":true,"version":"2025.02.02"})");
+  EXPECT_EQ(server_.requested(),
+            (std::vector<std::string>{"/repos/yt-dlp/yt-dlp/releases/latest", "/dl/sums", "/dl/asset"}));
+  EXPECT_EQ(testing::read_file(installed()), kNewProgram);
+  EXPECT_FALSE(fs::exists(installed().string() + ".download"));
+  // The new copy is executable and is the one every later run uses.
+  EXPECT_EQ(call(host_, "youtube_get_version", Json::object())->json, "2025.02.02");
+}
+
+TEST_F(YoutubeSelfUpdate, AnyFailureLeavesTheInstalledProgramUntouched) {
+  struct Case {
+    const char* name;
+    std::function<void(FeedServer&)> arrange;  // breaks one part of a good release
+    std::string error;
+  };
+  const std::string asset(*ytdlp_release_asset_name());
+  const std::string feed_path = "/repos/yt-dlp/yt-dlp/releases/latest";
+  const std::string feed = server_.url(feed_path);
+  const std::vector<Case> cases = {
+      {"wrong checksum",
+       [&](FeedServer& s) {
+         s.set("/dl/sums", {200, std::string(64, 'f') + "  " + asset + "\n", {}});
+       },
+       "checksum mismatch for the downloaded " + asset},
+      {"checksum not listed",
+       [&](FeedServer& s) {
+         s.set("/dl/sums", {200, std::string(64, '0') + "  x\n", {}});
+       },
+       "the yt-dlp release's checksum file does not list " + asset},
+      {"asset 404",
+       [](FeedServer& s) {
+         s.set("/dl/asset", {404, "gone", {}});
+       },
+       "failed to fetch " + server_.url("/dl/asset") + ": HTTP status 404"},
+      {"feed 404",
+       [&](FeedServer& s) {
+         s.set(feed_path, {404, "", {}});
+       },
+       "failed to fetch " + feed + ": HTTP status 404"},
+      {"feed not a release",
+       [&](FeedServer& s) {
+         s.set(feed_path, {200, R"({"message":"rate limited"})", {}});
+       },
+       "failed to read the release record: missing field `tag_name`"},
+      {"feed too large",
+       [&](FeedServer& s) {
+         s.set(feed_path, {200, std::string((4 << 20) + 1, ' '), {}});
+       },
+       "failed to fetch " + feed + ": the answer is larger than 4 MiB"},
+      {"no platform asset",
+       [&](FeedServer& s) {
+         s.set(feed_path, {200, R"({"tag_name":"2025.02.02","assets":[]})", {}});
+       },
+       "no matching yt-dlp release asset for this platform"},
+  };
+  for (const auto& c : cases) {
+    publish("2025.02.02", sha256_of(kNewProgram));
+    c.arrange(server_);
+    auto r = update();
+    ASSERT_FALSE(r.ok()) << c.name;
+    EXPECT_EQ(r.error(), c.error) << c.name;
+    expect_old_program_kept();
+  }
+}
+
+TEST_F(YoutubeSelfUpdate, ImportAndUpdateRefuseEachOther) {
+  // During an import the update does nothing and fetches nothing.
+  install_fake({{"mode", "hang"}, {"version", "2024.01.01"}});
+  ASSERT_TRUE(start("https://www.youtube.com/watch?v=vid123", true).ok());
+  publish("2025.02.02", sha256_of(kNewProgram));
+  auto during_import = update();
+  ASSERT_TRUE(during_import.ok()) << during_import.error();
+  EXPECT_EQ(during_import->json.dump(), R"({"updated":false,"version":""})");
+  EXPECT_TRUE(server_.requested().empty());
+  ASSERT_TRUE(call(host_, "youtube_import_cancel", Json::object()).ok());
+  EXPECT_EQ(wait_final().name, "youtube://cancelled");
+
+  // During an update (held at the program's download) an import is refused.
+  std::promise<void> release_asset;
+  server_.set("/dl/asset", {200, kNewProgram, release_asset.get_future().share()});
+  auto running_update = std::async(std::launch::async, [this] { return update(); });
+  while (server_.requested().size() < 3) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(start("https://www.youtube.com/watch?v=vid123", true).error(), "a YouTube import is already running");
+  release_asset.set_value();
+  auto finished = running_update.get();
+  ASSERT_TRUE(finished.ok()) << finished.error();
+  EXPECT_EQ(finished->json.dump(), R"({"updated":true,"version":"2025.02.02"})");
+  EXPECT_FALSE(host_.youtube.running->load());
+}
+
+TEST(YoutubeSelfUpdateHostctl, FeedAddressIsASettingOfTheTestDriverLimitedToHttpsOrLoopback) {
+  testing::TempDir dir;
+  install_fake_in(dir / "appdata", {{"version", "2024.01.01"}});
+  FeedServer server;
+  server.set("/feed", {200, R"({"tag_name":"2024.01.01","assets":[]})", {}});
+  auto out = testing::run_hostctl({{{"id", 1}, {"cmd", "youtube_self_update"}}},
+                                  {"--app-data", (dir / "appdata").string(), "--temp", (dir / "tmp").string(),
+                                   "--ytdlp-feed-url", server.url("/feed")});
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0]["value"].dump(), R"({"updated":false,"version":"2024.01.01"})");
+
+  // A plain http feed on another host is refused before anything runs.
+  auto refused =
+      testing::run_hostctl({{{"id", 1}, {"cmd", "youtube_self_update"}}},
+                           {"--app-data", (dir / "appdata").string(), "--ytdlp-feed-url", "http://example.com/feed"});
+  EXPECT_TRUE(refused.empty());
+}
+
+}  // namespace
+}  // namespace mirolune
