@@ -68,6 +68,7 @@ WorkerOutcome run_sprite_export(Host& host, const SpriteWorkerInput& in) {
   if (!encoder) return error_outcome(encoder.error(), false);
 
   const unsigned threads = thread_count(platform::available_parallelism());
+  platform::ignore_sigpipe();  // a dead encoder must turn writes into errors, not end the host
   SpawnOptions spawn;
   spawn.program = *ffmpeg;
   spawn.args = sprite_encode_args(args, *encoder, threads);
@@ -106,18 +107,27 @@ WorkerOutcome run_sprite_export(Host& host, const SpriteWorkerInput& in) {
     return error_outcome(*outcome.setup_error, true);  // EncoderRun stops and reaps the encoder
   }
 
+  // The encoder stays in the slot while the worker waits for it, so that a cancel arriving during the final
+  // wait still stops an encoder that would not end by itself.
   std::shared_ptr<ChildProcess> process;
   {
     std::lock_guard slot(in.child->mutex);
-    process = std::move(in.child->process);
+    process = in.child->process;
   }
   if (!process) return error_outcome("ffmpeg vanished", true);
+  auto clear_slot = [&] {
+    std::lock_guard slot(in.child->mutex);
+    in.child->process.reset();
+  };
   if (in.cancel->load()) {
     process->terminate();
     process->wait();
+    clear_slot();
     return {Ending::cancelled, {}, true};
   }
-  ExitStatus status = process->wait();
+  ExitStatus status = wait_for_exit(*process);
+  clear_slot();
+  if (in.cancel->load()) return {Ending::cancelled, {}, true};
   std::string errors = run.error_output.finish();
   if (!status.exited && status.signal == 0)
     return error_outcome(format_ffmpeg_wait_error("the process could not be waited for"), true);
