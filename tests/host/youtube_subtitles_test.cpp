@@ -112,6 +112,7 @@ TEST(YoutubeVersion, BundledDownloaderAnswersItsVersion) {
   testing::RecordingEvents events;
   Host host(HostFolders{dir / "appdata", dir / "tmp", fs::path(MIROLUNE_HOSTCTL).parent_path()}, events);
   auto r = call(host, "youtube_get_version", Json::object());
+  host.jobs().wait_idle(std::chrono::seconds(10));  // the task ends just after it answers
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_EQ(r->json, expected);
 }
