@@ -1,6 +1,6 @@
 // Starts the real desktop program through WebKitWebDriver (Debian's webkit2gtk-driver) for a test file.
 // Each run gets its own data, cache and temporary folders, so the user's own storage is never touched.
-import { type ChildProcess, spawn } from "node:child_process";
+import { type ChildProcess, execFileSync, spawn } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
@@ -81,6 +81,43 @@ export function openedAddresses(home: string): string[] {
   return existsSync(file) ? readFileSync(file, "utf8").split("\n").filter(Boolean) : [];
 }
 
+// The program the driver started and its web processes, so a test can wait for them before reusing folders.
+function programPids(driverPid: number | undefined): number[] {
+  const children = (pid: number): number[] => {
+    try {
+      return execFileSync("pgrep", ["-P", String(pid)], { encoding: "utf8" })
+        .split("\n")
+        .filter(Boolean)
+        .map(Number);
+    } catch {
+      return [];
+    }
+  };
+  const found: number[] = [];
+  const queue = driverPid === undefined ? [] : children(driverPid);
+  while (queue.length > 0) {
+    const pid = queue.shift() as number;
+    found.push(pid);
+    queue.push(...children(pid));
+  }
+  return found;
+}
+
+function alive(pid: number): boolean {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+async function waitForExit(pids: number[]): Promise<void> {
+  const deadline = Date.now() + 10_000;
+  while (pids.some(alive) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
+  for (const pid of pids.filter(alive)) process.kill(pid, "SIGKILL");
+}
+
 export async function startApp(reuseHome?: string): Promise<DesktopApp> {
   if (!existsSync(PROGRAM)) throw new Error(`${PROGRAM} is missing: run make build first`);
   const home = reuseHome ?? mkdtempSync(join(tmpdir(), "mirolune-desktop-"));
@@ -94,6 +131,7 @@ export async function startApp(reuseHome?: string): Promise<DesktopApp> {
       XDG_CACHE_HOME: join(home, "cache"),
       XDG_CONFIG_HOME: join(home, "config"),
       TMPDIR: join(home, "tmp"),
+      MESA_SHADER_CACHE_DISABLE: "true",
     },
     stdio: ["ignore", "ignore", "inherit"],
   });
@@ -113,12 +151,14 @@ export async function startApp(reuseHome?: string): Promise<DesktopApp> {
     browser,
     home,
     async close({ keepHome = false } = {}) {
+      const program = programPids(driver.pid);
       // Close the session before the program: the driver answers "no such window" once it has gone.
       await browser.deleteSession().catch(() => {});
       const exited = new Promise((done) => driver.once("exit", done));
       driver.kill("SIGTERM");
       await exited;
-      // The program's helper processes may still be writing their caches for a moment.
+      // WebKit's helper processes outlive the program by a few seconds while they store the page's data.
+      await waitForExit(program);
       if (!keepHome) rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
     },
   };
