@@ -1,10 +1,11 @@
 // The real desktop program under Xvfb: the embedded page, the command bridge, events, raw bytes and the grant.
+import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import type { AddressInfo } from "node:net";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { type DesktopApp, inPage, openedAddresses, startApp } from "./app";
+import { type DesktopApp, inPage, openedAddresses, PROGRAM, startApp } from "./app";
 
 type Outcome<T> = { value: T } | { rejected: string };
 
@@ -111,6 +112,31 @@ describe("commands through the real bridge", () => {
     expect(await invoke("write_text_file", { path, contents })).toEqual({ value: null });
     expect(await invoke("path_exists", { path })).toEqual({ value: true });
     expect(readFileSync(path, "utf8")).toBe(contents);
+  });
+
+  it("pairs every answer with its request, asynchronous commands included", async () => {
+    const existing = join(app.home, "present.lrc");
+    writeFileSync(existing, "");
+    const paths = Array.from({ length: 12 }, (_, i) =>
+      i % 3 === 0 ? existing : join(app.home, `absent-${i}.lrc`),
+    );
+    const answers = await inPage<Outcome<unknown[]>>(
+      app.browser,
+      `(paths) => {
+        const ipc = window.__MIROLUNE_IPC__;
+        const calls = paths.map((path) => ipc.invoke("path_exists", { path }));
+        calls.splice(5, 0, ipc.invoke("youtube_get_version", {}));
+        return Promise.all(calls);
+      }`,
+      paths,
+    );
+    // The downloader beside the program answers the version on the asynchronous runtime.
+    const version = execFileSync(join(dirname(PROGRAM), "yt-dlp"), ["--version"], {
+      encoding: "utf8",
+    }).trim();
+    const expected: unknown[] = paths.map((_, i) => i % 3 === 0);
+    expected.splice(5, 0, version);
+    expect(answers).toEqual({ value: expected });
   });
 
   it("answers raw bytes as an ArrayBuffer", async () => {
