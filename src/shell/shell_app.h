@@ -55,6 +55,7 @@ class ShellApp {
   GtkWindow* window() { return window_; }
   EventHub& event_hub() { return events_; }
   MainQueue& main_queue() { return queue_; }
+  const config::AppContext& context() const { return context_; }
   const config::WindowConfig& window_config() const { return context_.windows.front(); }
 
   // Runs a script in the page's main world (main thread only).
