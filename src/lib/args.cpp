@@ -97,8 +97,11 @@ Result<T> unsigned_int(const Request& req, std::string_view cmd, std::string_vie
       return fail(invalid(cmd, key, "invalid value: " + describe(j) + ", expected " + type_name));
     return static_cast<T>(n);
   }
-  if (j.is_number_integer())  // nlohmann keeps non-negative integers as unsigned, so this one is negative
+  if (j.is_number_integer()) {  // parsed text keeps non-negative integers unsigned; built values may not
+    auto n = j.get<std::int64_t>();
+    if (n >= 0 && static_cast<std::uint64_t>(n) <= std::numeric_limits<T>::max()) return static_cast<T>(n);
     return fail(invalid(cmd, key, "invalid value: " + describe(j) + ", expected " + type_name));
+  }
   return fail(invalid(cmd, key, "invalid type: " + describe(j) + ", expected " + type_name));
 }
 

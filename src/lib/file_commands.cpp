@@ -12,6 +12,8 @@
 #include <random>
 #include <string_view>
 
+#include "lib/os_files.h"
+
 namespace mirolune {
 
 namespace fs = std::filesystem;
@@ -37,24 +39,6 @@ bool is_accepted_extension(const std::string& path) {
   return std::find(kAccepted.begin(), kAccepted.end(), std::string_view(ext)) != kAccepted.end();
 }
 
-std::string system_error_text(int err) {
-  return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
-}
-
-// Writes all bytes to fd; false with errno set on failure.
-bool write_all(int fd, const std::string& data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 Result<void> write_text_file(const std::string& path, const std::string& contents) {
@@ -70,24 +54,25 @@ Result<void> write_text_file(const std::string& path, const std::string& content
   // A target that is a folder cannot be replaced by a file: report it as the system would.
   {
     std::error_code ec;
-    if (fs::is_directory(target, ec)) return fail(system_error_text(EISDIR));
+    if (fs::is_directory(target, ec)) return fail(os_error_text(EISDIR));
   }
 
   std::random_device rd;
   std::string tmp_name = "." + target.filename().string() + ".mirolune_tmp_" + std::to_string(rd());
   fs::path tmp = parent.empty() ? fs::path(tmp_name) : parent / tmp_name;
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return fail(system_error_text(errno));
-  if (!write_all(fd, contents) || ::fsync(fd) != 0) {
-    int err = errno;
+  if (fd < 0) return fail(os_error_text(errno));
+  int err = write_all_bytes(fd, {reinterpret_cast<const std::uint8_t*>(contents.data()), contents.size()});
+  if (err == 0 && ::fsync(fd) != 0) err = errno;
+  if (err != 0) {
     ::close(fd);
     ::unlink(tmp.c_str());
-    return fail(system_error_text(err));
+    return fail(os_error_text(err));
   }
   if (::close(fd) != 0) {
     int err = errno;
     ::unlink(tmp.c_str());
-    return fail(system_error_text(err));
+    return fail(os_error_text(err));
   }
   // Keep the permissions of a file that is being replaced.
   struct stat st {};
@@ -95,7 +80,7 @@ Result<void> write_text_file(const std::string& path, const std::string& content
   if (::rename(tmp.c_str(), target.c_str()) != 0) {
     int err = errno;
     ::unlink(tmp.c_str());
-    return fail(system_error_text(err));
+    return fail(os_error_text(err));
   }
   return {};
 }

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <string>
+#include <thread>
 
 namespace mirolune {
 namespace {
@@ -81,6 +82,14 @@ TEST(ChildProcess, TerminateStopsTheWholeGroup) {
   EXPECT_FALSE(status.exited);
   EXPECT_EQ(status.signal, SIGKILL);
   child->terminate();  // after the end: harmless
+}
+
+TEST(ChildProcess, TerminateWhileAnotherThreadWaits) {
+  auto child = sh("sleep 30");
+  std::thread waiter([&] { EXPECT_EQ(child->wait().signal, SIGKILL); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  child->terminate();  // must not block on the waiting thread
+  waiter.join();
 }
 
 TEST(ChildProcess, WaitForTimesOut) {

@@ -98,6 +98,14 @@ TEST(ArgumentReaders, RejectionTexts) {
   }
 }
 
+TEST(ArgumentReaders, SignedIntegersBuiltInCodeAreRead) {
+  Request req{"youtube_read_chunk", Json{{"offset", 0}, {"len", std::int64_t{5}}, {"bad", -1}}};
+  EXPECT_EQ(args::u64(req, req.name, "offset").value(), 0u);
+  EXPECT_EQ(args::u32(req, req.name, "len").value(), 5u);
+  EXPECT_EQ(args::u32(req, req.name, "bad").error(),
+            "invalid args `bad` for command `youtube_read_chunk`: invalid value: integer `-1`, expected u32");
+}
+
 TEST(ArgumentReaders, OptionalTextGivesTheText) {
   auto r = args::optional_text(json_request("export_start", R"({"audioPath":"/a.wav"})"), "export_start", "audioPath");
   ASSERT_TRUE(r.ok());

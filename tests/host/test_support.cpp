@@ -81,9 +81,14 @@ std::vector<Json> run_hostctl(const std::vector<Json>& input, const std::vector<
     (void)(*child)->write_stdin(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     (*child)->close_stdin();
   });
+  // Whole output, split at "\n" only: a raw answer can make one line far longer than a pipe reader's cap.
+  std::string all = read_all((*child)->stdout_fd());
   std::vector<Json> out;
-  LineReader reader((*child)->stdout_fd());
-  while (auto line = reader.next()) out.push_back(Json::parse(*line));
+  for (std::size_t start = 0, end; start < all.size(); start = end + 1) {
+    end = all.find('\n', start);
+    if (end == std::string::npos) end = all.size();
+    if (end > start) out.push_back(Json::parse(all.substr(start, end - start)));
+  }
   writer.join();
   (*child)->wait();
   return out;

@@ -156,16 +156,18 @@ void ChildProcess::terminate() {
 }
 
 ExitStatus ChildProcess::wait() {
+  // Block until the child has ended without reaping it (WNOWAIT), so terminate() can take the lock
+  // meanwhile; the zombie keeps the pid from being reused until it is reaped under the lock below.
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
   std::lock_guard lock(wait_mutex_);
   if (status_) return *status_;
   int raw = 0;
-  while (::waitpid(pid_, &raw, 0) < 0) {
-    if (errno != EINTR) {
-      status_ = ExitStatus{};
-      return *status_;
-    }
+  pid_t r;
+  while ((r = ::waitpid(pid_, &raw, 0)) < 0 && errno == EINTR) {
   }
-  status_ = decode_status(raw);
+  status_ = r == pid_ ? decode_status(raw) : ExitStatus{};
   return *status_;
 }
 
