@@ -1,6 +1,6 @@
 // The real desktop program under Xvfb: the embedded page, the command bridge, events, raw bytes and the grant.
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import type { AddressInfo } from "node:net";
 import { dirname, join } from "node:path";
@@ -68,6 +68,30 @@ describe("the embedded page", () => {
         [404, "text/plain; charset=utf-8"],
       ],
     });
+  });
+
+  it("runs module workers and applies stylesheets from the embedded files", async () => {
+    const worker = readdirSync("page/dist/assets").find((f) => /^peakWorker.*\.js$/.test(f));
+    if (!worker) throw new Error("the built page has no peak worker script");
+    const result = await inPage<Outcome<{ worker: string; stylesheets: string[] }>>(
+      app.browser,
+      `(url) => new Promise((done) => {
+        const w = new Worker(url, { type: "module" });
+        let outcome = "loaded";
+        w.onerror = (e) => { outcome = "failed: " + (e.message || "error"); };
+        setTimeout(() => {
+          w.terminate();
+          const stylesheets = Array.from(document.styleSheets, (sheet) => sheet.href ?? "inline");
+          done({ worker: outcome, stylesheets });
+        }, 1000);
+      })`,
+      `/assets/${worker}`,
+    );
+    if (!("value" in result)) throw new Error(result.rejected);
+    expect(result.value.worker).toBe("loaded");
+    expect(
+      result.value.stylesheets.some((href) => /^mirolune:\/\/localhost\/assets\/.+\.css$/.test(href)),
+    ).toBe(true);
   });
 
   it("gives the IPC object to the main frame only", async () => {
