@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ constexpr int kFatalStatus = 101;
 // Builds and runs the application; returns when the main window has closed.
 int run(int argc, char** argv) {
   mirolune::shell::ShellOptions options;
+  std::error_code ec;
+  options.executable = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+  if (ec) options.executable = argv[0];
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--automation")

@@ -148,8 +148,7 @@ void ShellApp::run() {
   host_->shutdown();
   if (restart_requested_) {
     std::vector<char*> argv;
-    std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-    argv.push_back(exe.data());
+    argv.push_back(options_.executable.data());
     for (auto& arg : options_.argv) argv.push_back(arg.data());
     argv.push_back(nullptr);
     GError* error = nullptr;
