@@ -22,6 +22,7 @@ namespace mirolune::shell {
 struct ShellOptions {
   bool automation = false;        // let WebKitWebDriver drive the window
   std::vector<std::string> argv;  // the program's own arguments, for a restart
+  std::string executable;         // the program's path at start (an update may replace the file meanwhile)
 };
 
 class ShellApp;
