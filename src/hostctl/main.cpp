@@ -72,10 +72,9 @@ bool from_base64(const std::string& text, Bytes& out) {
 }
 
 int usage() {
-  std::fprintf(
-      stderr,
-      "usage: mirolune-hostctl [--app-data DIR] [--temp DIR] [--exe-dir DIR] [--wait-seconds N] [--no-setup]\n"
-      "                        [--ytdlp-feed-url URL]   (https, or http on loopback for a test feed)\n");
+  std::fprintf(stderr,
+               "usage: mirolune-hostctl [--app-data DIR] [--temp DIR] [--exe-dir DIR] [--wait-seconds N] [--no-setup]\n"
+               "                        [--ytdlp-feed-url URL]   (https, or http on loopback for a test feed)\n");
   return 2;
 }
 
