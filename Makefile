@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 STAMPS := .stamps
 
-.PHONY: all setup page build run test test-host test-page test-browser test-desktop lint bench clean
+.PHONY: all setup page build run test test-host test-page test-browser test-desktop test-sanitize lint bench clean
 
 all: build
 
@@ -50,8 +50,24 @@ test-desktop: build
 	@if ls tests/desktop/*.test.ts >/dev/null 2>&1; then \
 	  xvfb-run -a -s "-screen 0 1600x1000x24" npx vitest run --config tests/desktop/vitest.config.ts; fi
 
+# The core and its host tests under AddressSanitizer with UndefinedBehaviorSanitizer, then ThreadSanitizer:
+# hostile inputs under the first, cancels and workers under the second (subsets keep the run short).
+SANITIZE_ASAN_TESTS ?= Sprite|FrameExport|TempFiles|EncoderTexts
+SANITIZE_TSAN_TESTS ?= SpriteExportJob|SpriteExportWorker|SpriteBatchLoop|SpriteExportFfmpeg|FrameExport\.
+SANITIZE_CMAKE := -G Ninja -DMIROLUNE_SHELL=OFF -DMIROLUNE_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
+
+test-sanitize: | $(STAMPS)/debian
+	cmake -S . -B build-asan $(SANITIZE_CMAKE) -DMIROLUNE_SANITIZE=address,undefined
+	ninja -C build-asan -j $(JOBS) mirolune-host-tests
+	cd build-asan && ctest --output-on-failure -j $(JOBS) -R '$(SANITIZE_ASAN_TESTS)'
+	cmake -S . -B build-tsan $(SANITIZE_CMAKE) -DMIROLUNE_SANITIZE=thread
+	ninja -C build-tsan -j $(JOBS) mirolune-host-tests
+	cd build-tsan && TSAN_OPTIONS="suppressions=$(CURDIR)/tests/host/data/export/tsan.supp" \
+	  ctest --output-on-failure -j $(JOBS) -R '$(SANITIZE_TSAN_TESTS)'
+
 test: lint build
 	$(MAKE) --no-print-directory test-host
+	$(MAKE) --no-print-directory test-sanitize
 	$(MAKE) --no-print-directory test-page
 	$(MAKE) --no-print-directory test-browser
 	$(MAKE) --no-print-directory test-desktop
@@ -60,4 +76,4 @@ bench: build
 	@bash scripts/bench.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) page/dist $(STAMPS)
+	rm -rf $(BUILD) build-asan build-tsan page/dist $(STAMPS)

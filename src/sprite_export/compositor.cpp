@@ -41,10 +41,14 @@ Span visible_span(std::int64_t origin, std::uint64_t len, std::uint64_t limit) {
   return {static_cast<std::uint64_t>(lo), static_cast<std::uint64_t>(hi)};
 }
 
-// Blends bitmap columns [first, last) of one row at a constant weight.
-void blend_run(const std::uint8_t* src_row, std::uint8_t* dst_row, std::uint64_t first, std::uint64_t last,
-               std::uint32_t weight) {
-  for (std::uint64_t k = first; k < last; ++k) blend_pixel(src_row + k * 4, dst_row + k * 4, weight);
+// Blends bitmap columns [first, last) of one bitmap row into frame row `frame_row`, bitmap column k landing on
+// frame column x + k (inside the frame for every k of the range).
+void blend_run(const std::uint8_t* src_row, std::uint8_t* frame_row, std::int64_t x, std::uint64_t first,
+               std::uint64_t last, std::uint32_t weight) {
+  if (first >= last) return;
+  const std::uint8_t* src = src_row + first * 4;
+  std::uint8_t* dst = frame_row + static_cast<std::uint64_t>(x + static_cast<std::int64_t>(first)) * 4;
+  for (std::uint64_t k = first; k < last; ++k, src += 4, dst += 4) blend_pixel(src, dst, weight);
 }
 
 }  // namespace
@@ -60,10 +64,8 @@ void blit_sprite_bitmap(std::uint8_t* frame, std::uint32_t width, std::uint32_t 
   const std::size_t stride = std::size_t(bitmap.width) * 4;
   for (std::uint64_t i = rows.first; i < rows.last; ++i) {
     const std::uint8_t* src = bitmap.pixels.data() + i * stride;
-    // Shifted so that bitmap column k lands on frame column x + k.
-    std::uint8_t* dst = frame + (std::uint64_t(top + std::int64_t(i)) * width) * 4;
-    dst += x * 4;
-    blend_run(src, dst, cols.first, cols.last, weight);
+    std::uint8_t* frame_row = frame + std::uint64_t(top + std::int64_t(i)) * width * 4;
+    blend_run(src, frame_row, x, cols.first, cols.last, weight);
   }
 }
 
@@ -89,11 +91,11 @@ void draw_sweep_cut(std::uint8_t* frame, std::uint32_t width, std::uint32_t heig
     const float k_start = std::max(static_cast<float>(end) - feather, static_cast<float>(lo));
     const std::int64_t m = saturate_to_i64(std::floor(static_cast<double>(k_start)));
     const std::uint8_t* src = active.pixels.data() + i * stride;
-    std::uint8_t* dst = frame + (std::uint64_t(top + std::int64_t(i)) * width) * 4 + x * 4;
+    std::uint8_t* frame_row = frame + std::uint64_t(top + std::int64_t(i)) * width * 4;
 
     const std::int64_t solid_end = std::min(end, m);
     if (solid_end > 0)
-      blend_run(src, dst, cols.first, std::min<std::uint64_t>(cols.last, std::uint64_t(solid_end)), weight);
+      blend_run(src, frame_row, x, cols.first, std::min<std::uint64_t>(cols.last, std::uint64_t(solid_end)), weight);
 
     const float fw = static_cast<float>(end) - k_start;
     if (!(fw > 0.0f)) continue;
@@ -102,7 +104,8 @@ void draw_sweep_cut(std::uint8_t* frame, std::uint32_t width, std::uint32_t heig
     for (std::uint64_t k = soft_first; k < soft_last; ++k) {
       const float q = (static_cast<float>(end) - static_cast<float>(k) - 0.5f) / fw;
       const float weighted = std::min(1.0f, std::max(0.0f, q)) * a;
-      blend_pixel(src + k * 4, dst + k * 4, static_cast<std::uint32_t>(std::round(weighted)));
+      std::uint8_t* dst = frame_row + static_cast<std::uint64_t>(x + static_cast<std::int64_t>(k)) * 4;
+      blend_pixel(src + k * 4, dst, static_cast<std::uint32_t>(std::round(weighted)));
     }
   }
 }
