@@ -2,10 +2,13 @@
 // Each area adds its rows under its own marker.
 #include <array>
 
+#include "export/frame_export.h"
+#include "export/temp_files.h"
 #include "lib/args.h"
 #include "lib/dispatcher.h"
 #include "lib/file_commands.h"
 #include "lib/fonts.h"
+#include "sprite_export/sprite_job.h"
 #include "youtube/youtube_import.h"
 #include "youtube/youtube_subtitles.h"
 #include "youtube/ytdlp_update.h"
@@ -123,7 +126,84 @@ constexpr std::array kRows = {
                  return Answer::value(serialize_self_update_result(*result));
                }},
     // -- frame-streaming export and temporary files
+    CommandRow{"export_start", CommandMode::sync,
+               [](Host& host, const Request& req) -> Result<Answer> {
+                 constexpr const char* cmd = "export_start";
+                 auto width = args::u32(req, cmd, "width");
+                 if (!width) return std::move(width).take_error();
+                 auto height = args::u32(req, cmd, "height");
+                 if (!height) return std::move(height).take_error();
+                 auto fps = args::u32(req, cmd, "fps");
+                 if (!fps) return std::move(fps).take_error();
+                 auto audio = args::optional_text(req, cmd, "audioPath");
+                 if (!audio) return std::move(audio).take_error();
+                 auto output = args::text(req, cmd, "outputPath");
+                 if (!output) return std::move(output).take_error();
+                 return answer_null(export_start(host, *width, *height, *fps, *audio, *output));
+               }},
+    CommandRow{"export_push_frame", CommandMode::sync,
+               [](Host& host, const Request& req) -> Result<Answer> {
+                 auto body = args::raw(req, "expected raw frame bytes");
+                 if (!body) return std::move(body).take_error();
+                 auto queued = export_push_frame(host.export_session, **body);
+                 if (!queued) return std::move(queued).take_error();
+                 return Answer::value(*queued);
+               }},
+    CommandRow{"export_write_audio", CommandMode::sync,
+               [](Host& host, const Request& req) -> Result<Answer> {
+                 auto body = args::raw(req, "expected raw audio bytes");
+                 if (!body) return std::move(body).take_error();
+                 auto path = export_write_audio(host, **body);
+                 if (!path) return std::move(path).take_error();
+                 return Answer::value(std::move(*path));
+               }},
+    CommandRow{"export_finish", CommandMode::sync,
+               [](Host& host, const Request&) -> Result<Answer> {
+                 return answer_null(export_finish(host.export_session));
+               }},
+    CommandRow{"export_cancel", CommandMode::sync,
+               [](Host& host, const Request&) -> Result<Answer> {
+                 export_cancel(host.export_session);
+                 return Answer::null();
+               }},
+    CommandRow{"export_temp_open", CommandMode::sync,
+               [](Host& host, const Request& req) -> Result<Answer> {
+                 auto name = args::text(req, "export_temp_open", "name");
+                 if (!name) return std::move(name).take_error();
+                 return answer_null(export_temp_open(host, *name));
+               }},
+    CommandRow{"export_temp_chunk", CommandMode::sync,
+               [](Host& host, const Request& req) -> Result<Answer> {
+                 auto body = args::raw(req, "expected raw chunk bytes");
+                 if (!body) return std::move(body).take_error();
+                 return answer_null(export_temp_chunk(host.temp_file, **body));
+               }},
+    CommandRow{"export_temp_close", CommandMode::sync,
+               [](Host& host, const Request&) -> Result<Answer> {
+                 auto path = export_temp_close(host.temp_file);
+                 if (!path) return std::move(path).take_error();
+                 return Answer::value(std::move(*path));
+               }},
     // -- sprite export
+    CommandRow{"sprite_export_begin", CommandMode::sync,
+               [](Host& host, const Request& req) -> Result<Answer> {
+                 auto begin = decode_begin_args(req, "sprite_export_begin", "args");
+                 if (!begin) return std::move(begin).take_error();
+                 return answer_null(sprite_export_begin(host, std::move(*begin)));
+               }},
+    CommandRow{"sprite_export_upload", CommandMode::sync,
+               [](Host& host, const Request& req) -> Result<Answer> {
+                 auto body = args::raw(req, "expected raw sprite bytes");
+                 if (!body) return std::move(body).take_error();
+                 return answer_null(sprite_export_upload(host.sprite_export, **body));
+               }},
+    CommandRow{"sprite_export_run", CommandMode::sync,
+               [](Host& host, const Request&) -> Result<Answer> { return answer_null(sprite_export_run(host)); }},
+    CommandRow{"sprite_export_cancel", CommandMode::sync,
+               [](Host& host, const Request&) -> Result<Answer> {
+                 sprite_export_cancel(host.sprite_export);
+                 return Answer::null();
+               }},
 };
 
 }  // namespace
