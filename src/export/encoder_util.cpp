@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "lib/host.h"
+#include "lib/os_files.h"
 #include "platform/platform.h"
 
 namespace mirolune {
@@ -93,10 +94,6 @@ std::string trim_whitespace(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
-std::string system_cause(int err) {
-  return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
-}
-
 std::string cause_after_colon(const std::string& text) {
   auto pos = text.find(": ");
   return pos == std::string::npos ? text : text.substr(pos + 2);
@@ -139,26 +136,18 @@ std::string StderrTail::finish() {
 
 Result<int> create_private_file(const std::filesystem::path& path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return fail(system_cause(errno));
+  if (fd < 0) return fail(os_error_text(errno));
   // A file that was already there keeps its old mode through O_CREAT; tighten it.
   if (::fchmod(fd, 0600) != 0) {
     int err = errno;
     ::close(fd);
-    return fail(system_cause(err));
+    return fail(os_error_text(err));
   }
   return fd;
 }
 
 Result<void> write_all(int fd, const std::uint8_t* data, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::write(fd, data + done, size - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(system_cause(errno));
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  if (int err = write_all_bytes(fd, std::span(data, size))) return fail(os_error_text(err));
   return {};
 }
 
@@ -167,7 +156,7 @@ Result<void> create_output_folder(const std::string& output_path) {
   if (parent.empty()) return {};
   std::error_code ec;
   std::filesystem::create_directories(parent, ec);
-  if (ec) return fail("failed to create output directory: " + system_cause(ec.value()));
+  if (ec) return fail("failed to create output directory: " + os_error_text(ec.value()));
   return {};
 }
 

@@ -29,9 +29,6 @@ std::string format_exit_status(const ExitStatus& status);
 std::string lossy_utf8(std::string_view bytes);
 std::string trim_whitespace(std::string_view text);
 
-// The system's description of errno `err`.
-std::string system_cause(int err);
-
 // The cause part of a child-process error text ("failed to start ffmpeg: <cause>" gives <cause>).
 std::string cause_after_colon(const std::string& text);
 
@@ -62,7 +59,7 @@ class StderrTail {
 // Creates (or truncates) a file readable and writable by the user only, without following a link at its
 // name. Fails with the system's description of the cause.
 Result<int> create_private_file(const std::filesystem::path& path);
-// Writes every byte to `fd`.
+// Writes every byte to `fd`; fails with the system's description of the cause.
 Result<void> write_all(int fd, const std::uint8_t* data, std::size_t size);
 
 // Creates the folder of `output_path` with its missing ancestors (none for a bare file name); fails with
