@@ -73,6 +73,16 @@ floor_start=$(now)
   -movflags +faststart "$work/floor.mp4"
 floor_end=$(now)
 
+# The overlay bound: the host's own command line with a transparent lavfi source in place of the frame pipe,
+# i.e. what the encoder chain costs with nothing of the host in it.
+bound_start=$(now)
+"$ffmpeg" -hide_banner -loglevel error -y -i "$work/bg.mp4" -f lavfi -i "color=c=black@0.0:s=${W}x$H:r=$FPS,format=rgba" \
+  -i "$work/audio.wav" -filter_complex_threads "$T" \
+  -filter_complex "[0:v]scale=$W:$H:force_original_aspect_ratio=increase,crop=$W:$H,fps=$FPS,tpad=stop_mode=clone:stop_duration=$SECONDS_LONG[bg];[bg][1:v]overlay=format=auto,format=yuv420p[v]" \
+  -map "[v]" -map 2:a -c:a aac -b:a 192k -c:v libx264 -preset fast -crf 18 -threads "$T" -t "$SECONDS_LONG" \
+  -movflags +faststart "$work/bound.mp4"
+bound_end=$(now)
+
 # The host: every output line stamped with the time it arrived; the peak memory read while it runs.
 "$hostctl" --temp "$work" --app-data "$work/data" --no-setup --wait-seconds 900 < "$work/input.jsonl" \
   > >(perl -MTime::HiRes=time -ne 'printf "%.6f %s", time, $_' > "$work/host.out") &
@@ -103,11 +113,13 @@ if [ -x "$build/mirolune-bench" ]; then
 fi
 
 perl -e '
-  my ($n, $fs, $fe, $hs, $he, $t, $comp, $peak) = @ARGV;
-  my ($floor, $host) = ($fe - $fs, $he - $hs);
+  my ($n, $fs, $fe, $bs, $be, $hs, $he, $t, $comp, $peak) = @ARGV;
+  my ($floor, $bound, $host) = ($fe - $fs, $be - $bs, $he - $hs);
   printf "host sprite export: %d frames in %.1f s = %.1f fps\n", $n, $host, $n / $host;
   printf "floor (background and encoder alone): %d frames in %.1f s = %.1f fps\n", $n, $floor, $n / $floor;
   printf "ratio host/floor: %.3f (goal: at most 1.10 on 8 cores; %d compositing threads here)\n", $host / $floor, $t;
+  printf "overlay bound (the same command line fed by a lavfi source): %.1f fps, ratio to the floor %.3f; host/bound %.3f\n",
+    $n / $bound, $bound / $floor, $host / $bound;
   printf "compositing: %s\n", $comp;
   printf "peak memory of the host: %.0f MiB (encoder not included)\n", $peak / 1024;
-' "$N" "$floor_start" "$floor_end" "$run_at" "$done_at" "$T" "$composite_ms" "$peak_kib"
+' "$N" "$floor_start" "$floor_end" "$bound_start" "$bound_end" "$run_at" "$done_at" "$T" "$composite_ms" "$peak_kib"
