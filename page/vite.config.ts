@@ -16,6 +16,23 @@ export default defineConfig({
     outDir: "dist",
     emptyOutDir: true,
     assetsInlineLimit: 0,
-    rollupOptions: { input: { app: `${pageDir}app.html` } },
+    rolldownOptions: {
+      input: { app: `${pageDir}app.html` },
+      // The main script imports three small shared chunks at once, each preloaded by "app.html": the
+      // module runtime (the bundler emits it on its own) and the two below, the user-interface library
+      // and the store library.
+      output: {
+        codeSplitting: {
+          groups: [
+            { name: "react", test: /node_modules[\\/](react|react-dom|scheduler)[\\/]/, priority: 20 },
+            {
+              name: "zustand",
+              test: /node_modules[\\/](zustand|use-sync-external-store)[\\/]/,
+              priority: 10,
+            },
+          ],
+        },
+      },
+    },
   },
 });
