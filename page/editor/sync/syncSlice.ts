@@ -40,9 +40,7 @@ export interface SyncSetters {
   setIsRecording: (isRecording: boolean) => void;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Keyboard-sync actions (startSyllableSync, endSyllableSync, finalizeCurrentLine, ...) go here:
-// their type in `SyncActions`, their bodies in the section marked below in `createSyncSlice`.
+// Keyboard-sync actions; their bodies are in syncActions.ts.
 export interface SyncActions {
   startSyllableSync: (t: number) => void;
   endSyllableSync: (t: number) => void;
@@ -52,7 +50,6 @@ export interface SyncActions {
   jumpToSyllable: (l: number, k: number) => void;
   resetSync: () => void;
 }
-// ---------------------------------------------------------------------------------------------
 
 export type SyncSlice = SyncState & SyncSetters & SyncActions;
 

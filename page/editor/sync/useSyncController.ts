@@ -1,14 +1,12 @@
 // The keyboard-sync controller of the preview: play and pause of the master element, the recording
 // toggle and the key handlers. Every stamp is the store's currentTime when the key is handled.
 import { type RefObject, useCallback, useEffect, useMemo, useRef } from "react";
+import { emitSignal, onSignal } from "../../frame/bridge";
 import { type ProjectView, useProjectSelector, useProjectStore } from "../../frame/store/projectStore";
 import { showToast } from "../../frame/widgets/toast";
 import type { LyricsLine } from "../lyrics/types";
 import type { SyncMode } from "./syncSlice";
 import { useSyncKeys } from "./useSyncKeys";
-
-export const CONFIRM_LYRICS_SIGNAL = "mirolune:confirm-lyrics";
-export const PAUSE_PLAYBACK_SIGNAL = "mirolune:pause-playback";
 
 const selectController = (s: ProjectView) => ({
   lines: s.lines,
@@ -145,7 +143,7 @@ export function useSyncController(
       return;
     }
     // The lyrics panel commits its text inside this call.
-    window.dispatchEvent(new CustomEvent(CONFIRM_LYRICS_SIGNAL));
+    emitSignal("mirolune:confirm-lyrics");
     const state = useProjectStore.getState();
     const l = state.currentLineIndex;
     if (l >= state.lines.length) {
@@ -157,16 +155,16 @@ export function useSyncController(
     if (!useProjectStore.getState().isPlaying) handleTogglePlay();
   }, [stopRecording, handleTogglePlay]);
 
-  useEffect(() => {
-    const onPause = () => {
-      const element = mediaRef.current;
-      if (element && !element.paused) element.pause();
-      const state = useProjectStore.getState();
-      if (state.isPlaying) state.setIsPlaying(false);
-    };
-    window.addEventListener(PAUSE_PLAYBACK_SIGNAL, onPause);
-    return () => window.removeEventListener(PAUSE_PLAYBACK_SIGNAL, onPause);
-  }, [mediaRef]);
+  useEffect(
+    () =>
+      onSignal("mirolune:pause-playback", () => {
+        const element = mediaRef.current;
+        if (element && !element.paused) element.pause();
+        const state = useProjectStore.getState();
+        if (state.isPlaying) state.setIsPlaying(false);
+      }),
+    [mediaRef],
+  );
 
   useSyncKeys(view.isRecording, {
     handleSyncStart,

@@ -2,6 +2,7 @@ import { act, render, renderHook } from "@testing-library/react";
 import { createElement, createRef } from "react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { runUndo } from "../../../page/editor/lyrics/undoRedo";
+import { emitSignal } from "../../../page/frame/bridge";
 import { useProjectStore } from "../../../page/frame/store/projectStore";
 import { MasterMedia } from "../../../page/media/clock/MasterMedia";
 import {
@@ -151,7 +152,7 @@ describe("the master element as the clock", () => {
     const ref = { current: asMedia(element) };
     const after = vi.fn();
     renderHook(() => useSeekSignal(ref, after));
-    act(() => void window.dispatchEvent(new CustomEvent("mirolune:seek", { detail: { time: 10 } })));
+    act(() => emitSignal("mirolune:seek", { time: 10 }));
     expect(element.currentTime).toBe(40);
     expect(store.getState().currentTime).toBe(10);
     expect(after).toHaveBeenCalledWith(10);

@@ -46,10 +46,15 @@ afterEach(() => vi.useRealTimers());
 
 describe("adding tracks and the master track", () => {
   it("keeps an audio track beside a video, the video staying master and background", async () => {
+    // The free clock was playing: the first media stops it; a second track leaves playback alone.
+    store.setState({ isPlaying: true });
     await store.getState().addTrack(file("clip.mp4", "video/mp4"), waveform(120));
+    expect(store.getState().isPlaying).toBe(false);
+    store.setState({ isPlaying: true });
     store.getState().setVideoAspect(16 / 9);
     await store.getState().addTrack(file("song.mp3", "audio/mpeg"), waveform(200));
     const s = store.getState();
+    expect(s.isPlaying).toBe(true);
     expect(s.tracks.map((t) => t.name)).toEqual(["clip.mp4", "song.mp3"]);
     expect([s.mediaUrl, s.mediaType, s.mediaName]).toEqual(["blob:url-1", "video", "clip.mp4"]);
     expect([s.styleConfig.bgType, s.styleConfig.bgVideo]).toEqual(["video", "blob:url-1"]);
@@ -100,6 +105,12 @@ describe("adding tracks and the master track", () => {
       false,
     ]);
     expect(revoked).toEqual(["blob:url-1", "blob:url-2"]);
+  });
+
+  it("gives a file whose measured length is 0 the fallback of 180 s", async () => {
+    await store.getState().addTrack(file("silence.wav", "audio/wav"), waveform(0));
+    expect(track("audio")).toMatchObject({ duration: 180, originalDuration: 180 });
+    expect(store.getState().duration).toBe(180);
   });
 
   it("takes cached peaks for a file with the same name, size and modification time", async () => {

@@ -5,6 +5,7 @@ import type { LyricsLine } from "../../../../page/editor/lyrics/types";
 import type { SyncMode } from "../../../../page/editor/sync/syncSlice";
 import { useLineFollow } from "../../../../page/editor/sync/useLineFollow";
 import { useSyncController } from "../../../../page/editor/sync/useSyncController";
+import { emitSignal, onSignal } from "../../../../page/frame/bridge";
 import { useProjectStore } from "../../../../page/frame/store/projectStore";
 import { useToastStore } from "../../../../page/frame/widgets/toast";
 
@@ -275,10 +276,11 @@ describe("the record toggle", () => {
 
   it("lets the lyrics panel commit its text inside the confirm signal before it reads the lines", () => {
     const { hook } = mount({ text: "", recording: false });
-    const commit = () => store.getState().setLyricsInput("fresh words\nsecond");
-    window.addEventListener("mirolune:confirm-lyrics", commit);
+    const off = onSignal("mirolune:confirm-lyrics", () =>
+      store.getState().setLyricsInput("fresh words\nsecond"),
+    );
     act(() => hook.result.current.handleToggleRecord());
-    window.removeEventListener("mirolune:confirm-lyrics", commit);
+    off();
     expect(store.getState().isRecording).toBe(true);
     expect(hook.result.current.currentLine?.text).toBe("fresh words");
     expect(hook.result.current.nextLineText).toBe("second");
@@ -319,7 +321,7 @@ describe("playback without a recording", () => {
   it("the pause signal pauses the element and clears playing", () => {
     const { hook, element } = mount({ text: "a", recording: false });
     act(() => hook.result.current.handleTogglePlay());
-    act(() => void window.dispatchEvent(new CustomEvent("mirolune:pause-playback")));
+    act(() => emitSignal("mirolune:pause-playback"));
     expect([element.paused, store.getState().isPlaying]).toEqual([true, false]);
   });
 
@@ -343,17 +345,20 @@ describe("playback without a recording", () => {
 });
 
 describe("line follow", () => {
+  // Lines 0 (0-2 s) and 1 (3-5 s) are synced, line 2 is not; the position starts on line 2.
   it.each([
-    ["into the line holding the time", 4, false, 1],
-    ["onto a line's end, inclusive", 5, false, 1],
-    ["nowhere in a gap", 2.5, false, 0],
-    ["not while recording", 4, true, 0],
-  ])("moves %s", (_name, time, recording, expected) => {
+    ["into the line holding the time", 4, true, false, 1],
+    ["onto a line's start and end, both inclusive", 3, true, false, 1],
+    ["onto a line's end", 2, true, false, 0],
+    ["nowhere in a gap", 2.5, true, false, 2],
+    ["not while paused", 4, false, false, 2],
+    ["not while recording", 4, true, true, 2],
+  ])("moves %s", (_name, time, playing, recording, expected) => {
     store.setState(store.getInitialState(), true);
     const lines = parseLyricsText("a\nb\nc").map((line, i) =>
       i < 2 ? { ...line, startTime: i * 3, endTime: i * 3 + 2 } : line,
     );
-    store.setState({ lines, isPlaying: true, isRecording: recording });
+    store.setState({ lines, currentLineIndex: 2, isPlaying: playing, isRecording: recording });
     renderHook(() => useLineFollow());
     act(() => store.getState().setCurrentTime(time));
     expect(store.getState().currentLineIndex).toBe(expected);
