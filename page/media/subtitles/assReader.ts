@@ -71,8 +71,10 @@ export function parseAssKaraoke(
   lineStart: number,
 ): { text: string; syllables: TimedSyllable[] } {
   const syllables: TimedSyllable[] = [];
-  // Kept in whole centiseconds, as the tags give them, so that long lines gather no rounding noise.
-  const startCs = Math.round(lineStart * 100);
+  // Durations are kept in whole centiseconds, as the tags give them, and added to the line's start in
+  // whole milliseconds (the precision of stored times), so that long lines gather no rounding noise.
+  const startMs = Math.round(lineStart * 1000);
+  const at = (cs: number) => (startMs + cs * 10) / 1000;
   let elapsedCs = 0;
   let pendingCs: number | null = null;
   let prefix = "";
@@ -88,11 +90,10 @@ export function parseAssKaraoke(
     const run = cleanAssText(piece.run);
     lineText += run;
     if (pendingCs !== null) {
-      const start = (startCs + elapsedCs) / 100;
+      const start = at(elapsedCs);
       elapsedCs += pendingCs;
       const sylText = (prefix + run).trim();
-      if (sylText !== "")
-        syllables.push({ text: sylText, startTime: start, endTime: (startCs + elapsedCs) / 100 });
+      if (sylText !== "") syllables.push({ text: sylText, startTime: start, endTime: at(elapsedCs) });
       prefix = "";
       pendingCs = null;
     } else if (syllables.length > 0) {

@@ -36,6 +36,16 @@ describe("ASS reader", () => {
       ],
     ],
     [
+      "a line start between centiseconds is kept",
+      "{\\k20}Hel{\\k30}lo",
+      10.123,
+      "Hello",
+      [
+        ["Hel", 10.123, 10.323],
+        ["lo", 10.323, 10.623],
+      ],
+    ],
+    [
       "a leading untimed piece joins the first syllable",
       "Oh {\\k20}yeah",
       1,
