@@ -12,6 +12,10 @@ export interface ModalProps {
   dismissable?: boolean;
   /** The panel's width classes. */
   widthClass?: string;
+  /** The backdrop's colour class (black at 60 % unless a dialog asks for another). */
+  backdropClass?: string;
+  /** The key of the close button's label; when given, it is also the button's title. */
+  closeLabelKey?: string;
   footer?: ReactNode;
   children?: ReactNode;
 }
@@ -27,6 +31,8 @@ function OpenModal({
   icon,
   dismissable = true,
   widthClass = "w-[600px] max-w-[92vw]",
+  backdropClass = "bg-black/60",
+  closeLabelKey,
   footer,
   children,
 }: Omit<ModalProps, "open">) {
@@ -48,7 +54,7 @@ function OpenModal({
   const modalRootProps = { [MODAL_ROOT_ATTRIBUTE]: modalId };
   return createPortal(
     <div {...modalRootProps}>
-      <div className="fixed inset-0 z-[9999] bg-black/60 backdrop-blur-sm" />
+      <div className={`fixed inset-0 z-[9999] ${backdropClass} backdrop-blur-sm`} />
       <div className="fixed inset-4 z-[10000] flex items-center justify-center">
         <div
           ref={panelRef}
@@ -66,7 +72,8 @@ function OpenModal({
             {dismissable && (
               <button
                 type="button"
-                aria-label={t("common.close")}
+                aria-label={t(closeLabelKey ?? "common.close")}
+                title={closeLabelKey && t(closeLabelKey)}
                 onClick={onClose}
                 className="cursor-pointer text-lg leading-none text-ash hover:text-whiteout"
               >

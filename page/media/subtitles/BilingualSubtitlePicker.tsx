@@ -23,7 +23,14 @@ export function BilingualSubtitlePicker({
     ["latin", "subtitleLang.latin", sampleLatin],
   ];
   return (
-    <Modal open onClose={onCancel} titleKey="subtitleLang.title" icon={<Languages size={16} />}>
+    <Modal
+      open
+      onClose={onCancel}
+      titleKey="subtitleLang.title"
+      icon={<Languages size={16} />}
+      backdropClass="bg-black/70"
+      closeLabelKey="common.cancel"
+    >
       <p className="mb-4 text-xs text-ash">{t("subtitleLang.desc")}</p>
       <div className="flex flex-col gap-2">
         {choices.map(([side, labelKey, sample]) => (

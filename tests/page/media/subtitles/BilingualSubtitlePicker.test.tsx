@@ -28,11 +28,14 @@ test("each choice names its side with its sample and picks it", () => {
   expect(onCancel).not.toHaveBeenCalled();
 });
 
-test("a press outside the box or Escape cancels; a press inside does not", () => {
+test("a press outside the box, Escape or the Cancel button cancels; a press inside does not", () => {
   const { onCancel } = open();
   fireEvent.pointerDown(screen.getByText(/Choose the language/));
   expect(onCancel).not.toHaveBeenCalled();
   fireEvent.pointerDown(document.body);
   fireEvent.keyDown(document, { key: "Escape" });
-  expect(onCancel).toHaveBeenCalledTimes(2);
+  const close = screen.getByRole("button", { name: "Cancel" });
+  expect(close.title).toBe("Cancel");
+  fireEvent.click(close);
+  expect(onCancel).toHaveBeenCalledTimes(3);
 });
