@@ -70,22 +70,30 @@ describe("record button", () => {
 
   it("in the transport bar, a pick stores the mode before it toggles the recording", () => {
     const calls: string[] = [];
-    inEnglish(
-      <TransportBar
-        isPlaying={false}
-        isRecording={false}
-        mediaUrl="blob:song"
-        canPlay={false}
-        syncMode="word"
-        onTogglePlay={() => calls.push("play")}
-        onToggleRecord={() => calls.push("record")}
-        onSyncModeChange={(mode) => calls.push(mode)}
-      />,
+    const bar = (mediaUrl: string | null, isPlaying: boolean) => (
+      <LanguageProvider>
+        <TransportBar
+          isPlaying={isPlaying}
+          isRecording={false}
+          mediaUrl={mediaUrl}
+          canPlay={isPlaying}
+          syncMode="word"
+          onTogglePlay={() => calls.push("play")}
+          onToggleRecord={() => calls.push("record")}
+          onSyncModeChange={(mode) => calls.push(mode)}
+        />
+      </LanguageProvider>
     );
+    const { rerender } = render(bar("blob:song", false));
     expect((screen.getByTitle("Play") as HTMLButtonElement).disabled).toBe(true);
     fireEvent.click(screen.getByTitle("Start lyric sync"));
     fireEvent.click(screen.getByRole("menuitemradio", { name: /Word by word/ }));
     expect(calls).toEqual(["word", "record"]);
+
+    // Without a master media only the free clock plays: recording is off.
+    rerender(bar(null, true));
+    expect((screen.getByTitle("Pause") as HTMLButtonElement).disabled).toBe(false);
+    expect((screen.getByTitle("Start lyric sync") as HTMLButtonElement).disabled).toBe(true);
   });
 });
 
