@@ -1,5 +1,6 @@
 // Undo and redo as the header buttons and the keyboard run them: a restored trim also moves the playback.
 import { useEffect } from "react";
+import { emitSignal } from "../../frame/bridge";
 import { useProjectStore } from "../../frame/store/projectStore";
 import { isEditableTarget } from "../../frame/widgets/selectionGuard";
 
@@ -9,9 +10,7 @@ function travel(step: "undo" | "redo"): void {
   const { tracks, currentTime, duration } = useProjectStore.getState();
   // The playback element and the timeline follow the restored trims.
   if (tracks !== tracksBefore) {
-    window.dispatchEvent(
-      new CustomEvent("mirolune:seek", { detail: { time: Math.min(currentTime, duration) } }),
-    );
+    emitSignal("mirolune:seek", { time: Math.min(currentTime, duration) });
   }
 }
 
