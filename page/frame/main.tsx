@@ -4,6 +4,7 @@ import "../styles/app.css";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { AppRoot } from "./boot/AppRoot";
+import "../export/exportStore";
 import "./store/projectStore";
 import "./widgets/toast";
 

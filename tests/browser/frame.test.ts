@@ -139,6 +139,19 @@ describe("editor frame", () => {
       expect((await box(page, '[data-pane="lyrics"]')).width).toBe(350);
       expect((await box(page, '[data-pane="style"]')).width).toBe(380);
       expect((await box(page, '[data-pane="timeline"]')).height).toBe(300);
+
+      // Both side panes at their widest leave the centre no width, and the row cuts off the rest.
+      await page.evaluate(() => {
+        localStorage.setItem("mirolune-layout-left", "1000");
+        localStorage.setItem("mirolune-layout-right", "1000");
+      });
+      await page.reload();
+      await page.locator("header").waitFor();
+      // What remains of the centre is its 24 px padding on each side.
+      expect((await box(page, '[data-pane="preview"]')).width).toBe(48);
+      const right = await box(page, '[data-pane="style"]');
+      expect([right.x, right.width]).toEqual([1048, 1000]);
+      expect(await page.evaluate(() => document.documentElement.scrollWidth)).toBe(1440);
     } finally {
       await close();
     }

@@ -40,7 +40,7 @@ describe("editor panes", () => {
     );
     const pane = (name: string) => view.container.querySelector(`[data-pane="${name}"]`) as HTMLElement;
     const handles = view.container.querySelectorAll<HTMLElement>("[data-resize-handle]");
-    return { pane, handles };
+    return { pane, handles, unmount: view.unmount };
   }
 
   test("a first start gives 400 px side panes and a 500 px timeline", () => {
@@ -106,6 +106,29 @@ describe("editor panes", () => {
     expect(buttons().map((b) => b.disabled)).toEqual([false, true]);
     fireEvent.click(buttons()[0]);
     expect(buttons().map((b) => b.disabled)).toEqual([true, false]);
+    act(() => useProjectStore.setState({ undoStack: [], redoStack: [] }));
+  });
+
+  test("the undo and redo keys work only while the editor is mounted", () => {
+    const fresh = useProjectStore.getState();
+    fresh.pushHistory(fresh.lines, 0, 0);
+    const press = (key: string) =>
+      act(() => {
+        window.dispatchEvent(new KeyboardEvent("keydown", { key, ctrlKey: true, cancelable: true }));
+      });
+    const depths = () => [
+      useProjectStore.getState().undoStack.length,
+      useProjectStore.getState().redoStack.length,
+    ];
+
+    press("z");
+    expect(depths()).toEqual([1, 0]);
+    const { unmount } = mount();
+    press("z");
+    expect(depths()).toEqual([0, 1]);
+    unmount();
+    press("y");
+    expect(depths()).toEqual([0, 1]);
     act(() => useProjectStore.setState({ undoStack: [], redoStack: [] }));
   });
 });
