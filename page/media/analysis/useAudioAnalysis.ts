@@ -1,5 +1,7 @@
 // The editor's audio analysis: state of the file being analysed and the queue that runs the files.
+
 import { useEffect, useMemo, useState } from "react";
+import { onSignal } from "../../frame/bridge";
 import { useProjectStore } from "../../frame/store/projectStore";
 import {
   type AnalysisState,
@@ -32,12 +34,11 @@ export function useAudioAnalysis(): AudioAnalysis {
 
 /** Analyses the file of every "mirolune:analyze-media" signal. */
 export function useAnalyzeMediaEvent(analyze: (file: File) => unknown): void {
-  useEffect(() => {
-    const onSignal = (event: Event) => {
-      const file = (event as CustomEvent<{ file?: File } | null>).detail?.file;
-      if (file) analyze(file);
-    };
-    window.addEventListener("mirolune:analyze-media", onSignal);
-    return () => window.removeEventListener("mirolune:analyze-media", onSignal);
-  }, [analyze]);
+  useEffect(
+    () =>
+      onSignal("mirolune:analyze-media", (detail) => {
+        if (detail?.file) analyze(detail.file);
+      }),
+    [analyze],
+  );
 }
