@@ -20,7 +20,7 @@ void install_shutdown_stop(Host& host) {
   host.on_shutdown([&state] {
     sprite_export_cancel(state);
     std::unique_lock lock(state.mutex);
-    state.emptied.wait_for(lock, std::chrono::seconds(5), [&] { return !state.job; });
+    state.finished.wait_for(lock, std::chrono::seconds(5), [&] { return !state.job && !state.worker_active; });
   });
 }
 
@@ -63,6 +63,7 @@ Result<void> sprite_export_run(Host& host) {
     if (job.running) return fail("an export is already running");
     if (job.uploaded != job.args.sprites.size()) return fail("not all sprites uploaded");
     job.running = true;
+    state.worker_active = true;
     input.args = std::exchange(job.args, BeginArgs{});
     input.sprites = std::exchange(job.uploads, {});
     input.cancel = job.cancel;

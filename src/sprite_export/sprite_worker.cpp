@@ -136,6 +136,15 @@ WorkerOutcome run_sprite_export(Host& host, const SpriteWorkerInput& in) {
   return {Ending::done, {}, true};
 }
 
+// Tells a waiting shut-down that the worker has finished, its output deleted and its final event sent.
+void end_worker(SpriteExportState& state) {
+  {
+    std::lock_guard lock(state.mutex);
+    state.worker_active = false;
+  }
+  state.finished.notify_all();
+}
+
 void sprite_export_thread(Host& host, const SpriteWorkerInput& in) {
   WorkerOutcome outcome;
   try {
@@ -148,7 +157,6 @@ void sprite_export_thread(Host& host, const SpriteWorkerInput& in) {
     std::lock_guard lock(host.sprite_export.mutex);
     host.sprite_export.job.reset();
   }
-  host.sprite_export.emptied.notify_all();
   // A file that was there before the job and that the encoder never opened is not this job's to delete.
   if (outcome.ending != Ending::done && outcome.encoder_started) remove_quietly(in.args.outputPath);
   switch (outcome.ending) {
@@ -162,6 +170,7 @@ void sprite_export_thread(Host& host, const SpriteWorkerInput& in) {
       host.events().emit("export://error", Json(outcome.error));
       break;
   }
+  end_worker(host.sprite_export);
 }
 
 }  // namespace
@@ -270,8 +279,8 @@ void start_sprite_worker(Host& host, SpriteWorkerInput input) {
       std::lock_guard lock(host.sprite_export.mutex);
       host.sprite_export.job.reset();
     }
-    host.sprite_export.emptied.notify_all();
     host.events().emit("export://error", Json(std::string("failed to start the export worker: ") + e.what()));
+    end_worker(host.sprite_export);
   }
 }
 
