@@ -126,6 +126,44 @@ describe("line passes", () => {
     }
   });
 
+  test("ruby sits centred over its syllable at half size, 0.65 of the size above the centre", async () => {
+    const out = await page.evaluate(() => {
+      const r = window.render;
+      const ctx = r.canvas2d();
+      const block = (n: number) => "\u2588".repeat(n);
+      const line = r.blockLine(2, 0, 10, {
+        syllables: [{ id: "s", text: block(2), ruby: block(6), startTime: 0, endTime: 10 }],
+      });
+      const req = r.request(ctx, line, r.probeStyle(), 0);
+      r.linePasses.drawLyricLine(req);
+      // First and last inked rows of a pixel column.
+      const inked = (x: number) => {
+        const col = ctx.getImageData(x, 0, 1, 400).data;
+        const rows = [];
+        for (let y = 0; y < 400; y++) if (col[y * 4 + 3] >= 128) rows.push(y);
+        return [rows[0], rows[rows.length - 1]];
+      };
+      return {
+        slot: req.measured.syllables[0],
+        rubyColumn: inked(101),
+        baseColumn: inked(130),
+        ruby: [101, 171, 174].map((x) => r.pixel(ctx, x, 168)[3]),
+        base: [110, 113, 159, 162].map((x) => r.pixel(ctx, x, 200)[3]),
+      };
+    });
+    // Six blocks at 20px (72.25) widen the slot of two at 40px (48.16), which is centred in it from 112.04;
+    // the ruby runs from 100 to 172.25.
+    near(out.slot.right, 3 * ADVANCE_40, 0.01);
+    near(out.slot.baseWidth, 2 * ADVANCE_40, 0.01);
+    expect(out.ruby).toEqual([255, 255, 0]);
+    expect(out.base).toEqual([0, 255, 255, 0]);
+    // A block at half size reaches half as far below its centre, so the ruby's centre row is
+    // its ink bottom less half the base's reach below 200: expected 200 - 0.65 x 40 = 174.
+    const [, rubyBottom] = out.rubyColumn;
+    const [, baseBottom] = out.baseColumn;
+    near(rubyBottom - (baseBottom - 200) / 2, 174, 1);
+  });
+
   test("italic shears about the centre row: the centre stays, 21 units above moves 4.46 right", async () => {
     const edges = await page.evaluate(() => {
       const r = window.render;
@@ -310,6 +348,23 @@ describe("frame", () => {
     });
     expect(out.unlitDot).toEqual([0x24, 0x26, 0x28, 255]);
     expect(out.lineBeside).toEqual([0, 255, 0, 255]);
+  });
+
+  test.each([
+    [4, ["lit", "unlit", "unlit", "unlit"]],
+    [2, ["lit", "lit", "lit", "unlit"]],
+    [1, ["lit", "lit", "lit", "lit"]],
+  ])("with %d seconds left the dots light from the left", async (secondsLeft, expected) => {
+    const colours = await page.evaluate((secondsLeft) => {
+      const r = window.render;
+      const ctx = r.canvas2d();
+      const style = r.probeStyle({ countdownStyle: "dots", countdownDuration: 4 });
+      r.countdown.drawCountdown(ctx, style, secondsLeft, 100, 100);
+      return [108, 140, 172, 204].map((x) => r.pixel(ctx, x, 100));
+    }, secondsLeft);
+    const lit = [0, 255, 0, 255];
+    const unlit = [0x24, 0x26, 0x28, 255];
+    expect(colours).toEqual(expected.map((state) => (state === "lit" ? lit : unlit)));
   });
 
   test("the countdown hangs above its line's left edge once the line is scheduled, else it is centred", async () => {

@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { countdownState, withAlpha } from "../../../page/render/countdown";
+import { countdownBox, countdownState, countdownWidth, withAlpha } from "../../../page/render/countdown";
 import { hasIntroText, introAlpha, introWindow } from "../../../page/render/intro";
 import { line, style } from "./fixtures";
 
@@ -28,6 +28,17 @@ describe("countdownState", () => {
       lineIdx: -1,
     });
   });
+});
+
+test("a dots countdown's size and the sprite box around it", () => {
+  // Four dots of 16 at a pitch of 32; the box leaves 4.8 around the lit dots' 17.6.
+  const dots = style({ countdownStyle: "dots", countdownDuration: 4 });
+  expect(countdownWidth(dots, 2)).toBe(112);
+  const box = countdownBox(dots, 2, { x: 100, centerY: 50 });
+  expect(box.left).toBeCloseTo(95.2, 9);
+  expect(box.width).toBeCloseTo(121.6, 9);
+  expect(box.height).toBeCloseTo(27.2, 9);
+  expect(box.top).toBeCloseTo(36.4, 9);
 });
 
 describe("intro card timing", () => {

@@ -1,5 +1,6 @@
 import { describe, expect, test } from "vitest";
 import {
+  exitEffectState,
   findCurrentLine,
   fractionalLineIndex,
   holdLineInGap,
@@ -51,6 +52,24 @@ describe("findCurrentLine", () => {
   });
 });
 
+describe("exitEffectState", () => {
+  test.each([
+    // anchor, duration, effect, t, alpha, dyPx
+    [10, 2, "fade", 10, 1, 0], // not before the anchor has passed
+    [10, 2, "fade", 11, 0.5, 0],
+    [10, 2, "slide-out", 11, 0.5, -15],
+    [10, 2, "slide-out", 15, 0, -30], // ends at the full distance
+    [10, 2, "instant", 11, 1, 0],
+    [10, 0, "fade", 11, 1, 0], // no exit time: no fade
+    [null, 2, "fade", 11, 1, 0],
+    [10, 2, "sparkle", 11, 0.5, 0], // an unknown effect fades
+  ] as const)("anchor %s over %d s, %s at t=%d -> alpha %d, dy %d", (anchor, d, effect, t, alpha, dyPx) => {
+    const state = exitEffectState(anchor, d, effect, t);
+    expect(state.alpha).toBeCloseTo(alpha, 9);
+    expect(state.dyPx).toBeCloseTo(dyPx, 9);
+  });
+});
+
 describe("holdLineInGap", () => {
   test("holds the last finished line only while the next line of its verse is still to come", () => {
     const lines = [line(10, 11, { verse: true }), line(20, 21), line(40, 41, { verse: true })];
@@ -93,6 +112,10 @@ describe("scheduleVisibleLines", () => {
     expect(out[0].dyPx).toBeCloseTo(-20, 6);
     expect(out[1].alpha).toBeCloseTo(0.5, 6);
     expect(out[1].dyPx).toBeCloseTo(-15, 6);
+    // The preview re-keys on the shown ids and their anchors.
+    expect(layoutChangeKey(verses, { idx: 1, isActive: true }, 18.2, "two-rows", 20, 0.1)).toBe(
+      `${verses[0].id}|${verses[1].id}|18|18`,
+    );
   });
 
   test("two-rows: the previous verse's last line stays on row 1 while its exit runs under a new verse", () => {
