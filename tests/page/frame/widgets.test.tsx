@@ -7,6 +7,7 @@ import { ScrubInput } from "../../../page/frame/widgets/ScrubInput";
 import { scrubValue, snapToStep } from "../../../page/frame/widgets/scrub";
 import { isEditableTarget, useSelectionGuard } from "../../../page/frame/widgets/selectionGuard";
 import { ToastStack } from "../../../page/frame/widgets/ToastStack";
+import { InfoButton } from "../../../page/frame/widgets/Tooltip";
 import { showToast, useToastStore } from "../../../page/frame/widgets/toast";
 import { useDismiss } from "../../../page/frame/widgets/useDismiss";
 
@@ -232,27 +233,28 @@ describe("modal and dismissal", () => {
     expect(document.activeElement).toBe(opener);
   });
 
-  test("presses in a floating portal or in a second modal do not dismiss the first", () => {
+  test("presses in a tooltip of the modal or in a second modal do not dismiss the first", async () => {
     const onFirst = vi.fn();
     const onSecond = vi.fn();
     render(
       <LanguageProvider>
-        <Modal open onClose={onFirst} titleKey="about.modalTitle" />
+        <Modal open onClose={onFirst} titleKey="about.modalTitle">
+          <InfoButton>Explains the setting</InfoButton>
+        </Modal>
         <Modal open onClose={onSecond} titleKey="feedback.modalTitle">
           <button type="button">inside second</button>
         </Modal>
       </LanguageProvider>,
     );
-    const portal = document.createElement("div");
-    portal.setAttribute("data-floating-ui-portal", "");
-    const tip = document.createElement("span");
-    portal.append(tip);
-    document.body.append(portal);
-    fireEvent.pointerDown(tip);
+    await act(async () => {
+      fireEvent.focus(screen.getByRole("button", { name: "" }));
+    });
+    fireEvent.pointerDown(await screen.findByText("Explains the setting"));
     fireEvent.pointerDown(screen.getByText("inside second"));
     expect(onFirst).not.toHaveBeenCalled();
     expect(onSecond).not.toHaveBeenCalled();
-    portal.remove();
+    fireEvent.pointerDown(document.body);
+    expect([onFirst.mock.calls.length, onSecond.mock.calls.length]).toEqual([1, 1]);
   });
 
   test("useDismiss stops listening when disabled", () => {
