@@ -70,6 +70,54 @@ describe("the embedded page", () => {
     });
   });
 
+  it("serves every kind of file the built page holds with its content type", async () => {
+    const types: Record<string, string> = {
+      html: "text/html; charset=utf-8",
+      js: "text/javascript; charset=utf-8",
+      css: "text/css; charset=utf-8",
+      png: "image/png",
+      ico: "image/x-icon",
+      webmanifest: "application/manifest+json",
+      woff: "font/woff",
+      woff2: "font/woff2",
+      svg: "image/svg+xml",
+      json: "application/json",
+      jpg: "image/jpeg",
+      webp: "image/webp",
+      ttf: "font/ttf",
+      otf: "font/otf",
+      wasm: "application/wasm",
+    };
+    // One file of each extension found in page/dist.
+    const sample = new Map<string, string>();
+    const walk = (dir: string, url: string) => {
+      for (const entry of readdirSync(dir, { withFileTypes: true })) {
+        if (entry.isDirectory()) walk(join(dir, entry.name), `${url}${entry.name}/`);
+        else {
+          const ext = entry.name.split(".").pop() ?? "";
+          if (!sample.has(ext)) sample.set(ext, `${url}${encodeURIComponent(entry.name)}`);
+        }
+      }
+    };
+    walk("page/dist", "/");
+    const unknown = [...sample.keys()].filter((ext) => !(ext in types));
+    expect(unknown, "extensions in page/dist without an expected type").toEqual([]);
+    const urls = [...sample.values()];
+    const answers = await inPage<Outcome<[number, string | null][]>>(
+      app.browser,
+      `async (urls) => {
+        const out = [];
+        for (const url of urls) {
+          const res = await fetch(url);
+          out.push([res.status, res.headers.get("Content-Type")]);
+        }
+        return out;
+      }`,
+      urls,
+    );
+    expect(answers).toEqual({ value: [...sample.keys()].map((ext) => [200, types[ext]]) });
+  });
+
   it("runs module workers and applies stylesheets from the embedded files", async () => {
     const worker = readdirSync("page/dist/assets").find((f) => /^peakWorker.*\.js$/.test(f));
     if (!worker) throw new Error("the built page has no peak worker script");
@@ -180,6 +228,31 @@ describe("commands through the real bridge", () => {
     expect(answer).toEqual({ value: { isArrayBuffer: true, bytes: Array.from(fontBytes) } });
   });
 
+  it("answers an empty raw answer as an empty ArrayBuffer", async () => {
+    const folder = join(app.home, "tmp", "mirolune_yt");
+    mkdirSync(folder, { recursive: true });
+    const file = join(folder, "audio.m4a");
+    writeFileSync(file, Uint8Array.from([1, 2, 3]));
+    const answer = await inPage<Outcome<[boolean, number][]>>(
+      app.browser,
+      `async (path) => {
+        const out = [];
+        for (const offset of [0, 3]) {
+          const bytes = await window.__MIROLUNE_IPC__.invoke("youtube_read_chunk", { path, offset, len: 16 });
+          out.push([bytes instanceof ArrayBuffer, bytes.byteLength]);
+        }
+        return out;
+      }`,
+      file,
+    );
+    expect(answer).toEqual({
+      value: [
+        [true, 3],
+        [true, 0],
+      ],
+    });
+  });
+
   it("carries a raw request body byte for byte", async () => {
     const sent = await inPage<Outcome<string>>(
       app.browser,
@@ -215,6 +288,7 @@ describe("commands through the real bridge", () => {
         { path: "file:///etc/passwd" },
         "refused to open `file:///etc/passwd`: only http, https, mailto and tel addresses are opened",
       ],
+      ["plugin:resources|close", { rid: 987654 }, "no resource with id 987654"],
       [
         "plugin:event|listen",
         { event: "bad name", target: { kind: "Any" }, handler: 1 },
@@ -229,20 +303,21 @@ describe("events", () => {
   it("reach a listener in the order a job's worker sent them", async () => {
     const output = join(app.home, "video", "events.mov");
     mkdirSync(join(app.home, "video"), { recursive: true });
-    const result = await inPage<Outcome<{ event: string; payload: unknown }[]>>(
+    const result = await inPage<Outcome<{ event: string; payload: unknown; ownId: boolean }[]>>(
       app.browser,
       `async (output) => {
         const ipc = window.__MIROLUNE_IPC__;
         const names = ["export://progress", "export://done", "export://error", "export://cancelled"];
         const heard = [];
+        const ids = {};
         let finished;
         const done = new Promise((resolve) => { finished = resolve; });
         for (const event of names) {
           const handler = ipc.transformCallback((e) => {
-            heard.push({ event: e.event, payload: e.payload });
+            heard.push({ event: e.event, payload: e.payload, ownId: e.id === ids[e.event] });
             if (e.event !== "export://progress") finished();
           });
-          await ipc.invoke("plugin:event|listen", { event, target: { kind: "Any" }, handler });
+          ids[event] = await ipc.invoke("plugin:event|listen", { event, target: { kind: "Any" }, handler });
         }
         await ipc.invoke("sprite_export_begin", { args: {
           width: 64, height: 64, fps: 60, totalFrames: 30, sprites: [], outputPath: output, alpha: true,
@@ -255,7 +330,9 @@ describe("events", () => {
     );
     if (!("value" in result)) throw new Error(`export failed: ${result.rejected}`);
     const heard = result.value;
-    expect(heard.at(-1)).toEqual({ event: "export://done", payload: null });
+    // Each record carries the id that listening answered for its event.
+    expect(heard.every((e) => e.ownId)).toBe(true);
+    expect(heard.at(-1)).toEqual({ event: "export://done", payload: null, ownId: true });
     const progress = heard.slice(0, -1);
     expect(progress.length).toBeGreaterThan(0);
     expect(progress.every((e) => e.event === "export://progress")).toBe(true);

@@ -156,6 +156,13 @@ TEST(EventHub, ListensOnlyToValidNamesAndForgetsRemovedListeners) {
   EXPECT_FALSE(hub.delivery_script("export://progress", Json(5)).has_value());
 }
 
+TEST(EventHub, ChannelScriptsCarryTheIndexThePageOrdersBy) {
+  // A channel's messages are numbered from 0; the end marker carries the index after the last message.
+  EXPECT_EQ(channel_message_script(7, 0, Json{{"event", "Started"}}),
+            "window.__MIROLUNE_IPC__.runCallback(7, {\"index\":0,\"message\":{\"event\":\"Started\"}})");
+  EXPECT_EQ(channel_end_script(7, 2), "window.__MIROLUNE_IPC__.runCallback(7, {\"index\":2,\"end\":true})");
+}
+
 TEST(EventHub, ChannelReferences) {
   EXPECT_EQ(parse_channel_reference(Json("__CHANNEL__:17")), 17u);
   EXPECT_EQ(parse_channel_reference(Json("__CHANNEL__:")), std::nullopt);
