@@ -167,6 +167,25 @@ TEST(FrameExport, PushAfterTheEncoderDiedFailsAndCancelCleansUp) {
   EXPECT_FALSE(fs::exists(out));
 }
 
+TEST(FrameExport, EncoderThatSucceedsWithoutReadingItsInputIsAFailure) {
+  TempDir bin;
+  testing::write_file(bin / "ffmpeg", "#!/bin/sh\nexit 0\n");
+  fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
+  TestHost t(bin.path());
+  auto out = t.dir / "video.mp4";
+  ASSERT_TRUE(call(t.host, "export_start", start_args(out, 256, 256)).ok());
+  testing::write_file(out, "partial");
+  // Frames of 256 KiB cannot all sit in the pipe: the writer's write fails once the encoder is gone.
+  for (int i = 0; i < 3; ++i) {
+    auto r = call(t.host, "export_push_frame", Bytes(256 * 256 * 4, 1));
+    if (!r.ok()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(call(t.host, "export_finish", Json::object()).error(),
+            "frame pipe write failed: Broken pipe (os error 32)");
+  EXPECT_FALSE(fs::exists(out));
+}
+
 TEST(FrameExport, ClosingTheWindowStopsTheEncoder) {
   TempDir bin;
   testing::install_fake_ffmpeg(bin.path(), "ffmpeg_hang.sh");
