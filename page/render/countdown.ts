@@ -30,8 +30,10 @@ const DOT_PITCH = 32;
 const LIT_SCALE = 1.1;
 const GAP_ABOVE_LINE = 16;
 
+// Anything but a six-digit hex colour, a missing value from an old record included, gives the accent colour.
 export function withAlpha(colour: string, alpha: number): string {
-  const m = /^#?([0-9a-f]{2})([0-9a-f]{2})([0-9a-f]{2})$/i.exec(colour.trim());
+  const text = typeof colour === "string" ? colour.trim() : "";
+  const m = /^#?([0-9a-f]{2})([0-9a-f]{2})([0-9a-f]{2})$/i.exec(text);
   const [r, g, b] = m ? [m[1], m[2], m[3]].map((h) => Number.parseInt(h, 16)) : [52, 213, 154];
   return `rgba(${r}, ${g}, ${b}, ${alpha})`;
 }

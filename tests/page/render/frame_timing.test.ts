@@ -77,5 +77,6 @@ describe("intro card timing", () => {
     expect(withAlpha(" 0a0B0c ", 1)).toBe("rgba(10, 11, 12, 1)");
     expect(withAlpha("red", 0.5)).toBe("rgba(52, 213, 154, 0.5)");
     expect(withAlpha("#12345", 0.5)).toBe("rgba(52, 213, 154, 0.5)");
+    expect(withAlpha(null as never, 0.7)).toBe("rgba(52, 213, 154, 0.7)");
   });
 });
