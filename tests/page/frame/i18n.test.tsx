@@ -203,19 +203,27 @@ describe("language provider", () => {
     expect(localStorage.getItem("mirolune-lang")).toBe("es");
   });
 
-  test("the first-run picker opens with nothing stored, and a dismissal stores nothing", () => {
-    render(
-      <LanguageProvider>
-        <FirstRunLanguagePicker />
-      </LanguageProvider>,
-    );
-    expect(screen.getByRole("dialog").textContent).toContain("Choose a language");
-    act(() => {
-      fireEvent.keyDown(document.body, { key: "Escape" });
-    });
-    expect(screen.queryByRole("dialog")).toBeNull();
-    expect(localStorage.getItem("mirolune-lang")).toBeNull();
-  });
+  test.each([
+    ["nothing", null],
+    ["an empty text", ""],
+  ])(
+    "the first-run picker opens with %s stored, and a dismissal leaves storage as it was",
+    (_name, stored) => {
+      if (stored !== null) localStorage.setItem("mirolune-lang", stored);
+      render(
+        <LanguageProvider>
+          <FirstRunLanguagePicker />
+        </LanguageProvider>,
+      );
+      expect(screen.getByRole("dialog").textContent).toContain("Choose a language");
+      act(() => {
+        fireEvent.keyDown(document.body, { key: "Escape" });
+      });
+      expect(screen.queryByRole("dialog")).toBeNull();
+      expect(localStorage.getItem("mirolune-lang")).toBe(stored);
+      expect(document.title).toBe("MiroLune — Karaoke Video Maker & Lyric Sync Editor");
+    },
+  );
 
   test("the first-run picker stays closed once a language is stored", () => {
     localStorage.setItem("mirolune-lang", "ko");
