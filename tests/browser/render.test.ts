@@ -102,6 +102,24 @@ describe("sweep", () => {
 });
 
 describe("line passes", () => {
+  test.each([
+    ["idle", [255, 0, 0, 128]],
+    ["base", [255, 0, 0, 255]],
+    ["active", [0, 255, 0, 255]],
+    ["other", [0, 255, 0, 255]],
+  ])("drawLinePass %s draws that pass over the whole line", async (pass, expected) => {
+    const px = await page.evaluate((pass) => {
+      const r = window.render;
+      const ctx = r.canvas2d();
+      r.linePasses.drawLinePass(r.request(ctx, r.blockLine(10, 0, 10), r.probeStyle(), 0), pass);
+      return [r.pixel(ctx, 101, 200), r.pixel(ctx, 339, 200)];
+    }, pass);
+    for (const p of px) {
+      expect(p.slice(0, 3)).toEqual(expected.slice(0, 3));
+      near(p[3], expected[3], 1);
+    }
+  });
+
   test("the idle pass is the base look at half opacity, with no outline showing through the fill", async () => {
     const out = await page.evaluate(() => {
       const r = window.render;
@@ -365,6 +383,24 @@ describe("frame", () => {
     const lit = [0, 255, 0, 255];
     const unlit = [0x24, 0x26, 0x28, 255];
     expect(colours).toEqual(expected.map((state) => (state === "lit" ? lit : unlit)));
+  });
+
+  test("a numbers countdown keeps its glow at 15 output pixels while the digits scale", async () => {
+    const seen = await page.evaluate(() => {
+      const r = window.render;
+      const ctx = r.canvas2d();
+      ctx.scale(1.5, 1.5);
+      const calls: [string, number, string, string][] = [];
+      const fill = ctx.fillText.bind(ctx);
+      ctx.fillText = (text: string, x: number, y: number) => {
+        calls.push([text, ctx.shadowBlur, ctx.shadowColor, ctx.font]);
+        fill(text, x, y);
+      };
+      r.countdown.drawCountdown(ctx, r.probeStyle({ countdownStyle: "numbers" }), 3, 100, 100);
+      return { calls, scale: ctx.getTransform().a };
+    });
+    expect(seen.calls).toEqual([["3", 15, "rgba(0, 255, 0, 0.6)", "900 96px Inter, sans-serif"]]);
+    expect(seen.scale).toBe(1.5);
   });
 
   test("the countdown hangs above its line's left edge once the line is scheduled, else it is centred", async () => {
