@@ -394,3 +394,15 @@ describe("opening with the system", () => {
     expect(await app.browser.getUrl()).toBe("mirolune://localhost/app.html");
   });
 });
+
+describe("the main window", () => {
+  it("restores to 1440 × 900 and is never made smaller than 1024 × 700", async () => {
+    // Xvfb has no window manager, so the window stays at its restored size instead of maximizing.
+    const restored = await app.browser.getWindowRect();
+    expect([restored.width, restored.height]).toEqual([1440, 900]);
+    await app.browser.setWindowRect(null, null, 500, 400);
+    const shrunk = await app.browser.getWindowRect();
+    expect([shrunk.width, shrunk.height]).toEqual([1024, 700]);
+    await app.browser.setWindowRect(null, null, 1440, 900);
+  });
+});
