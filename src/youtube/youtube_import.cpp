@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <deque>
 #include <thread>
 
 #include "lib/os_files.h"
 #include "platform/child_process.h"
 #include "youtube/import_dir.h"
+#include "youtube/youtube_subtitles.h"
 #include "youtube/youtube_url.h"
 #include "youtube/ytdlp_location.h"
 #include "youtube/ytdlp_output.h"
@@ -51,26 +51,24 @@ struct Worker {
   JobTracker::Ticket ticket;
 
   void run() {
-    std::deque<std::string> error_tail;
+    YtdlpErrorTail error_tail(kErrorTailLines);
     std::thread error_reader;
     try {
       error_reader = std::thread([&] {
-        LineReader reader(child->stderr_fd());
+        YtdlpLineReader reader(child->stderr_fd());
         while (auto line = reader.next()) {
-          if (auto percent = parse_download_progress(*line)) {
+          if (auto percent = parse_download_progress(*line))
             emit_progress(*events, *percent);
-            continue;
-          }
-          error_tail.push_back(utf8_lossy(*line));
-          if (error_tail.size() > kErrorTailLines) error_tail.pop_front();
+          else
+            error_tail.add(*line);
         }
       });
     } catch (const std::system_error& e) {
       // Without a reader the downloader could block on a full error pipe: stop it instead.
       terminate_slot(*slot);
-      error_tail = {std::string("failed to start the error reader: ") + e.what()};
+      error_tail.add(std::string("failed to start the error reader: ") + e.what());
     }
-    LineReader reader(child->stdout_fd());
+    YtdlpLineReader reader(child->stdout_fd());
     while (auto line = reader.next())
       if (auto percent = parse_download_progress(*line)) emit_progress(*events, *percent);
 
@@ -98,8 +96,7 @@ struct Worker {
     } else if (succeeded) {
       finish_success();
     } else {
-      events->emit("youtube://error",
-                   Json("yt-dlp failed: " + join_last_lines({error_tail.begin(), error_tail.end()}, kErrorTailLines)));
+      events->emit("youtube://error", Json("yt-dlp failed: " + error_tail.text()));
     }
     ticket.release();
   }
@@ -193,7 +190,7 @@ Result<void> youtube_import_start(Host& host, const std::string& url, bool audio
   options.err = Stdio::pipe;
   options.new_process_group = true;  // a cancel stops the downloader and the encoders it started
   auto child = ChildProcess::spawn(options);
-  if (!child) return refuse(child.error());
+  if (!child) return refuse("failed to start yt-dlp: " + spawn_cause(child.error()));
   if ((*child)->stdout_fd() < 0 || (*child)->stderr_fd() < 0) {
     (*child)->terminate();
     return refuse("yt-dlp pipes unavailable");

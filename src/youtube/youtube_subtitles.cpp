@@ -43,10 +43,11 @@ Result<void> run_ytdlp(SpawnOptions options) {
   options.err = Stdio::pipe;
   auto child = ChildProcess::spawn(options);
   if (!child) return fail("failed to run yt-dlp: " + spawn_cause(child.error()));
-  std::vector<std::string> tail = read_tail_lines((*child)->stderr_fd(), kErrorTailLines);
+  YtdlpErrorTail tail(kErrorTailLines);
+  YtdlpLineReader reader((*child)->stderr_fd());
+  while (auto line = reader.next()) tail.add(*line);
   if ((*child)->wait().success()) return {};
-  for (auto& line : tail) line = utf8_lossy(line);
-  return fail("yt-dlp failed: " + join_last_lines(tail, kErrorTailLines));
+  return fail("yt-dlp failed: " + tail.text());
 }
 
 std::optional<fs::path> find_vtt_file(const fs::path& folder) {
@@ -86,8 +87,10 @@ Result<std::string> youtube_fetch_subtitle(Host& host, const std::string& url, c
   if (!folder) return std::move(folder).take_error();
   // Earlier fetches may have left tracks behind; only the one fetched now may be found afterwards.
   std::error_code ec;
-  while (auto stale = find_vtt_file(*folder))
-    if (!fs::remove(*stale, ec)) break;
+  std::vector<fs::path> stale;
+  for (fs::directory_iterator it(*folder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().extension() == ".vtt") stale.push_back(it->path());
+  for (const auto& track : stale) fs::remove(track, ec);  // one that cannot go does not keep the others
   auto command = ytdlp_command(host);
   if (!command) return std::move(command).take_error();
   command->args = {"--no-playlist",

@@ -1,5 +1,6 @@
 #include "youtube/ytdlp_location.h"
 
+#include "export/encoder_util.h"
 #include "lib/os_files.h"
 #include "platform/platform.h"
 
@@ -37,9 +38,9 @@ Result<SpawnOptions> ytdlp_command(const Host& host) {
 }
 
 std::optional<fs::path> bundled_ffmpeg_path(const Host& host) {
-  const fs::path& exe_dir = host.folders().exe_dir;
-  if (exe_dir.empty()) return std::nullopt;
-  return exe_dir / ("ffmpeg" + std::string(platform::kExeSuffix));
+  auto path = ffmpeg_path(host);
+  if (!path) return std::nullopt;
+  return *path;
 }
 
 }  // namespace mirolune

@@ -1,7 +1,9 @@
 #include "youtube/ytdlp_output.h"
 
 #include <unicode/utf8.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 
@@ -66,6 +68,43 @@ std::string join_last_lines(const std::vector<std::string>& lines, std::size_t c
   return out;
 }
 
+std::optional<std::string> YtdlpLineReader::next() {
+  constexpr std::size_t kMaxPieceBytes = 64 * 1024;
+  while (true) {
+    std::size_t end = buffer_.find('\n', scanned_);
+    if (end != std::string::npos) {
+      std::string line = buffer_.substr(0, end);
+      buffer_.erase(0, end + 1);
+      scanned_ = 0;
+      return line;
+    }
+    scanned_ = buffer_.size();
+    if (eof_ || buffer_.size() >= kMaxPieceBytes) {
+      if (buffer_.empty()) return std::nullopt;
+      std::string line;
+      line.swap(buffer_);
+      scanned_ = 0;
+      return line;
+    }
+    char chunk[8192];
+    ssize_t n = ::read(fd_, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      eof_ = true;
+      continue;
+    }
+    buffer_.append(chunk, static_cast<std::size_t>(n));
+  }
+}
+
+void YtdlpErrorTail::add(std::string_view line) {
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  lines_.push_back(utf8_lossy(line));
+  if (lines_.size() > max_lines_) lines_.erase(lines_.begin());
+}
+
+std::string YtdlpErrorTail::text() const { return join_last_lines(lines_, max_lines_); }
+
 std::string utf8_lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
@@ -84,10 +123,18 @@ std::string utf8_lossy(std::string_view bytes) {
 }
 
 std::string_view trim_white_space(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\n\v\f\r";
-  auto first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+  std::size_t first = 0;
+  while (std::size_t n = white_space_at(text, first)) first += n;
+  // White space begins only at lead bytes, so stepping byte by byte through other characters is safe.
+  std::size_t last = first;
+  for (std::size_t pos = first; pos < text.size();) {
+    if (std::size_t n = white_space_at(text, pos)) {
+      pos += n;
+    } else {
+      last = ++pos;
+    }
+  }
+  return text.substr(first, last - first);
 }
 
 std::optional<ImportMarker> parse_import_marker(std::string_view text) {

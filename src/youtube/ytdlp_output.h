@@ -16,6 +16,35 @@ std::optional<float> parse_download_progress(std::string_view line);
 // The last `count` lines, newest first, joined by " | " (fewer when there are fewer lines).
 std::string join_last_lines(const std::vector<std::string>& lines, std::size_t count);
 
+// Reads one of the downloader's pipes line by line: pieces end at "\n" only (a "\r" before it stays part of
+// the piece), empty lines are lines too, and a last piece without "\n" is still a line. Stops at the end of
+// the stream or at the first read error. A huge piece without "\n" comes out in parts.
+class YtdlpLineReader {
+ public:
+  explicit YtdlpLineReader(int fd) : fd_(fd) {}
+  std::optional<std::string> next();
+
+ private:
+  int fd_;
+  std::string buffer_;
+  std::size_t scanned_ = 0;
+  bool eof_ = false;
+};
+
+// The last lines of the downloader's error output for a failure text: each decoded as UTF-8 (invalid
+// sequences replaced) without the "\r" of a "\r\n" ending; an empty line counts as a line.
+class YtdlpErrorTail {
+ public:
+  explicit YtdlpErrorTail(std::size_t max_lines) : max_lines_(max_lines) {}
+  void add(std::string_view line);
+  // Newest first, joined by " | "; empty when no line was added.
+  std::string text() const;
+
+ private:
+  std::size_t max_lines_;
+  std::vector<std::string> lines_;
+};
+
 // The title and path that the downloader wrote into the marker file after moving the finished file.
 struct ImportMarker {
   std::string title;
@@ -29,7 +58,7 @@ std::optional<ImportMarker> parse_import_marker(std::string_view text);
 // The bytes as UTF-8 text, each invalid sequence replaced by U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 
-// The text without white space at either end.
+// The text without Unicode white space at either end.
 std::string_view trim_white_space(std::string_view text);
 
 // A subtitle language code: letters, digits, "-" and "_", not empty and not starting with "-" (it is passed

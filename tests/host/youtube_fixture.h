@@ -173,11 +173,14 @@ class YoutubeFixture : public ::testing::Test {
     return n;
   }
 
-  // The first final event of the import, once it has been sent (the test fails after 30 s).
-  testing::RecordedEvent wait_final() {
+  // The final event of the import numbered `nth` (0: the first) of this host, once it has been sent (the
+  // test fails after 30 s).
+  testing::RecordedEvent wait_final(int nth = 0) {
     for (int i = 0; i < 3000; ++i) {
+      int seen = 0;
       for (const auto& e : events_.events())
-        if (e.name == "youtube://done" || e.name == "youtube://error" || e.name == "youtube://cancelled") {
+        if ((e.name == "youtube://done" || e.name == "youtube://error" || e.name == "youtube://cancelled") &&
+            seen++ == nth) {
           host_.jobs().wait_idle(std::chrono::seconds(10));
           return e;
         }

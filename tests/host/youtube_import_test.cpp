@@ -98,12 +98,25 @@ TEST_F(YoutubeFixture, DoneReportsTheMarkersTitleAndPathWithTheRealSizeOnce) {
 }
 
 TEST_F(YoutubeFixture, FailureCarriesTheLastFourErrorLinesNewestFirst) {
-  install_fake(
-      {{"mode", "fail"}, {"errorLines", {"e1", "e2", "ERROR: [youtube] vid123: Video unavailable", "e4", "e5"}}});
-  ASSERT_TRUE(start(kUrl, false).ok());
-  RecordedEvent final_event = wait_final();
-  EXPECT_EQ(final_event.name, "youtube://error");
-  EXPECT_EQ(final_event.payload, Json("yt-dlp failed: e5 | e4 | ERROR: [youtube] vid123: Video unavailable | e2"));
+  struct Case {
+    std::vector<std::string> error_lines;
+    std::string text;
+  };
+  const Case cases[] = {
+      {{"e1", "e2", "ERROR: [youtube] vid123: Video unavailable", "e4", "e5"},
+       "yt-dlp failed: e5 | e4 | ERROR: [youtube] vid123: Video unavailable | e2"},
+      // Empty lines count; lines end at "\n" only, and the "\r" of a "\r\n" ending is not part of the text.
+      {{"e1", "ERROR: x", "", "half\rline", "WARNING: w\r"}, "yt-dlp failed: WARNING: w | half\rline |  | ERROR: x"},
+      {{}, "yt-dlp failed: "},
+  };
+  for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+    const Case& c = cases[i];
+    install_fake({{"mode", "fail"}, {"errorLines", c.error_lines}});
+    ASSERT_TRUE(start(kUrl, false).ok());
+    RecordedEvent final_event = wait_final(i);
+    EXPECT_EQ(final_event.name, "youtube://error");
+    EXPECT_EQ(final_event.payload, Json(c.text));
+  }
 }
 
 TEST_F(YoutubeFixture, SuccessWithoutMarkerIsAnError) {

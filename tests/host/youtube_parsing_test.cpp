@@ -82,6 +82,12 @@ TEST(YoutubeMarker, SplitsTitleAndPathAtTheLastSeparator) {
   EXPECT_EQ(bars->title, "A ||| B");
   EXPECT_EQ(bars->path, "/tmp/mirolune_yt/abc.mp4");
 
+  // Unicode white space around the line is trimmed as well (a no-break space, an em space).
+  auto spaced = parse_import_marker("\xC2\xA0Song|||/tmp/mirolune_yt/abc.m4a\xE2\x80\x83\r\n");
+  ASSERT_TRUE(spaced);
+  EXPECT_EQ(spaced->title, "Song");
+  EXPECT_EQ(spaced->path, "/tmp/mirolune_yt/abc.m4a");
+
   EXPECT_FALSE(parse_import_marker("no separator here\n"));
   EXPECT_FALSE(parse_import_marker(""));
 }

@@ -81,6 +81,8 @@ TEST_F(YoutubeSubtitles, FetchFailures) {
   EXPECT_TRUE(fake_log().empty());  // refused before the downloader runs
   EXPECT_EQ(fetch("en", false).error(), "yt-dlp failed: e5 | e4 | e3");
   EXPECT_EQ(list().error(), "yt-dlp failed: e5 | e4 | e3");
+  install_fake({{"mode", "fail"}, {"errorLines", {"e1", "a\rb", "", "e4\r"}}});
+  EXPECT_EQ(fetch("en", false).error(), "yt-dlp failed: e4 |  | a\rb");  // an empty line is a line
 
   install_fake({{"mode", "no-marker"}});
   EXPECT_EQ(fetch("en", false).error(), "no subtitle file was produced");
