@@ -11,6 +11,11 @@ export function baseUrl(): string {
   return inject("baseUrl");
 }
 
+// The page's web build (page/dist) served statically: "app.html" at its root.
+export function webBuildUrl(): string {
+  return inject("webBuildUrl");
+}
+
 // Without the networking flags Chromium keeps trying to reach outside hosts, which this machine refuses.
 const CHROMIUM_ARGS = [
   "--no-sandbox",

@@ -2,13 +2,14 @@
 // survives a reload, and the editor frame with its resizable panes.
 import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
-import { baseUrl, launchChromium, launchPersistent } from "./chromium";
+import { launchChromium, launchPersistent, webBuildUrl } from "./chromium";
 
 const JA_TITLE = "MiroLune — カラオケ動画メーカー＆歌詞同期エディター";
 const EN_TITLE = "MiroLune — Karaoke Video Maker & Lyric Sync Editor";
 
+// The web build, served as a new user gets it.
 function appUrl(): string {
-  return `${baseUrl()}/page/app.html`;
+  return `${webBuildUrl()}/app.html`;
 }
 
 /** Opens the app and waits for the editor's header. */
@@ -20,19 +21,6 @@ async function openApp(page: Page): Promise<void> {
 let browser: Browser;
 beforeAll(async () => {
   browser = await launchChromium();
-  // The dev server prepares the page's dependencies on the first request; a load that races it can
-  // come up empty, so warm it up until the editor renders.
-  const page = await browser.newPage();
-  for (let attempt = 0; attempt < 4; attempt++) {
-    await page.goto(appUrl());
-    const ready = await page
-      .locator("header")
-      .waitFor({ timeout: 10_000 })
-      .then(() => true)
-      .catch(() => false);
-    if (ready) break;
-  }
-  await page.close();
 });
 afterAll(async () => {
   await browser?.close();

@@ -1,13 +1,18 @@
 // Serves the repository through Vite on loopback for the browser tests: the app at /page/app.html,
-// test pages at /tests/browser/pages/*.html (they import page modules by path).
+// test pages at /tests/browser/pages/*.html (they import page modules by path). The page's web build
+// (page/dist, built here when missing) is served as a new user would get it, at webBuildUrl.
 
+import { existsSync } from "node:fs";
+import type { AddressInfo } from "node:net";
+import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import tailwindcss from "@tailwindcss/vite";
 import react from "@vitejs/plugin-react";
-import { createServer, type ViteDevServer } from "vite";
+import { build, createServer, type PreviewServer, preview, type ViteDevServer } from "vite";
 import type { TestProject } from "vitest/node";
 
 let server: ViteDevServer | undefined;
+let webBuild: PreviewServer | undefined;
 
 export async function setup(project: TestProject) {
   const root = fileURLToPath(new URL("../..", import.meta.url));
@@ -38,14 +43,28 @@ export async function setup(project: TestProject) {
   const address = server.httpServer?.address();
   if (!address || typeof address === "string") throw new Error("vite server has no port");
   project.provide("baseUrl", `http://127.0.0.1:${address.port}`);
+
+  const pageConfig = join(root, "page/vite.config.ts");
+  if (!existsSync(join(root, "page/dist/app.html")))
+    await build({ configFile: pageConfig, logLevel: "error" });
+  webBuild = await preview({
+    configFile: pageConfig,
+    preview: { host: "127.0.0.1", port: 0, strictPort: false },
+    logLevel: "error",
+  });
+  const buildAddress = webBuild.httpServer.address() as AddressInfo | null;
+  if (!buildAddress) throw new Error("web build server has no port");
+  project.provide("webBuildUrl", `http://127.0.0.1:${buildAddress.port}`);
 }
 
 export async function teardown() {
   await server?.close();
+  await webBuild?.close();
 }
 
 declare module "vitest" {
   export interface ProvidedContext {
     baseUrl: string;
+    webBuildUrl: string;
   }
 }
