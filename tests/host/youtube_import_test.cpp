@@ -119,12 +119,18 @@ TEST_F(YoutubeFixture, FailureCarriesTheLastFourErrorLinesNewestFirst) {
   }
 }
 
-TEST_F(YoutubeFixture, SuccessWithoutMarkerIsAnError) {
+TEST_F(YoutubeFixture, SuccessWithoutAReadableOutputIsAnError) {
   install_fake({{"mode", "no-marker"}});
   ASSERT_TRUE(start(kUrl, true).ok());
   RecordedEvent final_event = wait_final();
   EXPECT_EQ(final_event.name, "youtube://error");
   EXPECT_EQ(final_event.payload, Json("yt-dlp did not report an output file"));
+
+  install_fake({{"reportedPath", (import_folder() / "gone.m4a").string()}});
+  ASSERT_TRUE(start(kUrl, true).ok());
+  final_event = wait_final(1);
+  EXPECT_EQ(final_event.name, "youtube://error");
+  EXPECT_EQ(final_event.payload, Json("downloaded file missing: No such file or directory (os error 2)"));
 }
 
 TEST_F(YoutubeFixture, CancelStopsAHangingDownloaderAndWhatItStarted) {

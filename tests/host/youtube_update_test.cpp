@@ -150,6 +150,14 @@ TEST_F(YoutubeSelfUpdate, SameTagDownloadsNothing) {
   expect_old_program_kept();
 }
 
+TEST_F(YoutubeSelfUpdate, MissingDownloaderIsReportedAfterTheReleaseWasRead) {
+  fs::remove(installed());  // and none beside the executable either
+  publish("2025.02.02", sha256_of(kNewProgram));
+  EXPECT_EQ(update().error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(server_.requested(), std::vector<std::string>{"/repos/yt-dlp/yt-dlp/releases/latest"});
+  EXPECT_FALSE(fs::exists(installed()));
+}
+
 TEST_F(YoutubeSelfUpdate, NewTagInstallsTheVerifiedProgram) {
   publish("2025.02.02", sha256_of(kNewProgram));
   auto r = update();
