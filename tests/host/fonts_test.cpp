@@ -2,6 +2,8 @@
 #include "lib/fonts.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -153,6 +155,27 @@ TEST_F(FontStore, ImportRefusesWhatIsNotAFontFile) {
   fs::resize_file(huge, kMaxFontFileBytes + 1);
   EXPECT_EQ(error_of("import_custom_font", {{"sourcePath", huge.string()}}), "font file is larger than 64 MiB");
   EXPECT_EQ(list(), Json::array());
+}
+
+TEST_F(FontStore, FailedReimportKeepsTheGoodCopy) {
+  const std::string bytes(4096, 'f');
+  const fs::path keep = source("Keep.ttf", bytes);
+  Json font = import(keep);
+  // A file size limit below the font's size makes the second write fail part-way.
+  struct rlimit before {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = before;
+  small.rlim_cur = 100;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto r = run("import_custom_font", {{"sourcePath", keep.string()}});
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  ::signal(SIGXFSZ, old_handler);
+
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "File too large (os error 27)");
+  EXPECT_EQ(read_file(fonts() / font["id"].get<std::string>()), bytes);
+  EXPECT_EQ(list(), Json::array({font}));
 }
 
 TEST_F(FontStore, ListingSortsByDisplayNameAndFallsBackToTheStem) {
