@@ -10,6 +10,7 @@
 
 #include "lib/args.h"
 #include "shell/shell_app.h"
+#include "shell/support/save_path.h"
 #include "shell/support/web_rules.h"
 
 namespace mirolune::shell {
@@ -125,6 +126,7 @@ std::string any_case_pattern(const std::string& extension) {
 
 struct PendingDialog {
   GtkFileChooserNative* chooser = nullptr;
+  GtkWindow* parent = nullptr;
   Reply reply;
   bool save = false;
   bool multiple = false;
@@ -136,6 +138,19 @@ std::string file_path(GFile* file) {
   std::string out = path != nullptr ? path : "";
   g_free(path);
   return out;
+}
+
+// The dialog confirmed only the name as typed; replacing the file the added extension names is asked here.
+bool confirm_replace(GtkWindow* parent, const std::string& path) {
+  std::string name = path.substr(path.rfind('/') + 1);
+  GtkWidget* box = gtk_message_dialog_new(
+      parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), GTK_MESSAGE_QUESTION,
+      GTK_BUTTONS_NONE, "A file named \u201c%s\u201d already exists. Do you want to replace it?", name.c_str());
+  gtk_dialog_add_buttons(GTK_DIALOG(box), "_Cancel", GTK_RESPONSE_CANCEL, "_Replace", GTK_RESPONSE_ACCEPT, nullptr);
+  gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_CANCEL);
+  bool replace = gtk_dialog_run(GTK_DIALOG(box)) == GTK_RESPONSE_ACCEPT;
+  gtk_widget_destroy(box);
+  return replace;
 }
 
 void on_dialog_response(GtkNativeDialog*, gint response, gpointer data) {
@@ -158,11 +173,13 @@ void on_dialog_response(GtkNativeDialog*, gint response, gpointer data) {
       if (file != nullptr) g_object_unref(file);
       // A name typed without an extension gets the chosen type's first one, as a save dialog should.
       if (pending->save && !path.empty()) {
-        std::string base = path.substr(path.rfind('/') + 1);
         GtkFileFilter* chosen = gtk_file_chooser_get_filter(chooser);
-        if (base.find('.') == std::string::npos)
-          for (const auto& [filter, ext] : pending->first_extension)
-            if (filter == chosen && !ext.empty()) path += "." + ext;
+        for (const auto& [filter, ext] : pending->first_extension) {
+          if (filter != chosen) continue;
+          SavePath completed = complete_save_path(path, ext);
+          path = completed.replaces_unconfirmed && !confirm_replace(pending->parent, completed.path) ? std::string()
+                                                                                                     : completed.path;
+        }
       }
       answer = path.empty() ? Answer::null() : Answer::value(path);
     }
@@ -176,6 +193,7 @@ void show_dialog(ShellApp& app, const Request& req, Reply reply, bool save) {
   if (!options) return reply(std::move(options).take_error());
   auto pending = std::make_unique<PendingDialog>();
   pending->save = save;
+  pending->parent = app.window();
   pending->multiple = !save && options->multiple;
   const char* title = !options->title.empty() ? options->title.c_str() : (save ? "Save File" : "Open File");
   pending->chooser = gtk_file_chooser_native_new(

@@ -406,3 +406,85 @@ describe("the main window", () => {
     await app.browser.setWindowRect(null, null, 1440, 900);
   });
 });
+
+// The native dialogs are driven with xdotool's keys when it is installed (Xvfb has no other input source).
+const hasXdotool = (() => {
+  try {
+    execFileSync("xdotool", ["version"], { stdio: "ignore" });
+    return true;
+  } catch {
+    return false;
+  }
+})();
+
+describe.skipIf(!hasXdotool)("native file dialogs", () => {
+  const xdotool = (...args: string[]) => execFileSync("xdotool", args, { encoding: "utf8" }).trim();
+
+  // Waits for a visible window named `title`, gives it the keyboard and types `keys`.
+  async function keysTo(title: string | null, ...keys: string[]): Promise<void> {
+    await app.browser.waitUntil(
+      async () => {
+        if (title === null) return true;
+        try {
+          return xdotool("search", "--onlyvisible", "--name", `^${title}$`) !== "";
+        } catch {
+          return false;
+        }
+      },
+      { timeout: 10_000, timeoutMsg: `no window named ${title}` },
+    );
+    await new Promise((r) => setTimeout(r, 700));
+    if (title !== null) xdotool("search", "--onlyvisible", "--name", `^${title}$`, "windowfocus", "--sync");
+    xdotool("key", "--clearmodifiers", ...keys);
+  }
+
+  function showDialog(kind: "open" | "save", options: unknown): Promise<Outcome<unknown>> {
+    return invoke(`plugin:dialog|${kind}`, { options });
+  }
+
+  it("answers the chosen file, or null when the dialog is cancelled", async () => {
+    const folder = join(app.home, "fonts-to-pick");
+    mkdirSync(folder, { recursive: true });
+    writeFileSync(join(folder, "Pick Me.ttf"), "font");
+    const options = {
+      title: "Pick a font",
+      defaultPath: folder,
+      multiple: false,
+      filters: [{ name: "Fonts", extensions: ["ttf", "otf", "woff", "woff2"] }],
+    };
+    const cancelled = showDialog("open", options);
+    await keysTo("Pick a font", "Escape");
+    expect(await cancelled).toEqual({ value: null });
+
+    const chosen = showDialog("open", options);
+    await keysTo("Pick a font", "ctrl+l");
+    xdotool("type", "--delay", "20", join(folder, "Pick Me.ttf"));
+    xdotool("key", "Return");
+    expect(await chosen).toEqual({ value: join(folder, "Pick Me.ttf") });
+  });
+
+  it("adds the chosen type's extension to a bare name, asking before it replaces a file", async () => {
+    const folder = join(app.home, "exports");
+    mkdirSync(folder, { recursive: true });
+    writeFileSync(join(folder, "KaraokeVideo.mp4"), "an earlier export");
+    const options = {
+      title: "Save the video",
+      defaultPath: join(folder, "KaraokeVideo"),
+      filters: [{ name: "MP4 Video", extensions: ["mp4"] }],
+    };
+    // The replace question's default answer keeps the earlier file: the call answers as cancelled.
+    const kept = showDialog("save", options);
+    await keysTo("Save the video", "Return");
+    await keysTo(null, "Return");
+    expect(await kept).toEqual({ value: null });
+
+    const replaced = showDialog("save", options);
+    await keysTo("Save the video", "Return");
+    await keysTo(null, "alt+r");
+    expect(await replaced).toEqual({ value: join(folder, "KaraokeVideo.mp4") });
+
+    const fresh = showDialog("save", { ...options, defaultPath: join(folder, "Duet") });
+    await keysTo("Save the video", "Return");
+    expect(await fresh).toEqual({ value: join(folder, "Duet.mp4") });
+  });
+});

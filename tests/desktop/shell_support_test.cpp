@@ -1,12 +1,16 @@
 // The shell's logic that needs no window: address rules, page files, event listeners and channel references.
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "shell/support/event_hub.h"
 #include "shell/support/page_server.h"
+#include "shell/support/save_path.h"
 #include "shell/support/web_rules.h"
 
 namespace mirolune::shell {
@@ -132,6 +136,33 @@ TEST(PageServer, DecompressesFilesAndAnswersMissingOrDamagedOnes) {
   auto broken = serve_page_file(files, "/broken.css");
   ASSERT_FALSE(broken.ok());
   EXPECT_EQ(broken.error(), "embedded page file /broken.css is damaged");
+}
+
+TEST(SavePath, AddsTheChosenTypesExtensionAndFlagsAFileItWouldReplaceUnasked) {
+  auto dir = std::filesystem::temp_directory_path() / ("mirolune-save-path-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "v1.2");
+  std::ofstream(dir / "taken.mp4") << "an earlier export";
+  const std::string d = dir.string();
+  struct Case {
+    std::string chosen;
+    const char* extension;
+    std::string path;
+    bool replaces_unconfirmed;
+  };
+  const Case cases[] = {
+      {d + "/song", "mp4", d + "/song.mp4", false},
+      {d + "/taken", "mp4", d + "/taken.mp4", true},
+      {d + "/taken.mp4", "mp4", d + "/taken.mp4", false},  // typed in full: the dialog itself asked
+      {d + "/song.mov", "mp4", d + "/song.mov", false},
+      {d + "/v1.2/song", "json", d + "/v1.2/song.json", false},
+      {d + "/song", "", d + "/song", false},
+  };
+  for (const auto& c : cases) {
+    SavePath got = complete_save_path(c.chosen, c.extension);
+    EXPECT_EQ(got.path, c.path) << c.chosen;
+    EXPECT_EQ(got.replaces_unconfirmed, c.replaces_unconfirmed) << c.chosen;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(EventHub, ListensOnlyToValidNamesAndForgetsRemovedListeners) {
