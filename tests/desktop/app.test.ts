@@ -158,6 +158,24 @@ describe("the embedded page", () => {
     expect(frames).toEqual({ value: [true, false] });
   });
 
+  it("refuses command requests that do not come through the shell's IPC object", async () => {
+    const path = join(app.home, "forged.txt");
+    const answer = await inPage<Outcome<[number, string]>>(
+      app.browser,
+      `async (path) => {
+        const res = await fetch("/ipc/write_text_file", {
+          method: "POST",
+          headers: { "Content-Type": "application/json", "Mirolune-Invoke-Key": "guessed" },
+          body: JSON.stringify({ path, contents: "forged" }),
+        });
+        return [res.status, await res.text()];
+      }`,
+      path,
+    );
+    expect(answer).toEqual({ value: [403, "commands are answered only for the application's own page"] });
+    expect(existsSync(path)).toBe(false);
+  });
+
   it("refuses to navigate the window to another origin", async () => {
     const server = createServer((_req, res) => res.end("<title>elsewhere</title>"));
     await new Promise<void>((done) => server.listen(0, "127.0.0.1", done));
