@@ -1,5 +1,5 @@
 // The web view's storage outlives the program: local storage and IndexedDB under the application data folder.
-import { existsSync, rmSync } from "node:fs";
+import { existsSync, mkdirSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, expect, it } from "vitest";
 import { type DesktopApp, inPage, startApp } from "./app";
@@ -55,4 +55,17 @@ it("keeps local storage and IndexedDB across a restart", async () => {
 
   app = await startApp(home);
   expect(await inPage(app.browser, readStorage)).toEqual({ value: { language: "vi", stored: [1, 2, 3] } });
+});
+
+it("removes what an interrupted YouTube import left behind once the window is up", async () => {
+  await app?.close({ keepHome: true });
+  app = undefined;
+  const leftovers = join(home ?? "", "tmp", "mirolune_yt");
+  mkdirSync(join(leftovers, "nested"), { recursive: true });
+  writeFileSync(join(leftovers, "nested", "partial.m4a.part"), "partial download");
+  app = await startApp(home);
+  await app.browser.waitUntil(async () => !existsSync(leftovers), {
+    timeout: 10_000,
+    timeoutMsg: "the import folder of an earlier run is still there",
+  });
 });
