@@ -132,6 +132,8 @@ export async function startApp(reuseHome?: string): Promise<DesktopApp> {
       XDG_CONFIG_HOME: join(home, "config"),
       TMPDIR: join(home, "tmp"),
       MESA_SHADER_CACHE_DISABLE: "true",
+      // The file chooser remembers its settings; keep them in memory, away from the user's own.
+      GSETTINGS_BACKEND: "memory",
     },
     stdio: ["ignore", "ignore", "inherit"],
   });
