@@ -338,7 +338,7 @@ describe("events", () => {
           ids[event] = await ipc.invoke("plugin:event|listen", { event, target: { kind: "Any" }, handler });
         }
         await ipc.invoke("sprite_export_begin", { args: {
-          width: 64, height: 64, fps: 60, totalFrames: 30, sprites: [], outputPath: output, alpha: true,
+          width: 64, height: 64, fps: 60, totalFrames: 600, sprites: [], outputPath: output, alpha: true,
         } });
         await ipc.invoke("sprite_export_run", {});
         await done;
@@ -352,11 +352,12 @@ describe("events", () => {
     expect(heard.every((e) => e.ownId)).toBe(true);
     expect(heard.at(-1)).toEqual({ event: "export://done", payload: null, ownId: true });
     const progress = heard.slice(0, -1);
-    expect(progress.length).toBeGreaterThan(0);
+    // Several batches, so several progress events from the worker thread.
+    expect(progress.length).toBeGreaterThan(1);
     expect(progress.every((e) => e.event === "export://progress")).toBe(true);
     expect(progress[0].payload).toBe(0);
     const values = progress.map((e) => e.payload as number);
-    expect([...values].sort((a, b) => a - b)).toEqual(values);
+    expect(values.every((v, i) => i === 0 || v > values[i - 1])).toBe(true);
     expect(existsSync(output)).toBe(true);
   });
 });
