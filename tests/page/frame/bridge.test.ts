@@ -202,6 +202,27 @@ describe("events", () => {
     });
   });
 
+  it("stops calling the handler as soon as unlistening starts, before the host answers", async () => {
+    const host = installShell();
+    let answerUnlisten: () => void = () => {};
+    host.answer = async (call) => {
+      if (call.name === "plugin:event|listen") return { json: 7 };
+      await new Promise<void>((r) => {
+        answerUnlisten = r;
+      });
+      return { json: null };
+    };
+    const heard: unknown[] = [];
+    const unlisten = await listenEvent("export://progress", (e) => heard.push(e.payload));
+    const { handler } = host.calls[0].json as { handler: number };
+    const pending = unlisten();
+    host.runCallback(handler, { event: "export://progress", id: 7, payload: 10 });
+    expect(heard).toEqual([]);
+    await vi.waitFor(() => expect(host.calls).toHaveLength(2));
+    answerUnlisten();
+    await pending;
+  });
+
   it("names a window target by label and drops the callback when listening fails", async () => {
     const host = installShell();
     host.answer = () => ({ reject: "invalid event name `bad name`" });
