@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -19,7 +20,8 @@ namespace mirolune {
 namespace fs = std::filesystem;
 
 bool path_exists(const std::string& path) {
-  if (path.empty()) return false;
+  // A NUL byte cannot be part of a path: the system would see only the text before it.
+  if (path.empty() || path.find('\0') != std::string::npos) return false;
   std::error_code ec;
   (void)fs::status(path, ec);
   return !ec;
@@ -49,16 +51,31 @@ Result<void> write_text_file(const std::string& path, const std::string& content
   fs::path parent = target.parent_path();
   if (!parent.empty()) {
     std::error_code ec;
-    if (!fs::is_directory(parent, ec)) return fail("parent directory does not exist: " + parent.string());
+    if (parent.native().find('\0') != std::string::npos || !fs::is_directory(parent, ec))
+      return fail("parent directory does not exist: " + parent.string());
   }
+  if (target.filename().native().find('\0') != std::string::npos) return fail(os_error_text(EINVAL));
   // A target that is a folder cannot be replaced by a file: report it as the system would.
   {
     std::error_code ec;
     if (fs::is_directory(target, ec)) return fail(os_error_text(EISDIR));
   }
+  // A link is written through, as a plain write would: its target file is the one replaced.
+  {
+    std::error_code ec;
+    if (fs::is_symlink(target, ec)) {
+      fs::path resolved = fs::weakly_canonical(target, ec);
+      if (!ec) target = resolved;
+      parent = target.parent_path();
+    }
+  }
+  // A file the user may not write stays as it is (the rename below would replace it regardless).
+  if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0) return fail(os_error_text(errno));
 
+  // The temporary name does not grow with the target's name, so any name the folder accepts works.
   std::random_device rd;
-  std::string tmp_name = "." + target.filename().string() + ".mirolune_tmp_" + std::to_string(rd());
+  char tmp_name[32];
+  std::snprintf(tmp_name, sizeof tmp_name, ".mirolune_tmp_%08x%08x", rd(), rd());
   fs::path tmp = parent.empty() ? fs::path(tmp_name) : parent / tmp_name;
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return fail(os_error_text(errno));

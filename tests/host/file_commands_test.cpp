@@ -87,6 +87,61 @@ TEST(WriteTextFile, TargetThatIsAFolderIsRefusedAndKept) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
+TEST(WriteTextFile, NamesTheSystemWouldMisread) {
+  TempDir dir;
+  using namespace std::string_literals;
+  // A NUL byte would cut the path short: "a\0b.json" must not become a write to "a".
+  auto r = write_text_file((dir / "a").string() + "\0b.json"s, "x");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "Invalid argument (os error 22)");
+  auto in_parent = (dir / "sub").string() + "\0x"s;
+  r = write_text_file(in_parent + "/b.json", "x");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "parent directory does not exist: " + in_parent);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 0);
+  // A name close to the folder's limit of 255 bytes is written like any other.
+  std::string long_name = std::string(250, 'n') + ".srt";
+  ASSERT_TRUE(write_text_file((dir / long_name).string(), "x").ok());
+  EXPECT_EQ(read_file(dir / long_name), "x");
+}
+
+TEST(WriteTextFile, BareFileNameGoesToTheWorkingFolder) {
+  TempDir dir;
+  auto before = fs::current_path();
+  fs::current_path(dir.path());
+  auto r = write_text_file("bare.LRC", "x");
+  fs::current_path(before);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(read_file(dir / "bare.LRC"), "x");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(WriteTextFile, LinksAreWrittenThroughAndFollowedToTheParent) {
+  TempDir dir;
+  fs::create_directories(dir / "real");
+  write_file(dir / "real/target.srt", "old");
+  fs::create_symlink(dir / "real/target.srt", dir / "link.srt");
+  fs::create_directory_symlink(dir / "real", dir / "folder-link");
+  ASSERT_TRUE(write_text_file((dir / "link.srt").string(), "through the link").ok());
+  EXPECT_TRUE(fs::is_symlink(dir / "link.srt"));
+  EXPECT_EQ(read_file(dir / "real/target.srt"), "through the link");
+  ASSERT_TRUE(write_text_file((dir / "folder-link/new.ass").string(), "via folder").ok());
+  EXPECT_EQ(read_file(dir / "real/new.ass"), "via folder");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "real"), fs::directory_iterator()), 2);
+}
+
+TEST(WriteTextFile, ReadOnlyFileIsRefusedAndKept) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
+  TempDir dir;
+  write_file(dir / "locked.json", "keep me");
+  fs::permissions(dir / "locked.json", fs::perms::owner_read);
+  auto r = write_text_file((dir / "locked.json").string(), "new");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "Permission denied (os error 13)");
+  EXPECT_EQ(read_file(dir / "locked.json"), "keep me");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
 TEST(PathExists, Table) {
   TempDir dir;
   write_file(dir / "f", "x");
@@ -99,6 +154,7 @@ TEST(PathExists, Table) {
   EXPECT_FALSE(path_exists((dir / "missing").string()));
   EXPECT_FALSE(path_exists(""));
   EXPECT_FALSE(path_exists((dir / "f/below").string()));
+  EXPECT_FALSE(path_exists((dir / "f").string() + std::string(1, '\0') + "junk"));  // not the file "f"
 }
 
 }  // namespace
