@@ -98,7 +98,10 @@ int main(int argc, char** argv) {
     } else if (arg == "--exe-dir" && (value = next())) {
       folders.exe_dir = value;
     } else if (arg == "--wait-seconds" && (value = next())) {
-      wait_seconds = std::atoi(value);
+      char* end = nullptr;
+      long n = std::strtol(value, &end, 10);
+      if (*value == '\0' || *end != '\0' || n < 0 || n > 86400) return usage();
+      wait_seconds = static_cast<int>(n);
     } else if (arg == "--ytdlp-feed-url" && (value = next())) {
       feed_url = value;
     } else if (arg == "--no-setup") {
@@ -132,8 +135,9 @@ int main(int argc, char** argv) {
     mirolune::Request req;
     req.name = msg["cmd"].get<std::string>();
     if (msg.contains("rawFile")) {
-      std::ifstream in(msg["rawFile"].get<std::string>(), std::ios::binary);
-      if (!in) {
+      std::ifstream in;
+      if (msg["rawFile"].is_string()) in.open(msg["rawFile"].get<std::string>(), std::ios::binary);
+      if (!in.is_open()) {
         reject("hostctl: cannot read rawFile");
         continue;
       }

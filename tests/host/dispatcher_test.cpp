@@ -162,5 +162,109 @@ TEST(Dispatcher, FirstUnreadableArgumentStopsTheCommand) {
   EXPECT_FALSE(std::filesystem::exists(target));
 }
 
+TEST(Dispatcher, TableHoldsTheProgramsCommandsWithTheirModes) {
+  // Only the downloader's version query and self-update run asynchronously.
+  const std::pair<const char*, CommandMode> expected[] = {
+      {"path_exists", CommandMode::sync},
+      {"write_text_file", CommandMode::sync},
+      {"list_custom_fonts", CommandMode::sync},
+      {"import_custom_font", CommandMode::sync},
+      {"remove_custom_font", CommandMode::sync},
+      {"read_font_bytes", CommandMode::sync},
+      {"youtube_import_start", CommandMode::sync},
+      {"youtube_import_cancel", CommandMode::sync},
+      {"youtube_read_chunk", CommandMode::sync},
+      {"youtube_list_subtitles", CommandMode::sync},
+      {"youtube_fetch_subtitle", CommandMode::sync},
+      {"youtube_get_version", CommandMode::async},
+      {"youtube_self_update", CommandMode::async},
+      {"export_start", CommandMode::sync},
+      {"export_push_frame", CommandMode::sync},
+      {"export_write_audio", CommandMode::sync},
+      {"export_finish", CommandMode::sync},
+      {"export_cancel", CommandMode::sync},
+      {"export_temp_open", CommandMode::sync},
+      {"export_temp_chunk", CommandMode::sync},
+      {"export_temp_close", CommandMode::sync},
+      {"sprite_export_begin", CommandMode::sync},
+      {"sprite_export_upload", CommandMode::sync},
+      {"sprite_export_run", CommandMode::sync},
+      {"sprite_export_cancel", CommandMode::sync},
+  };
+  auto table = command_table();
+  ASSERT_EQ(table.size(), std::size(expected));
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    SCOPED_TRACE(expected[i].first);
+    EXPECT_EQ(table[i].name, expected[i].first);
+    EXPECT_EQ(table[i].mode, expected[i].second);
+  }
+}
+
+TEST(Dispatcher, RawBodyCommandsRefuseAJsonBodyAndDoNothing) {
+  TempDir dir;
+  RecordingEvents events;
+  Host host({dir.path() / "data", dir.path(), dir.path()}, events);
+  ASSERT_TRUE(call(host, "export_temp_open", Json{{"name", "bg.png"}}).ok());
+  const std::pair<const char*, const char*> cases[] = {
+      {"export_push_frame", "expected raw frame bytes"},
+      {"export_write_audio", "expected raw audio bytes"},
+      {"export_temp_chunk", "expected raw chunk bytes"},
+      {"sprite_export_upload", "expected raw sprite bytes"},
+  };
+  for (const auto& [name, text] : cases) {
+    SCOPED_TRACE(name);
+    auto r = call(host, name, Json{{"data", "AAEC"}});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), text);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "mirolune_export_audio.wav"));
+  auto closed = call(host, "export_temp_close", Json::object());
+  ASSERT_TRUE(closed.ok()) << closed.error();
+  EXPECT_EQ(testing::read_file(closed->json.get<std::string>()), "");  // no chunk was written
+}
+
+TEST(Dispatcher, AFreshHostHasEveryStateEmpty) {
+  TempDir dir;
+  RecordingEvents events;
+  Host host({dir.path() / "data", dir.path(), dir.path()}, events);
+  const std::pair<const char*, const char*> refused[] = {
+      {"export_finish", "no export in progress"},
+      {"export_temp_close", "no temp file open"},
+      {"sprite_export_run", "sprite export not begun"},
+  };
+  for (const auto& [name, text] : refused) {
+    SCOPED_TRACE(name);
+    auto r = call(host, name, Json::object());
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), text);
+  }
+  auto cancel = call(host, "youtube_import_cancel", Json::object());
+  ASSERT_TRUE(cancel.ok());
+  EXPECT_EQ(cancel->json.dump(), "null");
+}
+
+TEST(Dispatcher, ExportStartWithAnUnreadableWidthLeavesTheSessionEmpty) {
+  TempDir dir;
+  RecordingEvents events;
+  Host host({dir.path() / "data", dir.path(), dir.path()}, events);
+  auto out = (dir / "out.mp4").string();
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"width":-2,"height":2,"fps":60,"outputPath":"OUT"})",
+       "invalid args `width` for command `export_start`: invalid value: integer `-2`, expected u32"},
+      {R"({"width":1.5,"height":2,"fps":60,"outputPath":"OUT"})",
+       "invalid args `width` for command `export_start`: invalid type: floating point `1.5`, expected u32"},
+  };
+  for (const auto& [body, text] : cases) {
+    SCOPED_TRACE(body);
+    std::string json = body;
+    json.replace(json.find("OUT"), 3, out);
+    auto r = call(host, "export_start", Json::parse(json));
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), text);
+    EXPECT_EQ(host.export_session.process, nullptr);
+  }
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
 }  // namespace
 }  // namespace mirolune

@@ -49,14 +49,16 @@ TEST(Hostctl, RawFileBodyAndBadLines) {
           Json{{"id", 1}, {"cmd", "write_text_file"}, {"rawFile", (dir / "body.bin").string()}},
           Json{{"id", 2}, {"cmd", "path_exists"}, {"rawFile", (dir / "missing.bin").string()}},
           Json{{"id", 3}},
+          Json{{"id", 4}, {"cmd", "path_exists"}, {"rawFile", 7}},
       },
       folders(dir));
-  ASSERT_EQ(out.size(), 3u);
+  ASSERT_EQ(out.size(), 4u);
   EXPECT_EQ(out[0]["error"],
             "invalid args `path` for command `write_text_file`: command write_text_file expected a value for key path "
             "but the IPC call used a bytes payload");
   EXPECT_EQ(out[1]["error"], "hostctl: cannot read rawFile");
   EXPECT_EQ(out[2]["ok"], false);
+  EXPECT_EQ(out[3].dump(), R"({"id":4,"ok":false,"error":"hostctl: cannot read rawFile"})");
 }
 
 TEST(Hostctl, StartupClearsTheImportFolder) {
