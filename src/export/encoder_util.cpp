@@ -99,11 +99,6 @@ std::string cause_after_colon(const std::string& text) {
   return pos == std::string::npos ? text : text.substr(pos + 2);
 }
 
-ExitStatus wait_for_exit(ChildProcess& child) {
-  while (true)
-    if (auto status = child.wait_for(std::chrono::hours(1))) return *status;
-}
-
 StderrTail::~StderrTail() {
   if (reader_.joinable()) reader_.join();
 }

@@ -32,10 +32,6 @@ std::string trim_whitespace(std::string_view text);
 // The cause part of a child-process error text ("failed to start ffmpeg: <cause>" gives <cause>).
 std::string cause_after_colon(const std::string& text);
 
-// Waits for the child to end without holding the child's lock for the whole wait, so that another thread can
-// still terminate it meanwhile (a blocking wait would hold the lock that terminate() needs).
-ExitStatus wait_for_exit(ChildProcess& child);
-
 // Reads a child's error output on its own thread, keeping only its last `kTailBytes`, so that a talkative
 // encoder never fills the pipe and stalls whoever writes its input.
 class StderrTail {

@@ -125,7 +125,7 @@ WorkerOutcome run_sprite_export(Host& host, const SpriteWorkerInput& in) {
     clear_slot();
     return {Ending::cancelled, {}, true};
   }
-  ExitStatus status = wait_for_exit(*process);
+  ExitStatus status = process->wait();  // a cancel can still terminate it meanwhile
   clear_slot();
   if (in.cancel->load()) return {Ending::cancelled, {}, true};
   std::string errors = run.error_output.finish();

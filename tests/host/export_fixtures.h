@@ -1,16 +1,21 @@
-// Small builders shared by the export tests: PNG slices, sprite upload bodies and fake encoders.
+// Small builders shared by the export tests: a host, PNG slices, sprite upload bodies, fake encoders and the
+// real encoder's tools.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <spng.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "lib/host.h"
 #include "lib/json.h"
 #include "test_support.h"
 
@@ -103,7 +108,68 @@ inline void install_fake_ffmpeg(const std::filesystem::path& dir, const std::str
   ::chmod(target.c_str(), 0755);
 }
 
+// A fake encoder script installed as "ffmpeg" in a folder of its own, `bin`.
+struct FakeEncoder {
+  TempDir bin;
+  explicit FakeEncoder(const std::string& script) { install_fake_ffmpeg(bin.path(), script); }
+};
+
 // The folder of the test binary, where the build links the real ffmpeg.
 inline std::filesystem::path build_dir() { return std::filesystem::path(MIROLUNE_HOSTCTL).parent_path(); }
+
+// ffprobe comes with the encoder that the build links beside the executables.
+inline std::filesystem::path ffprobe_path() {
+  return std::filesystem::canonical(build_dir() / "ffmpeg").parent_path() / "ffprobe";
+}
+
+// Runs a tool (ffmpeg, ffprobe) and answers its standard output; fails the test on a non-zero exit.
+inline std::string run_tool(const std::filesystem::path& program, const std::vector<std::string>& args) {
+  ProgramRun run = run_program(program, args);
+  EXPECT_TRUE(run.status.success()) << program;
+  return run.out;
+}
+
+// A host whose executable folder is `exe_dir` (a fake encoder, or the build folder with the real one; by default
+// its own empty folder). At the end it closes as the window does, which stops a running export, and waits for a
+// sprite worker's final event.
+struct ExportTestHost {
+  TempDir dir;
+  RecordingEvents events;
+  Host host;
+  explicit ExportTestHost(std::optional<std::filesystem::path> exe_dir = std::nullopt)
+      : host(HostFolders{dir / "data", dir.path(), exe_dir ? *exe_dir : dir.path()}, events) {}
+  ~ExportTestHost() {
+    host.shutdown();
+    host.jobs().wait_idle(std::chrono::seconds(30));
+  }
+
+  bool has_export_session() {
+    std::lock_guard lock(host.export_session.mutex);
+    return host.export_session.process != nullptr;
+  }
+  bool has_sprite_job() {
+    std::lock_guard lock(host.sprite_export.mutex);
+    return host.sprite_export.job != nullptr;
+  }
+  // Waits for the sprite job's final event and answers it.
+  RecordedEvent final_event() {
+    EXPECT_TRUE(host.jobs().wait_idle(std::chrono::seconds(30)));
+    auto all = events.events();
+    EXPECT_FALSE(all.empty());
+    if (all.empty()) return {};
+    return all.back();
+  }
+  std::vector<int> progress() const {
+    std::vector<int> out;
+    for (const auto& e : events.events())
+      if (e.name == "export://progress") out.push_back(e.payload->get<int>());
+    return out;
+  }
+};
+
+// A host whose encoder is the fake `script` (its folder is `bin`).
+struct FakeEncoderHost : FakeEncoder, ExportTestHost {
+  explicit FakeEncoderHost(const std::string& script) : FakeEncoder(script), ExportTestHost(bin.path()) {}
+};
 
 }  // namespace mirolune::testing

@@ -18,17 +18,7 @@ namespace fs = std::filesystem;
 using testing::call;
 using testing::TempDir;
 
-struct TestHost {
-  TempDir dir;
-  testing::RecordingEvents events;
-  Host host;
-  explicit TestHost(const fs::path& exe_dir) : host(HostFolders{dir / "data", dir.path(), exe_dir}, events) {}
-  ~TestHost() { export_cancel(host.export_session); }
-  bool has_session() {
-    std::lock_guard lock(host.export_session.mutex);
-    return host.export_session.process != nullptr;
-  }
-};
+using TestHost = testing::ExportTestHost;
 
 Json start_args(const fs::path& output, std::uint32_t w = 4, std::uint32_t h = 2) {
   return Json{{"width", w}, {"height", h}, {"fps", 10}, {"outputPath", output.string()}};
@@ -62,14 +52,10 @@ TEST(FrameExport, RealEncoderWritesTheFrames) {
   auto wrong = call(t.host, "export_push_frame", Bytes(100));
   EXPECT_EQ(wrong.error(), "frame: expected 1024 bytes, got 100");
   ASSERT_TRUE(call(t.host, "export_finish", Json::object()).ok());
-  EXPECT_FALSE(t.has_session());
-  const fs::path ffprobe = fs::canonical(testing::build_dir() / "ffmpeg").parent_path() / "ffprobe";
-  SpawnOptions spawn{
-      ffprobe,
-      {"-v", "error", "-count_frames", "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", out.string()}};
-  auto probe = ChildProcess::spawn(spawn);
-  ASSERT_TRUE(probe.ok());
-  EXPECT_EQ(read_all((*probe)->stdout_fd()), "5\n");
+  EXPECT_FALSE(t.has_export_session());
+  EXPECT_EQ(testing::run_tool(testing::ffprobe_path(), {"-v", "error", "-count_frames", "-show_entries",
+                                                        "stream=nb_read_frames", "-of", "csv=p=0", out.string()}),
+            "5\n");
 }
 
 TEST(FrameExport, CommandsWithoutASession) {
@@ -85,13 +71,11 @@ TEST(FrameExport, CommandsWithoutASession) {
       call(t.host, "export_start", Json{{"width", 1.5}, {"height", 2}, {"fps", 10}, {"outputPath", "o.mp4"}}).error(),
       "invalid args `width` for command `export_start`: invalid type: floating point `1.5`, expected u32");
   EXPECT_EQ(call(t.host, "export_start", start_args(t.dir / "o.mp4", 16385, 2)).error(), "invalid frame size: 16385x2");
-  EXPECT_FALSE(t.has_session());
+  EXPECT_FALSE(t.has_export_session());
 }
 
 TEST(FrameExport, AudioPathAbsentOrNullMeansNoAudio) {
-  TempDir bin;
-  testing::install_fake_ffmpeg(bin.path(), "ffmpeg_log.sh");
-  TestHost t(bin.path());
+  testing::FakeEncoderHost t("ffmpeg_log.sh");
   Json absent = start_args(t.dir / "a.mp4");
   Json null_audio = start_args(t.dir / "b.mp4");
   null_audio["audioPath"] = nullptr;
@@ -99,15 +83,13 @@ TEST(FrameExport, AudioPathAbsentOrNullMeansNoAudio) {
     ASSERT_TRUE(call(t.host, "export_start", args).ok());
     ASSERT_TRUE(call(t.host, "export_finish", Json::object()).ok());
   }
-  std::string log = testing::read_file(bin / "calls.log");
+  std::string log = testing::read_file(t.bin / "calls.log");
   EXPECT_EQ(log.find("-c:a"), std::string::npos) << log;
   EXPECT_EQ(log.find("-shortest"), std::string::npos) << log;
 }
 
 TEST(FrameExport, EncoderFailureDeletesTheOutputAndFreesTheSession) {
-  TempDir bin;
-  testing::install_fake_ffmpeg(bin.path(), "ffmpeg_fail.sh");
-  TestHost t(bin.path());
+  testing::FakeEncoderHost t("ffmpeg_fail.sh");
   auto out = t.dir / "video.mp4";
   ASSERT_TRUE(call(t.host, "export_start", start_args(out)).ok());
   ASSERT_TRUE(push_until_queued(t.host, Bytes(32, 1)).ok());
@@ -118,9 +100,7 @@ TEST(FrameExport, EncoderFailureDeletesTheOutputAndFreesTheSession) {
 }
 
 TEST(FrameExport, TalkativeEncoderDoesNotStallTheFrames) {
-  TempDir bin;
-  testing::install_fake_ffmpeg(bin.path(), "ffmpeg_flood.sh");
-  TestHost t(bin.path());
+  testing::FakeEncoderHost t("ffmpeg_flood.sh");
   auto out = t.dir / "video.mp4";
   ASSERT_TRUE(call(t.host, "export_start", start_args(out, 64, 64)).ok());
   for (int i = 0; i < 20; ++i) ASSERT_TRUE(push_until_queued(t.host, Bytes(64 * 64 * 4, 7)).ok());
@@ -129,9 +109,7 @@ TEST(FrameExport, TalkativeEncoderDoesNotStallTheFrames) {
 }
 
 TEST(FrameExport, FullQueueAnswersFalseWithoutBlocking) {
-  TempDir bin;
-  testing::install_fake_ffmpeg(bin.path(), "ffmpeg_hang.sh");
-  TestHost t(bin.path());
+  testing::FakeEncoderHost t("ffmpeg_hang.sh");
   auto out = t.dir / "video.mp4";
   // 256 KiB frames: the writer blocks inside the first one, which overfills the pipe.
   const Bytes frame(256 * 256 * 4, 9);
@@ -145,13 +123,11 @@ TEST(FrameExport, FullQueueAnswersFalseWithoutBlocking) {
 
   ASSERT_TRUE(call(t.host, "export_cancel", Json::object()).ok());
   EXPECT_FALSE(fs::exists(out));
-  EXPECT_FALSE(t.has_session());
+  EXPECT_FALSE(t.has_export_session());
 }
 
 TEST(FrameExport, PushAfterTheEncoderDiedFailsAndCancelCleansUp) {
-  TempDir bin;
-  testing::install_fake_ffmpeg(bin.path(), "ffmpeg_quit.sh");
-  TestHost t(bin.path());
+  testing::FakeEncoderHost t("ffmpeg_quit.sh");
   auto out = t.dir / "video.mp4";
   ASSERT_TRUE(call(t.host, "export_start", start_args(out, 256, 256)).ok());
   testing::write_file(out, "partial");
@@ -162,7 +138,7 @@ TEST(FrameExport, PushAfterTheEncoderDiedFailsAndCancelCleansUp) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_EQ(error, "ffmpeg pipe closed unexpectedly");
-  EXPECT_TRUE(t.has_session());
+  EXPECT_TRUE(t.has_export_session());
   ASSERT_TRUE(call(t.host, "export_cancel", Json::object()).ok());
   EXPECT_FALSE(fs::exists(out));
 }
@@ -187,31 +163,27 @@ TEST(FrameExport, EncoderThatSucceedsWithoutReadingItsInputIsAFailure) {
 }
 
 TEST(FrameExport, ClosingTheWindowStopsTheEncoder) {
-  TempDir bin;
-  testing::install_fake_ffmpeg(bin.path(), "ffmpeg_hang.sh");
-  TestHost t(bin.path());
+  testing::FakeEncoderHost t("ffmpeg_hang.sh");
   auto out = t.dir / "video.mp4";
   ASSERT_TRUE(call(t.host, "export_start", start_args(out)).ok());
   for (int i = 0; i < 500 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(fs::exists(out));
   t.host.shutdown();
-  EXPECT_FALSE(t.has_session());
+  EXPECT_FALSE(t.has_export_session());
   EXPECT_FALSE(fs::exists(out));
 }
 
 TEST(FrameExport, MissingEncoder) {
-  TempDir bin;
-  TestHost t(bin.path());
+  TestHost t;  // no encoder in its executable folder
   EXPECT_EQ(call(t.host, "export_start", start_args(t.dir / "new" / "v.mp4")).error(),
             "failed to start ffmpeg: No such file or directory (os error 2)");
   EXPECT_TRUE(fs::is_directory(t.dir / "new"));  // the created folder stays
-  EXPECT_FALSE(t.has_session());
+  EXPECT_FALSE(t.has_export_session());
 }
 
 TEST(TempFiles, NamesAndUploads) {
-  TempDir dir;
-  testing::RecordingEvents events;
-  Host host(HostFolders{dir / "data", dir.path(), dir.path()}, events);
+  TestHost t;
+  auto& [dir, events, host] = t;
   for (const char* bad : {"bg-video.bin", "bg video.bin", "../x", "a/b", "\xC3\xA9"}) {
     EXPECT_EQ(call(host, "export_temp_open", Json{{"name", bad}}).error(), "invalid temp file name") << bad;
   }
@@ -237,9 +209,8 @@ TEST(TempFiles, NamesAndUploads) {
 }
 
 TEST(TempFiles, LinksAreNotFollowedAndLooseModesAreTightened) {
-  TempDir dir;
-  testing::RecordingEvents events;
-  Host host(HostFolders{dir / "data", dir.path(), dir.path()}, events);
+  TestHost t;
+  auto& [dir, events, host] = t;
   testing::write_file(dir / "victim", "keep");
   fs::create_symlink(dir / "victim", dir / "mirolune_bg.png");
   EXPECT_EQ(call(host, "export_temp_open", Json{{"name", "bg.png"}}).error(),

@@ -114,7 +114,9 @@ TEST(SpriteEncodeArgs, BrightnessTrimAndImageBackground) {
     ASSERT_NE(at, args.end()) << c.name;
     EXPECT_EQ(*(at + 1), c.filter) << c.name;
     EXPECT_EQ(std::find(args.begin(), args.end(), "-ss") != args.end(), c.has_ss) << c.name;
-    if (c.image) EXPECT_EQ(Args(args.begin() + 4, args.begin() + 8), (Args{"-loop", "1", "-i", "bg.png"}));
+    if (c.image) {
+      EXPECT_EQ(Args(args.begin() + 4, args.begin() + 8), (Args{"-loop", "1", "-i", "bg.png"}));
+    }
     EXPECT_EQ(Args(args.end() - 4, args.end()), (Args{"10", "-movflags", "+faststart", "out.mp4"})) << c.name;
   }
 }

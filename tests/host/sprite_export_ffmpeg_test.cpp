@@ -12,21 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempDir;
 
-// Runs a program beside the tests (ffmpeg, ffprobe) and answers its standard output; fails the test on a
-// non-zero exit.
-std::string run_tool(const fs::path& program, const std::vector<std::string>& args) {
-  SpawnOptions spawn;
-  spawn.program = program;
-  spawn.args = args;
-  spawn.out = Stdio::pipe;
-  spawn.err = Stdio::inherit;
-  auto child = ChildProcess::spawn(spawn);
-  EXPECT_TRUE(child.ok());
-  if (!child.ok()) return {};
-  std::string out = read_all((*child)->stdout_fd());
-  EXPECT_TRUE((*child)->wait().success()) << program;
-  return out;
-}
+using testing::run_tool;
 
 Bytes gradient(std::uint32_t w, std::uint32_t h, std::uint8_t seed) {
   Bytes px;
@@ -61,9 +47,8 @@ Sprite sweeping_sprite(std::int64_t x, std::uint32_t frames, std::uint8_t seed) 
 }
 
 TEST(SpriteExportFfmpeg, TransparentQtrleRoundTripIsLossless) {
-  TempDir dir;
-  testing::RecordingEvents events;
-  Host host(HostFolders{dir / "data", dir.path(), testing::build_dir()}, events);
+  testing::ExportTestHost t(testing::build_dir());
+  auto& [dir, events, host] = t;
   const std::uint32_t w = 8, h = 6, n = 5;
   std::vector<Sprite> sprites = {sweeping_sprite(-1, n, 10), sweeping_sprite(3, n, 90)};
   Json list = Json::array();
@@ -134,11 +119,9 @@ TEST(SpriteExportFfmpeg, HostctlJobMakesAnMp4WithTheRightFramesAndDuration) {
   EXPECT_EQ(lines[6].dump(), R"({"event":"export://progress","payload":0})");
   EXPECT_EQ(lines[7].dump(), R"({"event":"export://done","payload":null})");
 
-  // ffprobe comes with the encoder that the build links beside the executables.
-  const fs::path ffprobe = fs::canonical(testing::build_dir() / "ffmpeg").parent_path() / "ffprobe";
-  std::string probe =
-      run_tool(ffprobe, {"-v", "error", "-count_frames", "-show_entries",
-                         "stream=codec_type,codec_name,nb_read_frames,duration", "-of", "json", out.string()});
+  std::string probe = run_tool(testing::ffprobe_path(),
+                               {"-v", "error", "-count_frames", "-show_entries",
+                                "stream=codec_type,codec_name,nb_read_frames,duration", "-of", "json", out.string()});
   Json streams = Json::parse(probe)["streams"];
   ASSERT_EQ(streams.size(), 2u) << probe;
   EXPECT_EQ(streams[0]["codec_name"], "h264");

@@ -17,34 +17,7 @@ namespace fs = std::filesystem;
 using testing::call;
 using testing::TempDir;
 
-// A host whose executable folder is `exe_dir` (a fake encoder, or the build folder with the real one).
-struct TestHost {
-  TempDir dir;
-  testing::RecordingEvents events;
-  Host host;
-  explicit TestHost(std::optional<fs::path> exe_dir = std::nullopt)
-      : host(HostFolders{dir / "data", dir.path(), exe_dir ? *exe_dir : dir.path()}, events) {}
-  ~TestHost() { host.jobs().wait_idle(std::chrono::seconds(30)); }
-
-  // Waits for the job's final event and answers its name and payload.
-  testing::RecordedEvent final_event() {
-    EXPECT_TRUE(host.jobs().wait_idle(std::chrono::seconds(30)));
-    auto all = events.events();
-    EXPECT_FALSE(all.empty());
-    if (all.empty()) return {};
-    return all.back();
-  }
-  std::vector<int> progress() const {
-    std::vector<int> out;
-    for (const auto& e : events.events())
-      if (e.name == "export://progress") out.push_back(e.payload->get<int>());
-    return out;
-  }
-  bool has_job() {
-    std::lock_guard lock(host.sprite_export.mutex);
-    return host.sprite_export.job != nullptr;
-  }
-};
+using TestHost = testing::ExportTestHost;
 
 // A 4 x 2 job of `frames` frames with one sprite that has an idle image only, or no sprites.
 Json job_args(const fs::path& output, std::uint32_t frames, std::size_t sprites, std::uint32_t idle_len = 0) {
@@ -97,7 +70,7 @@ TEST(SpriteExportJob, CollectingLifecycle) {
   EXPECT_EQ(call(t.host, "sprite_export_upload", blank_upload(2)).error(), "more sprites than declared");
 
   EXPECT_TRUE(call(t.host, "sprite_export_cancel", Json::object()).ok());
-  EXPECT_FALSE(t.has_job());
+  EXPECT_FALSE(t.has_sprite_job());
   EXPECT_EQ(call(t.host, "sprite_export_run", Json::object()).error(), "sprite export not begun");
 }
 
@@ -112,13 +85,11 @@ TEST(SpriteExportJob, BeginChecksTheFrameFormat) {
   args.erase("outputPath");
   EXPECT_EQ(begin(t.host, args).error(),
             "invalid args `args` for command `sprite_export_begin`: missing field `outputPath`");
-  EXPECT_FALSE(t.has_job());
+  EXPECT_FALSE(t.has_sprite_job());
 }
 
 TEST(SpriteExportJob, RunningJobRefusesAndCancelEndsIt) {
-  TempDir bin;
-  testing::install_fake_ffmpeg(bin.path(), "ffmpeg_hang.sh");
-  TestHost t(bin.path());
+  testing::FakeEncoderHost t("ffmpeg_hang.sh");
   auto out = t.dir / "video.mp4";
   // 5000 frames of 32 bytes overfill the pipe: the worker is blocked writing when the cancel comes.
   ASSERT_TRUE(begin(t.host, job_args(out, 5000, 0)).ok());
@@ -136,21 +107,19 @@ TEST(SpriteExportJob, RunningJobRefusesAndCancelEndsIt) {
   EXPECT_EQ(last.name, "export://cancelled");
   EXPECT_FALSE(last.payload);
   EXPECT_FALSE(fs::exists(out));
-  EXPECT_FALSE(t.has_job());
+  EXPECT_FALSE(t.has_sprite_job());
   EXPECT_TRUE(begin(t.host, job_args(out, 1, 0)).ok());
 }
 
 TEST(SpriteExportJob, ClosingTheWindowStopsTheEncoderAndDeletesThePartialOutput) {
-  TempDir bin;
-  testing::install_fake_ffmpeg(bin.path(), "ffmpeg_hang.sh");
-  TestHost t(bin.path());
+  testing::FakeEncoderHost t("ffmpeg_hang.sh");
   auto out = t.dir / "video.mp4";
   ASSERT_TRUE(begin(t.host, job_args(out, 1000, 0)).ok());
   ASSERT_TRUE(call(t.host, "sprite_export_run", Json::object()).ok());
   // 1000 frames fit in the pipe: the worker is waiting for the encoder to end when the window closes.
   for (int i = 0; i < 500 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   t.host.shutdown();
-  EXPECT_FALSE(t.has_job());  // the hook waited for the worker
+  EXPECT_FALSE(t.has_sprite_job());  // the hook waited for the worker
   EXPECT_FALSE(fs::exists(out));
   EXPECT_EQ(t.final_event().name, "export://cancelled");
 }
@@ -169,6 +138,14 @@ TEST(SpriteExportWorker, Outcomes) {
       {"encoder fails", "ffmpeg_fail.sh", Json::object(), "export://error",
        "ffmpeg exited with exit code: 1: boom: encoder exploded", false},
       {"encoder floods its error output", "ffmpeg_flood.sh", {{"totalFrames", 400}}, "export://done", nullptr, true},
+      // 40000 frames of 32 bytes cannot sit in the pipe of an encoder that quits silently: the write failure wins
+      // over the exit status, followed by the (empty) error output.
+      {"encoder quits without reading",
+       "ffmpeg_quit.sh",
+       {{"totalFrames", 40000}},
+       "export://error",
+       "frame pipe write failed: Broken pipe (os error 32): ",
+       false},
       {"no encoder", nullptr, Json::object(), "export://error",
        "failed to start ffmpeg: No such file or directory (os error 2)", true},
       {"no background", "ffmpeg_log.sh", {{"bgImagePath", nullptr}}, "export://error", "no background input", true},
@@ -197,16 +174,16 @@ TEST(SpriteExportWorker, Outcomes) {
     ASSERT_TRUE(call(t.host, "sprite_export_run", Json::object()).ok()) << c.name;
     auto last = t.final_event();
     EXPECT_EQ(last.name, c.event) << c.name;
-    if (c.payload) EXPECT_EQ(last.payload, Json(c.payload)) << c.name;
+    if (c.payload) {
+      EXPECT_EQ(last.payload, Json(c.payload)) << c.name;
+    }
     EXPECT_EQ(fs::exists(out), c.output_left) << c.name;
-    EXPECT_FALSE(t.has_job()) << c.name;
+    EXPECT_FALSE(t.has_sprite_job()) << c.name;
   }
 }
 
 TEST(SpriteExportWorker, ProbesHardwareEncodersInOrderThenFallsBackToLibx264) {
-  TempDir bin;
-  testing::install_fake_ffmpeg(bin.path(), "ffmpeg_log.sh");
-  TestHost t(bin.path());
+  testing::FakeEncoderHost t("ffmpeg_log.sh");
   auto out = t.dir / "video.mp4";
   ASSERT_TRUE(begin(t.host, job_args(out, 3, 0)).ok());
   ASSERT_TRUE(call(t.host, "sprite_export_run", Json::object()).ok());
@@ -214,7 +191,7 @@ TEST(SpriteExportWorker, ProbesHardwareEncodersInOrderThenFallsBackToLibx264) {
   EXPECT_EQ(t.progress(), (std::vector<int>{0}));
   EXPECT_EQ(testing::read_file(out).size(), 3u * 4 * 2 * 4);  // the raw frames the fake copied
 
-  std::string log = testing::read_file(bin / "calls.log");
+  std::string log = testing::read_file(t.bin / "calls.log");
   const std::string t_text = std::to_string(thread_count(std::thread::hardware_concurrency()));
   const std::string probe = "-hide_banner -loglevel error -f lavfi -i color=black:s=256x256:d=0.2 -frames:v 3 -c:v ";
   EXPECT_EQ(log, probe + "h264_nvenc -f null -\n" + probe + "h264_qsv -f null -\n" + probe +
@@ -228,14 +205,12 @@ TEST(SpriteExportWorker, ProbesHardwareEncodersInOrderThenFallsBackToLibx264) {
 }
 
 TEST(SpriteExportWorker, HardwareEncoderThatProbesWellIsTakenWithoutThreads) {
-  TempDir bin;
-  testing::install_fake_ffmpeg(bin.path(), "ffmpeg_log.sh");
-  testing::write_file(bin / "probe_ok", "");
-  TestHost t(bin.path());
+  testing::FakeEncoderHost t("ffmpeg_log.sh");
+  testing::write_file(t.bin / "probe_ok", "");
   ASSERT_TRUE(begin(t.host, job_args(t.dir / "v.mp4", 1, 0)).ok());
   ASSERT_TRUE(call(t.host, "sprite_export_run", Json::object()).ok());
   EXPECT_EQ(t.final_event().name, "export://done");
-  std::string log = testing::read_file(bin / "calls.log");
+  std::string log = testing::read_file(t.bin / "calls.log");
   EXPECT_NE(log.find("-c:v h264_nvenc -preset p5 -cq 19 -b:v 0 -t 0.1 -movflags"), std::string::npos) << log;
   EXPECT_EQ(log.find("h264_qsv"), std::string::npos);
 }

@@ -66,31 +66,38 @@ void write_file(const fs::path& path, const std::string& contents) {
   out << contents;
 }
 
-std::vector<Json> run_hostctl(const std::vector<Json>& input, const std::vector<std::string>& options) {
+ProgramRun run_program(const fs::path& program, const std::vector<std::string>& args, const std::string& input) {
   SpawnOptions spawn;
-  spawn.program = MIROLUNE_HOSTCTL;
-  spawn.args = options;
-  spawn.in = Stdio::pipe;
+  spawn.program = program;
+  spawn.args = args;
+  spawn.in = input.empty() ? Stdio::null : Stdio::pipe;
   spawn.err = Stdio::inherit;
   auto child = ChildProcess::spawn(spawn);
-  EXPECT_TRUE(child.ok());
+  EXPECT_TRUE(child.ok()) << program;
   if (!child.ok()) return {};
-  std::string text;
-  for (const auto& line : input) text += line.dump() + "\n";
   std::thread writer([&] {
-    (void)(*child)->write_stdin(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    if (input.empty()) return;
+    (void)(*child)->write_stdin(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
     (*child)->close_stdin();
   });
+  ProgramRun run;
+  run.out = read_all((*child)->stdout_fd());
+  writer.join();
+  run.status = (*child)->wait();
+  return run;
+}
+
+std::vector<Json> run_hostctl(const std::vector<Json>& input, const std::vector<std::string>& options) {
+  std::string text;
+  for (const auto& line : input) text += line.dump() + "\n";
   // Whole output, split at "\n" only: a raw answer can make one line far longer than a pipe reader's cap.
-  std::string all = read_all((*child)->stdout_fd());
+  std::string all = run_program(MIROLUNE_HOSTCTL, options, text).out;
   std::vector<Json> out;
   for (std::size_t start = 0, end; start < all.size(); start = end + 1) {
     end = all.find('\n', start);
     if (end == std::string::npos) end = all.size();
     if (end > start) out.push_back(Json::parse(all.substr(start, end - start)));
   }
-  writer.join();
-  (*child)->wait();
   return out;
 }
 

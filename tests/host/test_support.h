@@ -9,6 +9,7 @@
 
 #include "lib/dispatcher.h"
 #include "lib/host.h"
+#include "platform/child_process.h"
 
 namespace mirolune::testing {
 
@@ -46,6 +47,15 @@ Result<Answer> call(Host& host, const std::string& name, RequestBody body);
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& contents);
+
+struct ProgramRun {
+  std::string out;  // the whole standard output
+  ExitStatus status;
+};
+// Runs a program to its end, its error output inherited; `input` is written to its standard input, which is
+// then closed (an empty input gives it a null standard input).
+ProgramRun run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
+                       const std::string& input = {});
 
 // Runs mirolune-hostctl with the given input lines and options; returns its output lines parsed.
 std::vector<Json> run_hostctl(const std::vector<Json>& input, const std::vector<std::string>& options);
