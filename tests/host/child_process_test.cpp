@@ -1,7 +1,9 @@
 #include "platform/child_process.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <string>
 #include <thread>
@@ -69,6 +71,15 @@ TEST(ChildProcess, WriteAfterChildEndedFailsInsteadOfKillingHost) {
   EXPECT_NE(r.error().find("Broken pipe"), std::string::npos) << r.error();
 }
 
+TEST(ChildProcess, ChildrenGetTheDefaultSigpipeBack) {
+  ::signal(SIGPIPE, SIG_IGN);  // as the host does
+  auto child = sh("sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status");
+  std::string mask = read_all(child->stdout_fd());
+  child->wait();
+  ASSERT_FALSE(mask.empty());
+  EXPECT_EQ(std::stoull(mask, nullptr, 16) & (1ull << (SIGPIPE - 1)), 0u) << mask;
+}
+
 TEST(ChildProcess, TerminateStopsTheWholeGroup) {
   SpawnOptions options;
   options.new_process_group = true;
@@ -117,6 +128,14 @@ TEST(ChildProcess, PipesAreNotInheritedByOtherChildren) {
   EXPECT_EQ(read_all(second->stdout_fd()), "clean\n");
   first->close_stdin();
   first->wait();
+
+  // Nor any descriptor the host opened without close-on-exec.
+  int plain = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(plain, 3);
+  auto third = sh("test -e /proc/$$/fd/" + std::to_string(plain) + " && echo inherited || echo clean");
+  EXPECT_EQ(read_all(third->stdout_fd()), "clean\n");
+  third->wait();
+  ::close(plain);
 }
 
 }  // namespace

@@ -29,6 +29,8 @@ TEST(Config, IdentityWindowAndPackage) {
   EXPECT_EQ(w.background_color, (Rgba{0, 0, 0, 255}));
   EXPECT_EQ(ctx->build.frontend_dist, "../dist");
   EXPECT_EQ(ctx->build.dev_url, "http://localhost:5174/app.html");
+  EXPECT_EQ(ctx->bundle.icons, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
+                                                         "icons/icon.icns", "icons/icon.ico"}));
   EXPECT_EQ(ctx->bundle.external_bin, (std::vector<std::string>{"binaries/ffmpeg", "binaries/yt-dlp"}));
 }
 

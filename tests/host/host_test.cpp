@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "test_support.h"
 
 namespace mirolune {
@@ -43,6 +45,34 @@ TEST(Host, UnresolvedApplicationDataFolder) {
   EXPECT_EQ(r.error(), "unknown path");
   Host resolved({dir / "com.mirolune.app", dir.path(), dir.path()}, events);
   EXPECT_EQ(resolved.app_data_dir().value(), dir / "com.mirolune.app");
+}
+
+TEST(Host, ApplicationDataFolderFollowsTheXdgRules) {
+  struct Saved {
+    const char* name;
+    std::optional<std::string> value;
+  } saved[] = {{"XDG_DATA_HOME", std::nullopt}, {"HOME", std::nullopt}};
+  for (auto& s : saved)
+    if (const char* v = std::getenv(s.name)) s.value = v;
+  struct Case {
+    const char* xdg;  // nullptr: unset
+    const char* home;
+    std::optional<fs::path> expected;
+  } cases[] = {
+      {"/xdg/data", "/home/u", fs::path("/xdg/data/com.mirolune.app")},
+      {"relative/data", "/home/u", fs::path("/home/u/.local/share/com.mirolune.app")},
+      {"", "/home/u", fs::path("/home/u/.local/share/com.mirolune.app")},
+      {nullptr, "/home/u", fs::path("/home/u/.local/share/com.mirolune.app")},
+      {nullptr, nullptr, std::nullopt},
+      {nullptr, "", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.xdg ? c.xdg : "(unset)") + " " + (c.home ? c.home : "(unset)"));
+    c.xdg ? ::setenv("XDG_DATA_HOME", c.xdg, 1) : ::unsetenv("XDG_DATA_HOME");
+    c.home ? ::setenv("HOME", c.home, 1) : ::unsetenv("HOME");
+    EXPECT_EQ(HostFolders::from_system().app_data, c.expected);
+  }
+  for (auto& s : saved) s.value ? ::setenv(s.name, s.value->c_str(), 1) : ::unsetenv(s.name);
 }
 
 TEST(Host, ManagedStatesStartEmpty) {

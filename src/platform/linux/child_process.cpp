@@ -76,6 +76,8 @@ Result<std::shared_ptr<ChildProcess>> ChildProcess::spawn(const SpawnOptions& op
   wire(options.in, in_pipe[0], STDIN_FILENO, O_RDONLY);
   wire(options.out, out_pipe[1], STDOUT_FILENO, O_WRONLY);
   wire(options.err, err_pipe[1], STDERR_FILENO, O_WRONLY);
+  // Descriptors that a library opened without close-on-exec stay out of the child as well.
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
   if (options.cwd) posix_spawn_file_actions_addchdir_np(&actions, options.cwd->c_str());
 
   posix_spawnattr_t attr;
