@@ -33,67 +33,6 @@ std::string format_exit_status(const ExitStatus& status) {
   return "exit code: " + std::to_string(code);
 }
 
-std::string lossy_utf8(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const std::size_t n = s.size();
-  std::size_t i = 0;
-  while (i < n) {
-    unsigned char c = p[i];
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-      ++i;
-      continue;
-    }
-    std::size_t len = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    }
-    // A maximal valid prefix of a broken sequence becomes one replacement character.
-    std::size_t j = 1;
-    bool ok = len != 0;
-    while (ok && j < len) {
-      if (i + j >= n) {
-        ok = false;
-        break;
-      }
-      unsigned char cc = p[i + j];
-      unsigned char l = j == 1 ? lo : 0x80, h = j == 1 ? hi : 0xBF;
-      if (cc < l || cc > h) {
-        ok = false;
-        break;
-      }
-      ++j;
-    }
-    if (ok) {
-      out.append(s.substr(i, len));
-      i += len;
-    } else {
-      out.append("\xEF\xBF\xBD");
-      i += std::max<std::size_t>(1, j);
-    }
-  }
-  return out;
-}
-
-std::string trim_whitespace(std::string_view text) {
-  const char* ws = " \t\n\r\f\v";
-  auto first = text.find_first_not_of(ws);
-  if (first == std::string_view::npos) return {};
-  auto last = text.find_last_not_of(ws);
-  return std::string(text.substr(first, last - first + 1));
-}
-
 std::string cause_after_colon(const std::string& text) {
   auto pos = text.find(": ");
   return pos == std::string::npos ? text : text.substr(pos + 2);
@@ -126,7 +65,7 @@ std::string StderrTail::finish() {
     auto nl = text.find('\n');
     if (nl != std::string_view::npos) text.remove_prefix(nl + 1);
   }
-  return trim_whitespace(lossy_utf8(text));
+  return std::string(trim_white_space(utf8_lossy(text)));
 }
 
 Result<int> create_private_file(const std::filesystem::path& path) {

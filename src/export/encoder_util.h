@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "lib/result.h"
+#include "lib/text.h"
 #include "platform/child_process.h"
 
 namespace mirolune {
@@ -24,10 +25,6 @@ std::string format_ffmpeg_wait_error(std::string_view cause);
 // "exit code: 1"; a code with its top bit set as "exit code: 0x" + eight hex digits; "signal: 9" for a child
 // ended by a signal.
 std::string format_exit_status(const ExitStatus& status);
-
-// Invalid UTF-8 sequences become U+FFFD.
-std::string lossy_utf8(std::string_view bytes);
-std::string trim_whitespace(std::string_view text);
 
 // The cause part of a child-process error text ("failed to start ffmpeg: <cause>" gives <cause>).
 std::string cause_after_colon(const std::string& text);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lib/result.h"
+#include "lib/text.h"
 
 namespace mirolune {
 
@@ -54,12 +55,6 @@ struct ImportMarker {
 // Trims the text and splits it at its last "|||" (a title may itself hold "|||"; a path never does);
 // nullopt without the separator.
 std::optional<ImportMarker> parse_import_marker(std::string_view text);
-
-// The bytes as UTF-8 text, each invalid sequence replaced by U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
-
-// The text without Unicode white space at either end.
-std::string_view trim_white_space(std::string_view text);
 
 // A subtitle language code: letters, digits, "-" and "_", not empty and not starting with "-" (it is passed
 // to the downloader as an argument of its own, so it must never read as an option).

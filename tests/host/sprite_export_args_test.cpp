@@ -182,8 +182,8 @@ TEST(EncoderTexts, NumbersAndStatuses) {
   EXPECT_EQ(format_ffmpeg_wait_error("No child processes (os error 10)"),
             "ffmpeg wait failed: No child processes (os error 10)");
 
-  EXPECT_EQ(lossy_utf8("ok \xC3\xA9 \xFF\xC3 end"), "ok \xC3\xA9 \xEF\xBF\xBD\xEF\xBF\xBD end");
-  EXPECT_EQ(trim_whitespace("  boom\r\n\t"), "boom");
+  EXPECT_EQ(utf8_lossy("ok \xC3\xA9 \xFF\xC3 end"), "ok \xC3\xA9 \xEF\xBF\xBD\xEF\xBF\xBD end");
+  EXPECT_EQ(trim_white_space("  boom\r\n\t"), "boom");
 }
 
 TEST(FrameExportArgs, WithAndWithoutAudio) {

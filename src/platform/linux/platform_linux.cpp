@@ -1,3 +1,4 @@
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -30,7 +31,16 @@ fs::path executable_dir() {
   return ec ? fs::current_path() : exe.parent_path();
 }
 
-unsigned available_parallelism() { return std::thread::hardware_concurrency(); }
+unsigned available_parallelism() {
+  // The CPUs this process may run on (an affinity mask or a container can allow fewer than are online).
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    int count = CPU_COUNT(&set);
+    if (count > 0) return static_cast<unsigned>(count);
+  }
+  return std::thread::hardware_concurrency();
+}
 
 void ignore_sigpipe() { ::signal(SIGPIPE, SIG_IGN); }
 
