@@ -117,7 +117,7 @@ Result<std::string> export_write_audio(const Host& host, const Bytes& wav) {
   auto written = write_all(*fd, wav.data(), wav.size());
   ::close(*fd);
   if (!written) return std::move(written).take_error();
-  return lossy_utf8(path.string());
+  return utf8_lossy(path.string());
 }
 
 Result<void> export_finish(ExportSession& session) {

@@ -27,7 +27,7 @@ Result<void> export_temp_open(Host& host, const std::string& name) {
   if (!fd) return std::move(fd).take_error();
   auto file = std::make_shared<TempFile>();
   file->fd = *fd;
-  file->path = lossy_utf8(path.string());
+  file->path = utf8_lossy(path.string());
   std::shared_ptr<TempFile> previous;  // closed after the lock is released; its bytes stay on disk
   std::lock_guard lock(host.temp_file.mutex);
   previous = std::move(host.temp_file.file);
