@@ -136,7 +136,7 @@ Result<AppContext> build_context_on_large_stack(std::vector<EmbeddedFile> assets
       },
       &job);
   pthread_attr_destroy(&attr);
-  if (rc != 0) return fail("unable to create thread with 8MiB stack");
+  if (rc != 0) return fail(std::string(kContextThreadFailure));
   pthread_join(thread, nullptr);
   return std::move(*job.out);
 }

@@ -93,5 +93,6 @@ Result<AppContext> build_context(std::vector<EmbeddedFile> assets);
 Result<AppContext> build_context_on_large_stack(std::vector<EmbeddedFile> assets);
 
 inline constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
+inline constexpr std::string_view kContextThreadFailure = "unable to create thread with 8MiB stack";
 
 }  // namespace mirolune::config

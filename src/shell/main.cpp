@@ -34,7 +34,10 @@ int run(int argc, char** argv) {
 
   auto context = mirolune::config::build_context_on_large_stack(mirolune::shell::embedded_page_files());
   if (!context) {
-    std::fprintf(stderr, "the generated application context failed during creation: %s\n", context.error().c_str());
+    if (context.error() == mirolune::config::kContextThreadFailure)
+      std::fprintf(stderr, "%s\n", context.error().c_str());
+    else
+      std::fprintf(stderr, "the generated application context failed during creation: %s\n", context.error().c_str());
     return kFatalStatus;
   }
   auto grant = mirolune::config::resolve_main_grant(mirolune::config::permission_catalogue());
