@@ -99,13 +99,16 @@ export function countdownBox(
   return { left: position.x - m, top: position.centerY - height / 2, width, height };
 }
 
-export function drawNumbersCountdown(
+// Draws the countdown with `secondsLeft` to go, starting at x and centred on centerY.
+type CountdownPainter = (
   ctx: Ctx2D,
   style: StyleConfig,
   secondsLeft: number,
   x: number,
   centerY: number,
-): void {
+) => void;
+
+export const drawNumbersCountdown: CountdownPainter = (ctx, style, secondsLeft, x, centerY) => {
   ctx.save();
   ctx.font = DIGITS_FACE;
   ctx.textAlign = "left";
@@ -118,16 +121,10 @@ export function drawNumbersCountdown(
   ctx.fillStyle = style.activeColor;
   ctx.fillText(String(secondsLeft), x, centerY);
   ctx.restore();
-}
+};
 
 // Dots light from the left: one when the countdown starts, all of them in its last second.
-export function drawDotsCountdown(
-  ctx: Ctx2D,
-  style: StyleConfig,
-  secondsLeft: number,
-  x: number,
-  centerY: number,
-): void {
+export const drawDotsCountdown: CountdownPainter = (ctx, style, secondsLeft, x, centerY) => {
   const n = style.countdownDuration;
   ctx.save();
   ctx.shadowColor = "rgba(0, 0, 0, 0)";
@@ -149,19 +146,13 @@ export function drawDotsCountdown(
     ctx.stroke();
   }
   ctx.restore();
-}
+};
 
-export function drawCountdown(
-  ctx: Ctx2D,
-  style: StyleConfig,
-  secondsLeft: number,
-  x: number,
-  centerY: number,
-): void {
+export const drawCountdown: CountdownPainter = (ctx, style, secondsLeft, x, centerY) => {
   if (secondsLeft <= 0 || style.countdownStyle === "none") return;
-  if (style.countdownStyle === "dots") drawDotsCountdown(ctx, style, secondsLeft, x, centerY);
-  else drawNumbersCountdown(ctx, style, secondsLeft, x, centerY);
-}
+  const paint = style.countdownStyle === "dots" ? drawDotsCountdown : drawNumbersCountdown;
+  paint(ctx, style, secondsLeft, x, centerY);
+};
 
 export function drawCountdownAt(
   ctx: Ctx2D,
