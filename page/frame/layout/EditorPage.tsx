@@ -11,6 +11,17 @@ import { usePanelLayout } from "./usePanelLayout";
 
 const selectMediaUrl = (view: { mediaUrl: string | null }) => view.mediaUrl;
 
+// A side pane held at exactly the width its drag handle gives it.
+function SidePane({ name, width }: { name: string; width: number }) {
+  return (
+    <section
+      data-pane={name}
+      className="flex shrink-0 flex-col gap-4 overflow-y-auto p-4"
+      style={{ width, minWidth: width, maxWidth: width }}
+    />
+  );
+}
+
 export function EditorPage() {
   const mediaUrl = useProjectSelector(selectMediaUrl);
   const layout = usePanelLayout();
@@ -32,11 +43,7 @@ export function EditorPage() {
         className="flex overflow-hidden"
         style={{ height: `calc(100vh - ${HEADER_HEIGHT_PX}px - ${layout.timelineHeight}px)` }}
       >
-        <section
-          data-pane="lyrics"
-          className="flex shrink-0 flex-col gap-4 overflow-y-auto p-4"
-          style={{ width: layout.leftWidth, minWidth: layout.leftWidth, maxWidth: layout.leftWidth }}
-        />
+        <SidePane name="lyrics" width={layout.leftWidth} />
         <ResizeHandle
           orientation="vertical"
           active={layout.isDraggingLeft}
@@ -51,11 +58,7 @@ export function EditorPage() {
           active={layout.isDraggingRight}
           onMouseDown={layout.startResizeRight}
         />
-        <section
-          data-pane="style"
-          className="flex shrink-0 flex-col gap-4 overflow-y-auto p-4"
-          style={{ width: layout.rightWidth, minWidth: layout.rightWidth, maxWidth: layout.rightWidth }}
-        />
+        <SidePane name="style" width={layout.rightWidth} />
       </div>
       <ResizeHandle
         orientation="horizontal"
