@@ -88,14 +88,11 @@ class FieldReader {
       : value_(value), record_(record), field_count_(field_count) {}
 
   Result<void> check_shape() const {
-    std::string expected = "struct " + std::string(record_);
     if (value_.is_array()) {
-      if (value_.size() > field_count_)
-        return fail("invalid length " + std::to_string(value_.size()) + ", expected " + expected + " with " +
-                    std::to_string(field_count_) + " elements");
+      if (value_.size() > field_count_) return length_error();
       return {};
     }
-    if (!value_.is_object()) return fail(type_error(value_, expected));
+    if (!value_.is_object()) return fail(type_error(value_, "struct " + std::string(record_)));
     return {};
   }
 
@@ -106,11 +103,8 @@ class FieldReader {
     return it == value_.end() ? nullptr : &*it;
   }
 
-  Error missing(std::size_t index, const char* key) const {
-    if (value_.is_array())
-      return fail("invalid length " + std::to_string(value_.size()) + ", expected struct " + std::string(record_) +
-                  " with " + std::to_string(field_count_) + " elements");
-    (void)index;
+  Error missing(const char* key) const {
+    if (value_.is_array()) return length_error();
     return fail(std::string("missing field `") + key + "`");
   }
 
@@ -118,11 +112,8 @@ class FieldReader {
   template <class T, class Read>
   Result<void> required(std::size_t index, const char* key, T& out, Read read) const {
     const Json* v = find(index, key);
-    if (v == nullptr) return missing(index, key);
-    auto r = read(*v);
-    if (!r) return std::move(r).take_error();
-    out = std::move(*r);
-    return {};
+    if (v == nullptr) return missing(key);
+    return store(*v, out, read);
   }
 
   // Reads an optional field; absent leaves `out` at its default.
@@ -130,13 +121,24 @@ class FieldReader {
   Result<void> optional(std::size_t index, const char* key, T& out, Read read) const {
     const Json* v = find(index, key);
     if (v == nullptr) return {};
-    auto r = read(*v);
+    return store(*v, out, read);
+  }
+
+ private:
+  // An array record with too many elements, or too few for a required field.
+  Error length_error() const {
+    return fail("invalid length " + std::to_string(value_.size()) + ", expected struct " + std::string(record_) +
+                " with " + std::to_string(field_count_) + " elements");
+  }
+
+  template <class T, class Read>
+  static Result<void> store(const Json& v, T& out, Read read) {
+    auto r = read(v);
     if (!r) return std::move(r).take_error();
     out = std::move(*r);
     return {};
   }
 
- private:
   const Json& value_;
   std::string_view record_;
   std::size_t field_count_;
