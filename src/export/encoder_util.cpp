@@ -10,6 +10,7 @@
 
 #include "lib/host.h"
 #include "lib/os_files.h"
+#include "platform/child_process.h"
 #include "platform/platform.h"
 
 namespace mirolune {
@@ -45,12 +46,7 @@ StderrTail::~StderrTail() {
 void StderrTail::start(int fd) {
   if (fd < 0) return;
   reader_ = std::thread([this, fd] {
-    char chunk[16384];
-    while (true) {
-      ssize_t n = ::read(fd, chunk, sizeof chunk);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      tail_.append(chunk, static_cast<std::size_t>(n));
+    while (append_some(fd, tail_, 16384)) {
       if (tail_.size() > 2 * kTailBytes) tail_.erase(0, tail_.size() - kTailBytes);
     }
   });

@@ -93,6 +93,10 @@ class LineReader {
   bool eof_ = false;
 };
 
+// Appends what one read of the pipe gives (at most `max` bytes) to `buffer`, reading again when a signal
+// interrupts it; false at end of input or on a read error.
+bool append_some(int fd, std::string& buffer, std::size_t max);
+
 // Reads everything left on a pipe.
 std::string read_all(int fd);
 

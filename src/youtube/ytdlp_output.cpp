@@ -1,12 +1,10 @@
 #include "youtube/ytdlp_output.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 
 #include "lib/text.h"
+#include "platform/child_process.h"
 
 namespace mirolune {
 
@@ -68,14 +66,7 @@ std::optional<std::string> YtdlpLineReader::next() {
       scanned_ = 0;
       return line;
     }
-    char chunk[8192];
-    ssize_t n = ::read(fd_, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      eof_ = true;
-      continue;
-    }
-    buffer_.append(chunk, static_cast<std::size_t>(n));
+    if (!append_some(fd_, buffer_, 8192)) eof_ = true;
   }
 }
 

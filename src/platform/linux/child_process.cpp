@@ -214,25 +214,24 @@ std::optional<std::string> LineReader::next() {
       line.swap(buffer_);
       return line;
     }
-    char chunk[4096];
-    ssize_t n = ::read(fd_, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      eof_ = true;
-      continue;
-    }
-    buffer_.append(chunk, static_cast<std::size_t>(n));
+    if (!append_some(fd_, buffer_, 4096)) eof_ = true;
   }
+}
+
+bool append_some(int fd, std::string& buffer, std::size_t max) {
+  const std::size_t had = buffer.size();
+  buffer.resize(had + max);
+  ssize_t n = 0;
+  do {
+    n = ::read(fd, buffer.data() + had, max);
+  } while (n < 0 && errno == EINTR);
+  buffer.resize(had + static_cast<std::size_t>(n > 0 ? n : 0));
+  return n > 0;
 }
 
 std::string read_all(int fd) {
   std::string out;
-  char chunk[65536];
-  while (true) {
-    ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    out.append(chunk, static_cast<std::size_t>(n));
+  while (append_some(fd, out, 65536)) {
   }
   return out;
 }
