@@ -1,11 +1,7 @@
 // Runs the real audio analysis (Web Audio, the peak worker, the project store) for the browser test.
 import { useProjectStore } from "../../../../page/frame/store/projectStore";
-import {
-  type AnalysisState,
-  AudioAnalysisQueue,
-  defaultAnalysisEnvironment,
-  idleAnalysis,
-} from "../../../../page/media/analysis/audioAnalysis";
+import { defaultAnalysisEnvironment } from "../../../../page/media/analysis/audioAnalysis";
+import { watchedAnalysisQueue } from "../../../page/media/analysis/watchedQueue";
 
 // Counts the contexts the analysis opens and closes.
 const contexts = { opened: 0, closed: 0 };
@@ -48,18 +44,15 @@ function halfToneWav(seconds: number, rate: number): File {
 }
 
 async function analyse(file: File) {
-  let state: AnalysisState = { ...idleAnalysis };
-  const progress: number[] = [];
-  const queue = new AudioAnalysisQueue(
-    (patch) => {
-      state = { ...state, ...patch };
-      if (patch.progress !== undefined) progress.push(patch.progress);
-    },
-    defaultAnalysisEnvironment(() => useProjectStore.getState()),
-  );
+  const {
+    queue,
+    progress,
+    state: current,
+  } = watchedAnalysisQueue(defaultAnalysisEnvironment(() => useProjectStore.getState()));
   await useProjectStore.getState().addTrack(file);
   await queue.analyze(file);
   const track = useProjectStore.getState().tracks.find((t) => t.name === file.name);
+  const state = current();
   const data = state.waveformData;
   return {
     error: state.error,

@@ -2,13 +2,12 @@ import { beforeEach, describe, expect, test, vi } from "vitest";
 import {
   type AnalysisAudioContext,
   type AnalysisMedia,
-  type AnalysisState,
-  AudioAnalysisQueue,
   idleAnalysis,
 } from "../../../../page/media/analysis/audioAnalysis";
 import { answerPeakRequest, type PeakRequest } from "../../../../page/media/analysis/computePeaks";
 import type { WaveformData } from "../../../../page/media/analysis/waveform";
 import type { MediaTrack } from "../../../../page/media/types";
+import { watchedAnalysisQueue } from "./watchedQueue";
 
 const track = (id: string, name: string, waveformData: WaveformData | null = null): MediaTrack => ({
   id,
@@ -95,16 +94,12 @@ function setup(
   const media = fakeMedia(tracks);
   const context = opts.context === undefined ? fakeContext() : opts.context;
   const worker = opts.worker ?? fakeWorker();
-  let state: AnalysisState = { ...idleAnalysis };
-  const progress: number[] = [];
-  const queue = new AudioAnalysisQueue(
-    (patch) => {
-      state = { ...state, ...patch };
-      if (patch.progress !== undefined) progress.push(patch.progress);
-    },
-    { media: () => media, createAudioContext: () => context, startWorker: () => worker as unknown as Worker },
-  );
-  return { media, context, worker, queue, progress, state: () => state };
+  const watched = watchedAnalysisQueue({
+    media: () => media,
+    createAudioContext: () => context,
+    startWorker: () => worker as unknown as Worker,
+  });
+  return { media, context, worker, ...watched };
 }
 
 const bytesOf = (length: number) => new Uint8Array(length).map((_, i) => (i * 7) % 256);
