@@ -16,6 +16,7 @@ import { alignSecondaryAudio } from "../../../page/media/clock/secondaryAudio";
 import { useFreeClock } from "../../../page/media/clock/useFreeClock";
 import { useSeekSignal } from "../../../page/media/clock/useSeekSignal";
 import type { MediaTrack } from "../../../page/media/types";
+import { asMedia, fakeMediaElement } from "./fakeMediaElement";
 
 const store = useProjectStore;
 
@@ -35,35 +36,6 @@ function track(fields: Partial<MediaTrack>): MediaTrack {
     ...fields,
   };
 }
-
-// A media element that counts its seeks.
-function fakeElement(currentTime = 0, paused = true) {
-  const element = {
-    seeks: [] as number[],
-    time: currentTime,
-    get currentTime() {
-      return element.time;
-    },
-    set currentTime(value: number) {
-      element.seeks.push(value);
-      element.time = value;
-    },
-    paused,
-    muted: false,
-    volume: 1,
-    videoWidth: 0,
-    videoHeight: 0,
-    play: vi.fn(() => {
-      element.paused = false;
-      return Promise.resolve();
-    }),
-    pause: vi.fn(() => {
-      element.paused = true;
-    }),
-  };
-  return element;
-}
-const asMedia = (e: ReturnType<typeof fakeElement>) => e as unknown as HTMLMediaElement;
 
 beforeEach(() => store.setState(store.getInitialState(), true));
 
@@ -102,7 +74,7 @@ describe("secondary audio follows the clock", () => {
     ["pauses while the clock is stopped", late, 8, false, 3, false, [], false, 0.8],
     ["is silent when muted", track({ isMuted: true, volume: 0.8 }), 1, true, 1, false, [], false, 0],
   ])("%s", (_name, t, clock, playing, elementTime, paused, seeks, plays, volume) => {
-    const element = fakeElement(elementTime, paused);
+    const element = fakeMediaElement(elementTime, paused);
     alignSecondaryAudio(asMedia(element), t, clock, playing);
     expect(element.seeks).toEqual(seeks);
     expect(element.play).toHaveBeenCalledTimes(plays ? 1 : 0);
@@ -112,7 +84,7 @@ describe("secondary audio follows the clock", () => {
 
   it("logs a refused start", async () => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
-    const element = fakeElement(0, true);
+    const element = fakeMediaElement(0, true);
     element.play.mockImplementation(() => Promise.reject(new Error("no gesture")));
     alignSecondaryAudio(asMedia(element), track({}), 1, true);
     await vi.waitFor(() => expect(warn).toHaveBeenCalledWith("Audio play failed:", new Error("no gesture")));
@@ -148,7 +120,7 @@ describe("the master element as the clock", () => {
 
   it("a seek puts the element at the file time of the timeline time", () => {
     trimmedMaster();
-    const element = fakeElement();
+    const element = fakeMediaElement();
     const ref = { current: asMedia(element) };
     const after = vi.fn();
     renderHook(() => useSeekSignal(ref, after));
@@ -165,7 +137,7 @@ describe("the master element as the clock", () => {
       duration: 200,
     });
     store.getState().trimTrackStartAtCursor("track-1", 30);
-    const element = fakeElement();
+    const element = fakeMediaElement();
     renderHook(() => useSeekSignal({ current: asMedia(element) }));
     act(() => store.getState().setCurrentTime(180));
     act(() => runUndo());
@@ -181,7 +153,7 @@ describe("the master element as the clock", () => {
   ] as const)("per frame it %s", (_name, elementTime, paused, [clock, playing, seeks]) => {
     trimmedMaster();
     store.setState({ isPlaying: true });
-    const element = fakeElement(elementTime, paused);
+    const element = fakeMediaElement(elementTime, paused);
     followMasterFrame(asMedia(element));
     expect([store.getState().currentTime, store.getState().isPlaying, element.seeks]).toEqual([
       clock,
@@ -193,7 +165,7 @@ describe("the master element as the clock", () => {
   it("the ended event rewinds to the timeline start, the time update follows only when stopped", () => {
     trimmedMaster();
     store.setState({ isPlaying: true, currentTime: 100 });
-    const element = fakeElement(130);
+    const element = fakeMediaElement(130);
     followMasterTimeUpdate(asMedia(element));
     expect(store.getState().currentTime).toBe(100);
     handleMasterEnded(asMedia(element));
@@ -223,7 +195,7 @@ describe("the master element as the clock", () => {
   });
 
   it("takes the video's aspect from its metadata", () => {
-    const element = fakeElement();
+    const element = fakeMediaElement();
     Object.assign(element, { videoWidth: 1920, videoHeight: 1080 });
     handleMasterMetadata(asMedia(element));
     expect(store.getState().videoAspect).toBe(1920 / 1080);

@@ -1,5 +1,5 @@
 import { act, renderHook } from "@testing-library/react";
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { beforeEach, describe, expect, it } from "vitest";
 import { parseLyricsText } from "../../../../page/editor/lyrics/grammar";
 import type { LyricsLine } from "../../../../page/editor/lyrics/types";
 import type { SyncMode } from "../../../../page/editor/sync/syncSlice";
@@ -8,25 +8,9 @@ import { useSyncController } from "../../../../page/editor/sync/useSyncControlle
 import { emitSignal, onSignal } from "../../../../page/frame/bridge";
 import { useProjectStore } from "../../../../page/frame/store/projectStore";
 import { useToastStore } from "../../../../page/frame/widgets/toast";
+import { asMedia, fakeMediaElement } from "../../media/fakeMediaElement";
 
 const store = useProjectStore;
-
-// A media element that plays and pauses on demand.
-function fakeElement() {
-  const element = {
-    paused: true,
-    currentTime: 0,
-    playbackRate: 1,
-    play: vi.fn(() => {
-      element.paused = false;
-      return Promise.resolve();
-    }),
-    pause: vi.fn(() => {
-      element.paused = true;
-    }),
-  };
-  return element;
-}
 
 function key(type: "keydown" | "keyup", code: string, repeat = false): KeyboardEvent {
   const event = new KeyboardEvent(type, { code, repeat, bubbles: true, cancelable: true });
@@ -50,8 +34,8 @@ function mount(opts: {
     isRecording: opts.recording ?? true,
     mediaUrl: opts.media === false ? null : "blob:song",
   });
-  const element = fakeElement();
-  const ref = { current: element as unknown as HTMLMediaElement };
+  const element = fakeMediaElement();
+  const ref = { current: asMedia(element) };
   const hook = renderHook(() => useSyncController(ref, opts.duration ?? 60));
   return { element, hook };
 }
