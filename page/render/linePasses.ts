@@ -331,20 +331,28 @@ function sweepClip(request: LineDrawRequest, style: StyleConfig, x: number): Swe
   };
 }
 
-export function drawLyricLine(request: LineDrawRequest): void {
-  const { ctx, line, measured, styleConfig: style, centerY } = request;
+// A line not being sung gets the idle pass; one being sung gets the base pass and the active colour up to
+// the sweep position that `sweepX` gives (asked only then).
+function drawPasses(request: LineDrawRequest, sweepX: () => number): void {
+  const { ctx, line, styleConfig: style, centerY } = request;
   ctx.save();
   if (style.italic) shearAbout(ctx, centerY);
   if (!request.isActive || line.startTime === null) {
     drawIdlePass(request);
-    ctx.restore();
-    return;
+  } else {
+    basePass(request);
+    const x = sweepX();
+    if (x > 0) drawActiveClip(request, sweepClip(request, style, x));
   }
-  basePass(request);
-  const segments = buildSweepSegments(line.syllables, measured.syllables, style.highlightMode);
-  const x = sweepPosition(request.time, segments, measured.totalWidth);
-  if (x > 0) drawActiveClip(request, sweepClip(request, style, x));
   ctx.restore();
+}
+
+export function drawLyricLine(request: LineDrawRequest): void {
+  const { line, measured, styleConfig: style } = request;
+  drawPasses(request, () => {
+    const segments = buildSweepSegments(line.syllables, measured.syllables, style.highlightMode);
+    return sweepPosition(request.time, segments, measured.totalWidth);
+  });
 }
 
 export interface CompanionArgs {
@@ -378,20 +386,12 @@ export function drawTranslationCompanion(args: CompanionArgs): void {
     time: args.time,
     isActive: args.isActive,
   };
-  ctx.save();
-  if (style.italic) shearAbout(ctx, y);
-  if (!args.isActive || line.startTime === null) {
-    drawIdlePass(request);
-    ctx.restore();
-    return;
-  }
-  basePass(request);
   // Swept in proportion to the primary line, so both reach full width together.
-  const segments = buildSweepSegments(line.syllables, primaryMeasured.syllables, style.highlightMode);
-  const p = sweepPosition(args.time, segments, primaryMeasured.totalWidth);
-  const v = primaryMeasured.totalWidth > 0 ? (p / primaryMeasured.totalWidth) * fitted.totalWidth : 0;
-  if (v > 0) drawActiveClip(request, sweepClip(request, cs, v));
-  ctx.restore();
+  drawPasses(request, () => {
+    const segments = buildSweepSegments(line.syllables, primaryMeasured.syllables, style.highlightMode);
+    const p = sweepPosition(args.time, segments, primaryMeasured.totalWidth);
+    return primaryMeasured.totalWidth > 0 ? (p / primaryMeasured.totalWidth) * fitted.totalWidth : 0;
+  });
 }
 
 export function drawScheduledLine(
