@@ -58,35 +58,27 @@ TEST(ArgumentReaders, RejectionTexts) {
     SCOPED_TRACE(c.label);
     std::string error;
     bool ok = false;
+    auto take = [&](const auto& r) {
+      ok = r.ok();
+      if (!ok) error = r.error();
+    };
     switch (c.kind) {
-      case DecodeCase::kText: {
-        auto r = args::text(c.req, c.req.name, c.key);
-        ok = r.ok();
-        if (!ok) error = r.error();
+      case DecodeCase::kText:
+        take(args::text(c.req, c.req.name, c.key));
         break;
-      }
-      case DecodeCase::kU32: {
-        auto r = args::u32(c.req, c.req.name, c.key);
-        ok = r.ok();
-        if (!ok) error = r.error();
+      case DecodeCase::kU32:
+        take(args::u32(c.req, c.req.name, c.key));
         break;
-      }
-      case DecodeCase::kU64: {
-        auto r = args::u64(c.req, c.req.name, c.key);
-        ok = r.ok();
-        if (!ok) error = r.error();
+      case DecodeCase::kU64:
+        take(args::u64(c.req, c.req.name, c.key));
         break;
-      }
-      case DecodeCase::kBool: {
-        auto r = args::boolean(c.req, c.req.name, c.key);
-        ok = r.ok();
-        if (!ok) error = r.error();
+      case DecodeCase::kBool:
+        take(args::boolean(c.req, c.req.name, c.key));
         break;
-      }
       case DecodeCase::kOptionalText: {
         auto r = args::optional_text(c.req, c.req.name, c.key);
-        ok = r.ok() && !r->has_value();
-        if (!r.ok()) error = r.error();
+        take(r);
+        ok = ok && !r->has_value();  // absent or null reads as no value
         break;
       }
     }
