@@ -2,6 +2,7 @@
 import { useProjectStore } from "../../../../page/frame/store/projectStore";
 import { defaultAnalysisEnvironment } from "../../../../page/media/analysis/audioAnalysis";
 import { watchedAnalysisQueue } from "../../../page/media/analysis/watchedQueue";
+import { monoWav } from "../wav";
 
 // Counts the contexts the analysis opens and closes.
 const contexts = { opened: 0, closed: 0 };
@@ -19,28 +20,8 @@ window.AudioContext = CountingAudioContext;
 
 /** A 16-bit mono WAV: silent for the first half, a full-scale 440 Hz tone for the second. */
 function halfToneWav(seconds: number, rate: number): File {
-  const n = Math.round(seconds * rate);
-  const view = new DataView(new ArrayBuffer(44 + n * 2));
-  const text = (at: number, s: string) => {
-    for (let i = 0; i < s.length; i++) view.setUint8(at + i, s.charCodeAt(i));
-  };
-  text(0, "RIFF");
-  view.setUint32(4, 36 + n * 2, true);
-  text(8, "WAVEfmt ");
-  view.setUint32(16, 16, true);
-  view.setUint16(20, 1, true);
-  view.setUint16(22, 1, true);
-  view.setUint32(24, rate, true);
-  view.setUint32(28, rate * 2, true);
-  view.setUint16(32, 2, true);
-  view.setUint16(34, 16, true);
-  text(36, "data");
-  view.setUint32(40, n * 2, true);
-  for (let i = 0; i < n; i++) {
-    const v = i < n / 2 ? 0 : Math.sin((2 * Math.PI * 440 * i) / rate);
-    view.setInt16(44 + i * 2, Math.round(v * 32767), true);
-  }
-  return new File([view.buffer], "tone.wav", { type: "audio/wav", lastModified: 1700000000000 });
+  const sample = (i: number, n: number) => (i < n / 2 ? 0 : Math.sin((2 * Math.PI * 440 * i) / rate)) * 32767;
+  return monoWav(seconds, rate, sample, 1700000000000);
 }
 
 async function analyse(file: File) {

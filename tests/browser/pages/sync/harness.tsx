@@ -10,29 +10,11 @@ import { LanguageProvider } from "../../../../page/frame/i18n/LanguageProvider";
 import { useProjectStore } from "../../../../page/frame/store/projectStore";
 import { MasterMedia } from "../../../../page/media/clock/MasterMedia";
 import { masterOffset } from "../../../../page/media/clock/masterClock";
+import { monoWav } from "../wav";
 
+// A 440 Hz tone at a quarter of full scale.
 function toneWav(seconds: number, sampleRate = 22050): File {
-  const samples = Math.round(seconds * sampleRate);
-  const view = new DataView(new ArrayBuffer(44 + samples * 2));
-  const text = (offset: number, s: string) => {
-    for (let i = 0; i < s.length; i++) view.setUint8(offset + i, s.charCodeAt(i));
-  };
-  text(0, "RIFF");
-  view.setUint32(4, 36 + samples * 2, true);
-  text(8, "WAVEfmt ");
-  view.setUint32(16, 16, true);
-  view.setUint16(20, 1, true);
-  view.setUint16(22, 1, true);
-  view.setUint32(24, sampleRate, true);
-  view.setUint32(28, sampleRate * 2, true);
-  view.setUint16(32, 2, true);
-  view.setUint16(34, 16, true);
-  text(36, "data");
-  view.setUint32(40, samples * 2, true);
-  for (let i = 0; i < samples; i++) {
-    view.setInt16(44 + i * 2, Math.round(Math.sin((2 * Math.PI * 440 * i) / sampleRate) * 8000), true);
-  }
-  return new File([view.buffer], "tone.wav", { type: "audio/wav", lastModified: 1 });
+  return monoWav(seconds, sampleRate, (i) => Math.sin((2 * Math.PI * 440 * i) / sampleRate) * 8000, 1);
 }
 
 // The master element, shared by the harness and the press-clock listener.
