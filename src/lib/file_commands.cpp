@@ -81,24 +81,12 @@ Result<void> write_text_file(const std::string& path, const std::string& content
   if (fd < 0) return fail(os_error_text(errno));
   int err = write_all_bytes(fd, {reinterpret_cast<const std::uint8_t*>(contents.data()), contents.size()});
   if (err == 0 && ::fsync(fd) != 0) err = errno;
-  if (err != 0) {
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    return fail(os_error_text(err));
-  }
-  if (::close(fd) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    return fail(os_error_text(err));
-  }
+  if (err != 0) return abandon_temporary(fd, tmp.c_str(), err);
+  if (::close(fd) != 0) return abandon_temporary(-1, tmp.c_str(), errno);
   // Keep the permissions of a file that is being replaced.
   struct stat st {};
   if (::stat(target.c_str(), &st) == 0) ::chmod(tmp.c_str(), st.st_mode & 07777);
-  if (::rename(tmp.c_str(), target.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    return fail(os_error_text(err));
-  }
+  if (::rename(tmp.c_str(), target.c_str()) != 0) return abandon_temporary(-1, tmp.c_str(), errno);
   return {};
 }
 

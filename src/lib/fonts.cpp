@@ -101,23 +101,10 @@ Result<void> write_replacing(const fs::path& dir, const std::string& name, std::
   std::string tmp = (dir / ("." + name + ".importing-XXXXXX")).string();
   int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) return fail(os_error_text(errno));
-  auto abandon = [&](int err) {
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    return fail(os_error_text(err));
-  };
-  if (int err = write_all_bytes(fd, data); err != 0) return abandon(err);
-  if (::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0) return abandon(errno);
-  if (::close(fd) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    return fail(os_error_text(err));
-  }
-  if (::rename(tmp.c_str(), (dir / name).c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    return fail(os_error_text(err));
-  }
+  if (int err = write_all_bytes(fd, data); err != 0) return abandon_temporary(fd, tmp.c_str(), err);
+  if (::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0) return abandon_temporary(fd, tmp.c_str(), errno);
+  if (::close(fd) != 0) return abandon_temporary(-1, tmp.c_str(), errno);
+  if (::rename(tmp.c_str(), (dir / name).c_str()) != 0) return abandon_temporary(-1, tmp.c_str(), errno);
   return {};
 }
 

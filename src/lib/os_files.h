@@ -37,6 +37,14 @@ inline int write_all_bytes(int fd, std::span<const std::uint8_t> data) {
   return 0;
 }
 
+// Gives up a temporary file after failure `err`: closes `fd` (unless it is -1), removes the file and
+// returns the failure with the system's text.
+inline Error abandon_temporary(int fd, const char* tmp, int err) {
+  if (fd >= 0) ::close(fd);
+  ::unlink(tmp);
+  return fail(os_error_text(err));
+}
+
 // The folder, created with its parents when missing.
 inline Result<std::filesystem::path> ensure_folder(std::filesystem::path folder) {
   std::error_code ec;

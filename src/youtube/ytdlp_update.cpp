@@ -114,17 +114,10 @@ Result<void> install_program(const fs::path& dir, const Bytes& program) {
   fs::path staged = dir / (ytdlp_program_name() + ".download");
   int fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0755);
   if (fd < 0) return fail(os_error_text(errno));
-  auto abandon = [&](int err) {
-    if (fd >= 0) ::close(fd);
-    ::unlink(staged.c_str());
-    return fail(os_error_text(err));
-  };
-  if (int err = write_all_bytes(fd, program); err != 0) return abandon(err);
-  if (::fchmod(fd, 0755) != 0 || ::fsync(fd) != 0) return abandon(errno);
-  int closed = ::close(fd);
-  fd = -1;
-  if (closed != 0) return abandon(errno);
-  if (::rename(staged.c_str(), target.c_str()) != 0) return abandon(errno);
+  if (int err = write_all_bytes(fd, program); err != 0) return abandon_temporary(fd, staged.c_str(), err);
+  if (::fchmod(fd, 0755) != 0 || ::fsync(fd) != 0) return abandon_temporary(fd, staged.c_str(), errno);
+  if (::close(fd) != 0) return abandon_temporary(-1, staged.c_str(), errno);
+  if (::rename(staged.c_str(), target.c_str()) != 0) return abandon_temporary(-1, staged.c_str(), errno);
   return {};
 }
 
