@@ -39,6 +39,20 @@ std::string cause_after_colon(const std::string& text) {
   return pos == std::string::npos ? text : text.substr(pos + 2);
 }
 
+Result<std::shared_ptr<ChildProcess>> spawn_encoder(const std::filesystem::path& program,
+                                                    std::vector<std::string> args) {
+  platform::ignore_sigpipe();
+  SpawnOptions spawn;
+  spawn.program = program;
+  spawn.args = std::move(args);
+  spawn.in = Stdio::pipe;
+  spawn.out = Stdio::null;
+  spawn.err = Stdio::pipe;
+  auto child = ChildProcess::spawn(spawn);
+  if (!child) return fail("failed to start ffmpeg: " + cause_after_colon(child.error()));
+  return child;
+}
+
 StderrTail::~StderrTail() {
   if (reader_.joinable()) reader_.join();
 }

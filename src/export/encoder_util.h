@@ -4,9 +4,11 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "lib/result.h"
 #include "lib/text.h"
@@ -25,6 +27,12 @@ std::string format_ffmpeg_wait_error(std::string_view cause);
 // "exit code: 1"; a code with its top bit set as "exit code: 0x" + eight hex digits; "signal: 9" for a child
 // ended by a signal.
 std::string format_exit_status(const ExitStatus& status);
+
+// Starts the encoder with its input on a pipe for the frames, its output discarded and its error output on
+// a pipe. SIGPIPE is ignored first: a dead encoder must turn writes into errors, not end the host.
+// Fails with "failed to start ffmpeg: " + cause.
+Result<std::shared_ptr<ChildProcess>> spawn_encoder(const std::filesystem::path& program,
+                                                    std::vector<std::string> args);
 
 // The cause part of a child-process error text ("failed to start ffmpeg: <cause>" gives <cause>).
 std::string cause_after_colon(const std::string& text);

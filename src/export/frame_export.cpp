@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include "lib/host.h"
-#include "platform/platform.h"
 #include "sprite_export/sprite_records.h"
 
 namespace mirolune {
@@ -53,15 +52,8 @@ Result<void> export_start(Host& host, std::uint32_t width, std::uint32_t height,
   auto program = ffmpeg_path(host);
   if (!program) return std::move(program).take_error();
 
-  platform::ignore_sigpipe();  // a dead encoder must turn writes into errors, not end the host
-  SpawnOptions spawn;
-  spawn.program = *program;
-  spawn.args = frame_export_args(width, height, fps, audio_path, output_path);
-  spawn.in = Stdio::pipe;
-  spawn.out = Stdio::null;
-  spawn.err = Stdio::pipe;
-  auto child = ChildProcess::spawn(spawn);
-  if (!child) return fail("failed to start ffmpeg: " + cause_after_colon(child.error()));
+  auto child = spawn_encoder(*program, frame_export_args(width, height, fps, audio_path, output_path));
+  if (!child) return std::move(child).take_error();
   if ((*child)->stdin_fd() < 0) return fail("ffmpeg stdin unavailable");
 
   auto p = std::make_shared<ExportProcess>();

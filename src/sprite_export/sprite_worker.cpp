@@ -68,15 +68,8 @@ WorkerOutcome run_sprite_export(Host& host, const SpriteWorkerInput& in) {
   if (!encoder) return error_outcome(encoder.error(), false);
 
   const unsigned threads = thread_count(platform::available_parallelism());
-  platform::ignore_sigpipe();  // a dead encoder must turn writes into errors, not end the host
-  SpawnOptions spawn;
-  spawn.program = *ffmpeg;
-  spawn.args = sprite_encode_args(args, *encoder, threads);
-  spawn.in = Stdio::pipe;
-  spawn.out = Stdio::null;
-  spawn.err = Stdio::pipe;
-  auto child = ChildProcess::spawn(spawn);
-  if (!child) return error_outcome("failed to start ffmpeg: " + cause_after_colon(child.error()), false);
+  auto child = spawn_encoder(*ffmpeg, sprite_encode_args(args, *encoder, threads));
+  if (!child) return error_outcome(child.error(), false);
   EncoderRun run;
   run.child = *child;
   if (run.child->stdin_fd() < 0) return error_outcome("ffmpeg stdin unavailable", true);
