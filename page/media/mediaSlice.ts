@@ -3,6 +3,7 @@
 import { dropTrackSnapshots, fitLyricsToMediaEnd } from "../editor/lyrics/history";
 import type { SliceCreator } from "../frame/store/types";
 import { showToast } from "../frame/widgets/toast";
+import type { StyleConfig } from "../render/styleConfig";
 import type { WaveformData } from "./analysis/waveform";
 import { cacheMediaFile } from "./mediaCache";
 import { peaksCacheKey } from "./peaksCacheKey";
@@ -44,6 +45,12 @@ export interface MediaActions {
 }
 
 export type MediaSlice = MediaState & MediaActions;
+
+// The style with no video background left: a video background type falls back to a plain colour.
+function withoutVideoBackground(style: StyleConfig): StyleConfig {
+  if (style.bgType !== "video" && style.bgVideo === null) return style;
+  return { ...style, bgType: style.bgType === "video" ? "color" : style.bgType, bgVideo: null };
+}
 
 export const initialMediaState: MediaState = {
   tracks: [],
@@ -159,10 +166,7 @@ export const createMediaSlice: SliceCreator<MediaSlice> = (set, get) => {
           videoAspect: null,
           duration: 0,
           isPlaying: false,
-          styleConfig:
-            style.bgType === "video" || style.bgVideo !== null
-              ? { ...style, bgType: style.bgType === "video" ? "color" : style.bgType, bgVideo: null }
-              : style,
+          styleConfig: withoutVideoBackground(style),
         });
         return;
       }
@@ -171,8 +175,8 @@ export const createMediaSlice: SliceCreator<MediaSlice> = (set, get) => {
       if (isVideo) {
         if (style.bgType !== "video" || style.bgVideo !== master.url)
           styleConfig = { ...style, bgType: "video", bgVideo: master.url };
-      } else if (style.bgType === "video" || style.bgVideo !== null) {
-        styleConfig = { ...style, bgType: style.bgType === "video" ? "color" : style.bgType, bgVideo: null };
+      } else {
+        styleConfig = withoutVideoBackground(style);
       }
       set({
         tracks,
