@@ -34,11 +34,6 @@ std::string format_exit_status(const ExitStatus& status) {
   return "exit code: " + std::to_string(code);
 }
 
-std::string cause_after_colon(const std::string& text) {
-  auto pos = text.find(": ");
-  return pos == std::string::npos ? text : text.substr(pos + 2);
-}
-
 Result<std::shared_ptr<ChildProcess>> spawn_encoder(const std::filesystem::path& program,
                                                     std::vector<std::string> args) {
   platform::ignore_sigpipe();

@@ -34,9 +34,6 @@ std::string format_exit_status(const ExitStatus& status);
 Result<std::shared_ptr<ChildProcess>> spawn_encoder(const std::filesystem::path& program,
                                                     std::vector<std::string> args);
 
-// The cause part of a child-process error text ("failed to start ffmpeg: <cause>" gives <cause>).
-std::string cause_after_colon(const std::string& text);
-
 // Reads a child's error output on its own thread, keeping only its last `kTailBytes`, so that a talkative
 // encoder never fills the pipe and stalls whoever writes its input.
 class StderrTail {

@@ -61,4 +61,9 @@ std::string_view trim_white_space(std::string_view text) {
   return text.substr(first, last - first);
 }
 
+std::string cause_after_colon(std::string_view text) {
+  auto pos = text.find(": ");
+  return std::string(pos == std::string_view::npos ? text : text.substr(pos + 2));
+}
+
 }  // namespace mirolune

@@ -16,4 +16,8 @@ std::size_t white_space_at(std::string_view s, std::size_t pos);
 // The text without Unicode white space at either end.
 std::string_view trim_white_space(std::string_view text);
 
+// The cause part of an error text: what follows its first ": " ("failed to start ffmpeg: <cause>" gives
+// <cause>), or the whole text without one.
+std::string cause_after_colon(std::string_view text);
+
 }  // namespace mirolune

@@ -172,9 +172,7 @@ Result<void> youtube_import_start(Host& host, const std::string& url, bool audio
     return fail(std::move(text));
   };
 
-  // The start-up clean-up deletes the import folder; it must be done before this import fills it.
-  host.wait_for_cleanup();
-  auto prepared = ensure_folder(import_dir(host.folders().temp));
+  auto prepared = prepared_import_dir(host);
   if (!prepared) return refuse("failed to create download dir: " + prepared.error());
   const fs::path& folder = *prepared;
   std::error_code ec;
@@ -190,7 +188,7 @@ Result<void> youtube_import_start(Host& host, const std::string& url, bool audio
   options.err = Stdio::pipe;
   options.new_process_group = true;  // a cancel stops the downloader and the encoders it started
   auto child = ChildProcess::spawn(options);
-  if (!child) return refuse("failed to start yt-dlp: " + spawn_cause(child.error()));
+  if (!child) return refuse("failed to start yt-dlp: " + cause_after_colon(child.error()));
   if ((*child)->stdout_fd() < 0 || (*child)->stderr_fd() < 0) {
     (*child)->terminate();
     return refuse("yt-dlp pipes unavailable");

@@ -25,24 +25,13 @@ Result<std::string> read_text(const fs::path& path) {
   return utf8_lossy(text);
 }
 
-// The import folder, created (after the start-up clean-up, which would otherwise delete it) when missing.
-Result<fs::path> prepared_import_dir(Host& host) {
-  host.wait_for_cleanup();
-  return ensure_folder(import_dir(host.folders().temp));
-}
-
 }  // namespace
-
-std::string spawn_cause(const std::string& spawn_error) {
-  auto colon = spawn_error.find(": ");
-  return colon == std::string::npos ? spawn_error : spawn_error.substr(colon + 2);
-}
 
 Result<void> run_ytdlp(SpawnOptions options) {
   options.out = Stdio::null;
   options.err = Stdio::pipe;
   auto child = ChildProcess::spawn(options);
-  if (!child) return fail("failed to run yt-dlp: " + spawn_cause(child.error()));
+  if (!child) return fail("failed to run yt-dlp: " + cause_after_colon(child.error()));
   YtdlpErrorTail tail(kErrorTailLines);
   YtdlpLineReader reader((*child)->stderr_fd());
   while (auto line = reader.next()) tail.add(*line);

@@ -22,7 +22,4 @@ Result<std::string> youtube_list_subtitles(Host& host, const std::string& url);
 // One track as WebVTT text; `automatic` picks the automatic captions over the uploaded subtitles.
 Result<std::string> youtube_fetch_subtitle(Host& host, const std::string& url, const std::string& lang, bool automatic);
 
-// The system's cause of a failed start, without the child layer's "failed to start ...: " opening.
-std::string spawn_cause(const std::string& spawn_error);
-
 }  // namespace mirolune

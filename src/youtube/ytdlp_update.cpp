@@ -215,7 +215,7 @@ Result<std::string> query_ytdlp_version(const Host& host) {
   command->out = Stdio::pipe;
   command->err = Stdio::null;
   auto child = ChildProcess::spawn(*command);
-  if (!child) return fail(spawn_cause(child.error()));
+  if (!child) return fail(cause_after_colon(child.error()));
   std::string output = read_all((*child)->stdout_fd());
   (*child)->wait();  // the exit code is not examined: whatever was printed is the answer
   return std::string(trim_white_space(utf8_lossy(output)));
