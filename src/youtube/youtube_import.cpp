@@ -102,12 +102,8 @@ struct Worker {
   }
 
   void finish_success() {
-    std::string text;
-    if (int fd = ::open(marker.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
-      text = read_all(fd);
-      ::close(fd);
-    }
-    auto reported = parse_import_marker(utf8_lossy(text));
+    auto text = read_downloader_file(marker);  // a marker that cannot be read reports no file
+    auto reported = parse_import_marker(text ? *text : std::string());
     if (!reported) {
       events->emit("youtube://error", Json("yt-dlp did not report an output file"));
       return;

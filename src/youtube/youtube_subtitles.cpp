@@ -1,8 +1,5 @@
 #include "youtube/youtube_subtitles.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "lib/os_files.h"
 #include "youtube/import_dir.h"
 #include "youtube/youtube_url.h"
@@ -16,14 +13,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kErrorTailLines = 3;
-
-Result<std::string> read_text(const fs::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(os_error_text(errno));
-  std::string text = read_all(fd);
-  ::close(fd);
-  return utf8_lossy(text);
-}
 
 }  // namespace
 
@@ -63,7 +52,7 @@ Result<std::string> youtube_list_subtitles(Host& host, const std::string& url) {
                    list_file.string(),
                    url};
   if (auto ran = run_ytdlp(*command); !ran) return std::move(ran).take_error();
-  auto text = read_text(list_file);
+  auto text = read_downloader_file(list_file);
   if (!text) return fail("yt-dlp reported no subtitle information");
   return text;
 }
@@ -103,7 +92,7 @@ Result<std::string> youtube_fetch_subtitle(Host& host, const std::string& url, c
   if (ec) return fail(os_error_text(ec));
   auto track = find_vtt_file(*folder);
   if (!track) return fail("no subtitle file was produced");
-  return read_text(*track);
+  return read_downloader_file(*track);
 }
 
 }  // namespace mirolune

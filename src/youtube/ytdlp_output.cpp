@@ -1,8 +1,13 @@
 #include "youtube/ytdlp_output.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 
+#include "lib/os_files.h"
 #include "lib/text.h"
 #include "platform/child_process.h"
 
@@ -93,6 +98,14 @@ Result<void> validate_subtitle_lang(std::string_view lang) {
   }
   if (!ok) return fail("invalid subtitle language");
   return {};
+}
+
+Result<std::string> read_downloader_file(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(os_error_text(errno));
+  std::string text = read_all(fd);
+  ::close(fd);
+  return utf8_lossy(text);
 }
 
 }  // namespace mirolune

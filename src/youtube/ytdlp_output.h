@@ -1,6 +1,7 @@
 // Reading what the downloader prints and writes: progress lines, error tails, the import marker.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,6 +46,10 @@ class YtdlpErrorTail {
   std::size_t max_lines_;
   std::vector<std::string> lines_;
 };
+
+// The whole of a file the downloader wrote, decoded as UTF-8 (invalid sequences replaced); fails with the
+// system's description of why it cannot be opened.
+Result<std::string> read_downloader_file(const std::filesystem::path& path);
 
 // The title and path that the downloader wrote into the marker file after moving the finished file.
 struct ImportMarker {
