@@ -7,7 +7,8 @@ PACKAGES=(
   nlohmann-json3-dev libspng-dev libbrotli-dev libcurl4-openssl-dev libsodium-dev libtbb-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg yt-dlp
-  chromium xvfb xauth xdotool webkit2gtk-driver fonts-dejavu-core
+  chromium xvfb xauth xdotool webkit2gtk-driver fonts-dejavu-core fonts-noto-cjk fonts-noto-color-emoji
+  minisign clang libclang-rt-14-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,9 +1,11 @@
 // Serves the repository through Vite on loopback for the browser tests: the app at /page/app.html,
-// test pages at /tests/browser/pages/*.html (they import page modules by path). The page's web build
-// (page/dist, built here when missing) is served as a new user would get it, at webBuildUrl.
+// test pages at /tests/browser/pages/*.html (they import page modules by path). The page's web build, made
+// afresh from the working tree into a temporary folder of this run, is served as a new user would get it,
+// at webBuildUrl.
 
-import { existsSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import type { AddressInfo } from "node:net";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import tailwindcss from "@tailwindcss/vite";
@@ -13,6 +15,7 @@ import type { TestProject } from "vitest/node";
 
 let server: ViteDevServer | undefined;
 let webBuild: PreviewServer | undefined;
+let webBuildDir: string | undefined;
 
 export async function setup(project: TestProject) {
   const root = fileURLToPath(new URL("../..", import.meta.url));
@@ -45,10 +48,15 @@ export async function setup(project: TestProject) {
   project.provide("baseUrl", `http://127.0.0.1:${address.port}`);
 
   const pageConfig = join(root, "page/vite.config.ts");
-  if (!existsSync(join(root, "page/dist/app.html")))
-    await build({ configFile: pageConfig, logLevel: "error" });
+  webBuildDir = mkdtempSync(join(tmpdir(), "mirolune-web-build-"));
+  await build({
+    configFile: pageConfig,
+    logLevel: "error",
+    build: { outDir: webBuildDir, emptyOutDir: true },
+  });
   webBuild = await preview({
     configFile: pageConfig,
+    build: { outDir: webBuildDir },
     preview: { host: "127.0.0.1", port: 0, strictPort: false },
     logLevel: "error",
   });
@@ -60,6 +68,7 @@ export async function setup(project: TestProject) {
 export async function teardown() {
   await server?.close();
   await webBuild?.close();
+  if (webBuildDir) rmSync(webBuildDir, { recursive: true, force: true });
 }
 
 declare module "vitest" {

@@ -1,8 +1,11 @@
 // The root component: the selection guard and the providers, in their order.
-import { useState } from "react";
+import { useEffect, useState } from "react";
 import { RouterProvider } from "react-router";
+import { AuthModalProvider, SessionProvider } from "../account/providers";
+import { flushTelemetry } from "../account/telemetry";
 import { FirstRunLanguagePicker } from "../i18n/LanguagePicker";
 import { LanguageProvider } from "../i18n/LanguageProvider";
+import { UpdateBanner } from "../updater/UpdateBanner";
 import { useSelectionGuard } from "../widgets/selectionGuard";
 import { ToastStack } from "../widgets/ToastStack";
 import { createAppRouter } from "./routes";
@@ -18,11 +21,19 @@ export function getAppRouter(): ReturnType<typeof createAppRouter> {
 export function AppRoot() {
   useSelectionGuard();
   const [router] = useState(getAppRouter);
+  useEffect(() => {
+    flushTelemetry().catch(() => {});
+  }, []);
   return (
     <LanguageProvider>
       <FirstRunLanguagePicker />
-      <RouterProvider router={router} />
-      <ToastStack />
+      <AuthModalProvider>
+        <SessionProvider>
+          <RouterProvider router={router} />
+          <ToastStack />
+          <UpdateBanner />
+        </SessionProvider>
+      </AuthModalProvider>
     </LanguageProvider>
   );
 }

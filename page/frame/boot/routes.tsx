@@ -1,7 +1,12 @@
 // The route table, the router and the root layout.
-import { createBrowserRouter, Outlet, type RouteObject } from "react-router";
+import { lazy, Suspense, useEffect } from "react";
+import { createBrowserRouter, Outlet, type RouteObject, useLocation } from "react-router";
+import { AuthReturnPage, DeviceLinkPage, ResetPasswordPage } from "../account/pages";
 import { isDesktop } from "../bridge";
 import { EditorPage } from "../layout/EditorPage";
+import { loadAnalytics, trackPageView } from "../web/analytics";
+
+const AuthModal = lazy(() => import("../account/AuthModal"));
 
 export const routes = {
   EDITOR: "/editor",
@@ -13,10 +18,22 @@ export const routes = {
 } as const;
 
 export function RootLayout() {
-  return <Outlet />;
+  const { pathname, search } = useLocation();
+  useEffect(() => {
+    loadAnalytics();
+    trackPageView(pathname + search);
+  }, [pathname, search]);
+  return (
+    <>
+      <Outlet />
+      <Suspense fallback={null}>
+        <AuthModal />
+      </Suspense>
+    </>
+  );
 }
 
-/** The rows under the root layout. Pages not built yet render nothing. */
+/** The rows under the root layout. */
 export function routeRows(desktop: boolean): RouteObject[] {
   const editor: RouteObject = { path: "*", element: <EditorPage /> };
   // The desktop window always shows the editor: its path is the page file's, which only the catch-all
@@ -24,11 +41,11 @@ export function routeRows(desktop: boolean): RouteObject[] {
   if (desktop) return [editor];
   return [
     { path: routes.EDITOR, element: <EditorPage /> },
-    { path: routes.LOGIN, element: null },
-    { path: routes.ACCOUNT, element: null },
-    { path: routes.FORGOT_PASSWORD, element: null },
-    { path: routes.RESET_PASSWORD, element: null },
-    { path: routes.DEVICE_LINK, element: null },
+    { path: routes.LOGIN, element: <AuthReturnPage view="sign-in" /> },
+    { path: routes.ACCOUNT, element: <AuthReturnPage view="account" /> },
+    { path: routes.FORGOT_PASSWORD, element: <AuthReturnPage view="forgot" /> },
+    { path: routes.RESET_PASSWORD, element: <ResetPasswordPage /> },
+    { path: routes.DEVICE_LINK, element: <DeviceLinkPage /> },
     editor,
   ];
 }

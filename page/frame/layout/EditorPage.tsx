@@ -1,8 +1,12 @@
 // The editor screen: header, three panes side by side and the timeline, with drag handles between.
-import { useEffect } from "react";
+import { lazy, type ReactNode, Suspense, useEffect, useRef } from "react";
+import { LyricsInput } from "../../editor/lyrics/panel/LyricsInput";
 import { useUndoRedoShortcuts } from "../../editor/lyrics/undoRedo";
 import { useLineFollow } from "../../editor/sync/useLineFollow";
+import { Timeline } from "../../editor/timeline/Timeline";
 import { useAnalyzeMediaEvent, useAudioAnalysis } from "../../media/analysis/useAudioAnalysis";
+import { KaraokePreview } from "../../render/preview/KaraokePreview";
+import { StyleConfigurator } from "../../render/style/StyleConfigurator";
 import { useProjectSelector } from "../store/projectStore";
 import { AppHeader } from "./AppHeader";
 import { HEADER_HEIGHT_PX } from "./constants";
@@ -11,20 +15,26 @@ import { usePanelLayout } from "./usePanelLayout";
 
 const selectMediaUrl = (view: { mediaUrl: string | null }) => view.mediaUrl;
 
+const OnboardingTour = lazy(() => import("../tour/OnboardingTour"));
+
 // A side pane held at exactly the width its drag handle gives it.
-function SidePane({ name, width }: { name: string; width: number }) {
+function SidePane({ name, width, children }: { name: string; width: number; children: ReactNode }) {
   return (
     <section
       data-pane={name}
       className="flex shrink-0 flex-col gap-4 overflow-y-auto p-4"
       style={{ width, minWidth: width, maxWidth: width }}
-    />
+    >
+      {children}
+    </section>
   );
 }
 
 export function EditorPage() {
   const mediaUrl = useProjectSelector(selectMediaUrl);
   const layout = usePanelLayout();
+  // The master media element: the preview fills it, the timeline reads it.
+  const mediaRef = useRef<HTMLVideoElement | null>(null);
   const { analyzeAudio, clearAnalysis } = useAudioAnalysis();
 
   useEffect(() => {
@@ -38,12 +48,17 @@ export function EditorPage() {
 
   return (
     <div className="flex h-screen w-screen flex-col overflow-hidden bg-blackout font-sans text-whiteout">
+      <Suspense fallback={null}>
+        <OnboardingTour />
+      </Suspense>
       <AppHeader onMediaLoaded={analyzeAudio} />
       <div
         className="flex overflow-hidden"
         style={{ height: `calc(100vh - ${HEADER_HEIGHT_PX}px - ${layout.timelineHeight}px)` }}
       >
-        <SidePane name="lyrics" width={layout.leftWidth} />
+        <SidePane name="lyrics" width={layout.leftWidth}>
+          <LyricsInput />
+        </SidePane>
         <ResizeHandle
           orientation="vertical"
           active={layout.isDraggingLeft}
@@ -52,13 +67,17 @@ export function EditorPage() {
         <section
           data-pane="preview"
           className="flex min-w-0 flex-1 flex-col items-center justify-center overflow-hidden p-6"
-        />
+        >
+          <KaraokePreview videoRef={mediaRef} />
+        </section>
         <ResizeHandle
           orientation="vertical"
           active={layout.isDraggingRight}
           onMouseDown={layout.startResizeRight}
         />
-        <SidePane name="style" width={layout.rightWidth} />
+        <SidePane name="style" width={layout.rightWidth}>
+          <StyleConfigurator />
+        </SidePane>
       </div>
       <ResizeHandle
         orientation="horizontal"
@@ -69,7 +88,9 @@ export function EditorPage() {
         data-pane="timeline"
         className="shrink-0 overflow-hidden"
         style={{ height: layout.timelineHeight }}
-      />
+      >
+        <Timeline audioRef={mediaRef} height={layout.timelineHeight} />
+      </section>
     </div>
   );
 }

@@ -1,0 +1,4 @@
+// The header's account button.
+export function AccountButton() {
+  return null;
+}

@@ -1,0 +1,4 @@
+// The header menu: project, language, updates, feedback and About.
+export function HeaderMenu() {
+  return null;
+}

@@ -1,0 +1,4 @@
+// The guided tour for first-time users, loaded on demand.
+export default function OnboardingTour() {
+  return null;
+}

@@ -1,0 +1,4 @@
+// The banner that offers, downloads and installs an update of the program.
+export function UpdateBanner() {
+  return null;
+}

@@ -1,0 +1,4 @@
+// The style pane.
+export function StyleConfigurator() {
+  return null;
+}
