@@ -208,10 +208,19 @@ export const createMediaSlice: SliceCreator<MediaSlice> = (set, get) => {
       get().syncMasterTrack([]);
     },
 
-    updateTrackOffset: (id, seconds) => mapTrack(id, () => ({ offset: Math.max(0, seconds) })),
-    updateTrackDuration: (id, duration) => mapTrack(id, () => ({ duration })),
-    updateTrackOriginalOffset: (id, originalOffset) => mapTrack(id, () => ({ originalOffset })),
-    updateTrackVolume: (id, value) => mapTrack(id, () => ({ volume: Math.min(1, Math.max(0, value)) })),
+    // A non-finite value is ignored: a NaN volume throws once handed to a media element.
+    updateTrackOffset: (id, seconds) => {
+      if (Number.isFinite(seconds)) mapTrack(id, () => ({ offset: Math.max(0, seconds) }));
+    },
+    updateTrackDuration: (id, duration) => {
+      if (Number.isFinite(duration)) mapTrack(id, () => ({ duration }));
+    },
+    updateTrackOriginalOffset: (id, originalOffset) => {
+      if (Number.isFinite(originalOffset)) mapTrack(id, () => ({ originalOffset }));
+    },
+    updateTrackVolume: (id, value) => {
+      if (Number.isFinite(value)) mapTrack(id, () => ({ volume: Math.min(1, Math.max(0, value)) }));
+    },
     toggleMuteTrack: (id) => mapTrack(id, (track) => ({ isMuted: !track.isMuted })),
 
     trimTrackStartAtCursor: (id, time) => {
