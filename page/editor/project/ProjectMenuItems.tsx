@@ -1,9 +1,105 @@
-// The header menu's project entries: save and load.
+// The header menu's project entries: save the project to a file, load one back.
+import { FolderOpen, Loader2, Save } from "lucide-react";
+import { type ChangeEvent, useRef, useState } from "react";
+import { useLanguage } from "../../frame/i18n/LanguageProvider";
+import { saveTextFile } from "../../frame/saveTextFile";
+import { showToast } from "../../frame/widgets/toast";
+import { INVALID_STRUCTURE, loadProject, serializeProject } from "./projectFile";
+
 export interface ProjectMenuItemsProps {
   /** Closes the menu. */
   onDone: () => void;
 }
 
-export function ProjectMenuItems(_props: ProjectMenuItemsProps) {
-  return null;
+export const PROJECT_FILE_NAME = "mirolune_project.json";
+
+const itemClass =
+  "flex w-full cursor-pointer items-center gap-2.5 px-3 py-2 text-left text-xs text-cloud hover:bg-graphite-light hover:text-whiteout disabled:cursor-wait disabled:opacity-60";
+
+export async function saveProjectFile(dialogTitle: string): Promise<void> {
+  const answer = await saveTextFile({
+    contents: serializeProject(),
+    defaultName: PROJECT_FILE_NAME,
+    filters: [{ name: "MiroLune Project", extensions: ["json"] }],
+    dialogTitle,
+    mimeType: "application/json",
+  });
+  if (answer === "saved") showToast("success", "project.saveSuccess");
+}
+
+/** Loads a chosen project file and tells the user how it went. */
+export async function loadProjectFile(file: File): Promise<void> {
+  let text: string;
+  try {
+    text = await file.text();
+  } catch (error) {
+    console.error(error);
+    showToast("error", "project.readError");
+    return;
+  }
+  try {
+    const { missingMedia } = await loadProject(text);
+    if (missingMedia.length > 0) showToast("info", "project.loadPartial", missingMedia.join(", "));
+    else showToast("success", "project.loadSuccess");
+  } catch (error) {
+    console.error(error);
+    const invalid = error instanceof Error && error.message === INVALID_STRUCTURE;
+    showToast("error", invalid ? "project.invalidJson" : "project.readError");
+  }
+}
+
+export function ProjectMenuItems({ onDone }: ProjectMenuItemsProps) {
+  const { t } = useLanguage();
+  const inputRef = useRef<HTMLInputElement>(null);
+  const [loading, setLoading] = useState(false);
+
+  const save = () => {
+    onDone();
+    // A failed desktop write shows nothing; it is logged.
+    saveProjectFile(t("export.saveDialogTitle")).catch((error) => console.error(error));
+  };
+
+  const onChosen = async (event: ChangeEvent<HTMLInputElement>) => {
+    const input = event.currentTarget;
+    const file = input.files?.[0];
+    input.value = "";
+    if (!file) return;
+    onDone();
+    setLoading(true);
+    try {
+      await loadProjectFile(file);
+    } finally {
+      setLoading(false);
+    }
+  };
+
+  return (
+    <>
+      <button type="button" role="menuitem" data-project="save" className={itemClass} onClick={save}>
+        <Save size={14} />
+        {t("project.btnSave")}
+      </button>
+      <button
+        type="button"
+        role="menuitem"
+        data-project="load"
+        className={itemClass}
+        disabled={loading}
+        onClick={() => {
+          if (!loading) inputRef.current?.click();
+        }}
+      >
+        {loading ? <Loader2 size={14} className="animate-spin" /> : <FolderOpen size={14} />}
+        {t("project.btnLoad")}
+      </button>
+      <input
+        ref={inputRef}
+        type="file"
+        accept=".json"
+        className="hidden"
+        data-project="file-input"
+        onChange={onChosen}
+      />
+    </>
+  );
 }
