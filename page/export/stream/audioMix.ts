@@ -1,0 +1,77 @@
+// The song's audible tracks mixed offline into one stereo buffer, and that buffer as a 16-bit WAV file.
+import type { MediaTrack } from "../../media/types";
+
+export const MIX_RATE = 48000;
+export const MIX_CHANNELS = 2;
+
+/** The tracks mixed as the timeline plays them; null when nothing is audible or there is no time. */
+export async function mixdownTracks(
+  tracks: readonly MediaTrack[],
+  duration: number,
+): Promise<AudioBuffer | null> {
+  const audible = tracks.filter((track) => !track.isMuted && track.volume > 0);
+  if (audible.length === 0 || !(duration > 0)) return null;
+  const context = new OfflineAudioContext(MIX_CHANNELS, Math.ceil(duration * MIX_RATE), MIX_RATE);
+  await Promise.all(
+    audible.map(async (track) => {
+      const response = await fetch(track.url);
+      if (!response.ok) throw new Error(`Failed to read track "${track.name}": ${response.status}`);
+      const decoded = await context.decodeAudioData(await response.arrayBuffer());
+      const source = context.createBufferSource();
+      source.buffer = decoded;
+      const gain = context.createGain();
+      gain.gain.value = track.volume;
+      source.connect(gain).connect(context.destination);
+      // file time = timeline time − originalOffset
+      const at = Math.max(0, track.offset);
+      source.start(at, Math.max(0, at - track.originalOffset), track.duration);
+    }),
+  );
+  return context.startRendering();
+}
+
+/** The part of an audio buffer the WAV writer reads. */
+export interface PcmSource {
+  numberOfChannels: number;
+  sampleRate: number;
+  length: number;
+  getChannelData(channel: number): Float32Array;
+}
+
+const WAV_HEADER_BYTES = 44;
+
+/** RIFF/WAVE, PCM 16-bit little-endian, interleaved. */
+export function encodeWav(buffer: PcmSource): Uint8Array {
+  const c = buffer.numberOfChannels;
+  const r = buffer.sampleRate;
+  const n = buffer.length;
+  const d = n * c * 2;
+  const out = new Uint8Array(WAV_HEADER_BYTES + d);
+  const view = new DataView(out.buffer);
+  const text = (at: number, s: string) => {
+    for (let i = 0; i < s.length; i++) out[at + i] = s.charCodeAt(i);
+  };
+  text(0, "RIFF");
+  view.setUint32(4, 36 + d, true);
+  text(8, "WAVE");
+  text(12, "fmt ");
+  view.setUint32(16, 16, true);
+  view.setUint16(20, 1, true);
+  view.setUint16(22, c, true);
+  view.setUint32(24, r, true);
+  view.setUint32(28, r * c * 2, true);
+  view.setUint16(32, c * 2, true);
+  view.setUint16(34, 16, true);
+  text(36, "data");
+  view.setUint32(40, d, true);
+  const channels = Array.from({ length: c }, (_, ch) => buffer.getChannelData(ch));
+  let at = WAV_HEADER_BYTES;
+  for (let i = 0; i < n; i++) {
+    for (let ch = 0; ch < c; ch++) {
+      const v = Math.min(1, Math.max(-1, channels[ch][i]));
+      view.setInt16(at, Math.trunc(v < 0 ? v * 32768 : v * 32767), true);
+      at += 2;
+    }
+  }
+  return out;
+}

@@ -1,0 +1,148 @@
+// The desktop fallback road: every frame drawn by the renderer, read back and streamed to the host's encoder.
+import { invokeCommand } from "../../frame/bridge";
+import { type BackgroundAssets, renderFrame } from "../../render/frame";
+import { designHeightFor, designWidth } from "../../render/scheduler";
+import type { ExportProgressSink } from "../exportStore";
+import {
+  EXPORT_FPS,
+  type ExportOutcome,
+  type ExportSnapshot,
+  mainTrackTrim,
+  type VideoExportOptions,
+} from "../exportTypes";
+import { waitForLyricFonts } from "../fontsReady";
+import { evenPixels, nativeExportSize, resolveAspect } from "../frameSize";
+import { encodeWav, mixdownTracks } from "./audioMix";
+import {
+  loadBackgroundAssets,
+  loadVideoElement,
+  openSequentialDecoder,
+  type SequentialDecoder,
+  seekVideo,
+  usesVideoBackground,
+} from "./backgroundMedia";
+
+const RETRY_MS = 10;
+const PROGRESS_EVERY = 10;
+
+const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+/** Milliseconds per phase, summed over all frames. */
+export class PhaseTimers {
+  decode = 0;
+  draw = 0;
+  readback = 0;
+  ipc = 0;
+  backpressure = 0;
+
+  summary(frames: number): string {
+    const per = (ms: number) => `${(frames > 0 ? ms / frames : 0).toFixed(1)}ms/frame`;
+    return (
+      `[export] phase breakdown (${frames} frames): decode ${per(this.decode)}, draw ${per(this.draw)}, ` +
+      `readback ${per(this.readback)}, ipc ${per(this.ipc)}, encoder-wait ${per(this.backpressure)}`
+    );
+  }
+}
+
+/** The source video's size and aspect, when the background is the project's video and it has one. */
+export async function videoSourceSize(
+  snapshot: ExportSnapshot,
+): Promise<{ width: number; height: number; aspect: number } | null> {
+  if (!usesVideoBackground(snapshot.styleConfig, snapshot.mediaUrl, snapshot.mediaType)) return null;
+  const video = await loadVideoElement(snapshot.mediaUrl);
+  const { videoWidth: width, videoHeight: height } = video;
+  video.removeAttribute("src");
+  video.load();
+  return width > 0 && height > 0 ? { width, height, aspect: width / height } : null;
+}
+
+export async function exportFrameStream(
+  snapshot: ExportSnapshot,
+  sink: ExportProgressSink,
+  outputPath: string,
+  options: VideoExportOptions,
+): Promise<ExportOutcome> {
+  const { lines, styleConfig: style, duration, mediaUrl, mediaType, songMeta } = snapshot;
+  const trim = mainTrackTrim(snapshot);
+  await waitForLyricFonts(style.fontFamily);
+  let decoder: SequentialDecoder | null = null;
+  try {
+    const videoBg = usesVideoBackground(style, mediaUrl, mediaType);
+    if (videoBg) {
+      decoder = await openSequentialDecoder(mediaUrl);
+      console.log(`[export] bg video source: ${decoder ? "sequential decoding" : "seek fallback"}`);
+    }
+    const assets: BackgroundAssets = decoder ? {} : await loadBackgroundAssets(style, mediaUrl, mediaType);
+    const source = await videoSourceSize(snapshot);
+    const aspect = resolveAspect(style, source?.aspect ?? null);
+    const { width: W, height: H } = nativeExportSize(
+      aspect,
+      source?.width,
+      source?.height,
+      options.resolution,
+    );
+    const k = W / designWidth;
+    const Hd = evenPixels(designHeightFor(aspect));
+
+    const mix = await mixdownTracks(snapshot.tracks, duration);
+    const audioPath = mix ? await invokeCommand<string>("export_write_audio", encodeWav(mix)) : null;
+
+    const canvas = new OffscreenCanvas(W, H);
+    const ctx = canvas.getContext("2d", { willReadFrequently: true });
+    if (!ctx) throw new Error("Canvas 2D context unavailable");
+
+    await invokeCommand("export_start", { width: W, height: H, fps: EXPORT_FPS, audioPath, outputPath });
+    try {
+      return await streamFrames();
+    } catch (error) {
+      await invokeCommand("export_cancel").catch(() => {});
+      throw error;
+    }
+
+    async function streamFrames(): Promise<ExportOutcome> {
+      const c = ctx as OffscreenCanvasRenderingContext2D;
+      const timers = new PhaseTimers();
+      const N = Math.ceil(duration * EXPORT_FPS);
+      const cancel = async (): Promise<ExportOutcome> => {
+        await invokeCommand("export_cancel");
+        return "cancelled";
+      };
+      for (let p = 0; p < N; p++) {
+        if (sink.isCancelled()) return cancel();
+        const t = p / EXPORT_FPS;
+        let mark = performance.now();
+        if (decoder) assets.bgFrame = await decoder.getFrame(t - trim);
+        else if (assets.bgVideo) await seekVideo(assets.bgVideo, t - trim);
+        let now = performance.now();
+        timers.decode += now - mark;
+        mark = now;
+        c.save();
+        c.scale(k, k);
+        renderFrame(c, lines, style, t, assets, Hd, songMeta);
+        c.restore();
+        now = performance.now();
+        timers.draw += now - mark;
+        mark = now;
+        const bytes = c.getImageData(0, 0, W, H).data;
+        now = performance.now();
+        timers.readback += now - mark;
+        mark = now;
+        while (!(await invokeCommand<boolean>("export_push_frame", new Uint8Array(bytes.buffer)))) {
+          now = performance.now();
+          timers.ipc += now - mark;
+          if (sink.isCancelled()) return cancel();
+          await sleep(RETRY_MS);
+          mark = performance.now();
+          timers.backpressure += mark - now;
+        }
+        timers.ipc += performance.now() - mark;
+        if (p % PROGRESS_EVERY === 0) sink.onProgress(Math.round((p / N) * 100));
+      }
+      console.log(timers.summary(N));
+      await invokeCommand("export_finish");
+      return "done";
+    }
+  } finally {
+    decoder?.close();
+  }
+}
