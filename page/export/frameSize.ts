@@ -27,7 +27,8 @@ export function resolveAspect(style: AspectStyle, mediaAspect?: number | null): 
       ? style.customAspectW / style.customAspectH
       : 1280 / 720;
   }
-  return aspectPresets[style.aspectPreset] ?? 16 / 9;
+  // Only the table's own presets: a hand-edited "constructor" or "toString" must not reach inherited members.
+  return Object.hasOwn(aspectPresets, style.aspectPreset) ? aspectPresets[style.aspectPreset] : 16 / 9;
 }
 
 export function sizeForLongSide(aspect: number, longSide: number): FrameSize {
