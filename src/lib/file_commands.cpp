@@ -41,6 +41,30 @@ bool is_accepted_extension(const std::string& path) {
   return std::find(kAccepted.begin(), kAccepted.end(), std::string_view(ext)) != kAccepted.end();
 }
 
+// The file a path names once every link on its last component is followed (a link's relative target is
+// read against the link's folder). A missing target ends the walk there: a plain write would create it.
+Result<fs::path> follow_links(fs::path path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(path, ec))) return path;
+    fs::path next = fs::read_symlink(path, ec);
+    if (ec) return fail(os_error_text(ec));
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+  return fail(os_error_text(ELOOP));
+}
+
+// Replaces the file's content through the file itself (no temporary name beside it).
+Result<void> write_in_place(const fs::path& target, const std::string& contents) {
+  int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return fail(os_error_text(errno));
+  int err = write_all_bytes(fd, {reinterpret_cast<const std::uint8_t*>(contents.data()), contents.size()});
+  if (err == 0 && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err != 0) return fail(os_error_text(err));
+  return {};
+}
+
 }  // namespace
 
 Result<void> write_text_file(const std::string& path, const std::string& contents) {
@@ -60,14 +84,13 @@ Result<void> write_text_file(const std::string& path, const std::string& content
     std::error_code ec;
     if (fs::is_directory(target, ec)) return fail(os_error_text(EISDIR));
   }
-  // A link is written through, as a plain write would: its target file is the one replaced.
-  {
-    std::error_code ec;
-    if (fs::is_symlink(target, ec)) {
-      fs::path resolved = fs::weakly_canonical(target, ec);
-      if (!ec) target = resolved;
-      parent = target.parent_path();
-    }
+  // A link is written through, as a plain write would: its target file is the one replaced, also when it
+  // does not exist yet (a dangling link).
+  if (auto resolved = follow_links(target); !resolved) {
+    return std::move(resolved).take_error();
+  } else {
+    target = std::move(*resolved);
+    parent = target.parent_path();
   }
   // A file the user may not write stays as it is (the rename below would replace it regardless).
   if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0) return fail(os_error_text(errno));
@@ -78,6 +101,8 @@ Result<void> write_text_file(const std::string& path, const std::string& content
   std::snprintf(tmp_name, sizeof tmp_name, ".mirolune_tmp_%08x%08x", rd(), rd());
   fs::path tmp = parent.empty() ? fs::path(tmp_name) : parent / tmp_name;
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  // A folder the user may not add names to can still hold a file the user may write: write that in place.
+  if (fd < 0 && (errno == EACCES || errno == EPERM)) return write_in_place(target, contents);
   if (fd < 0) return fail(os_error_text(errno));
   int err = write_all_bytes(fd, {reinterpret_cast<const std::uint8_t*>(contents.data()), contents.size()});
   if (err == 0 && ::fsync(fd) != 0) err = errno;

@@ -12,6 +12,7 @@
 #include "shell/shell_app.h"
 #include "shell/support/save_path.h"
 #include "shell/support/web_rules.h"
+#include "shell/updater_service.h"
 
 namespace mirolune::shell {
 
@@ -130,7 +131,7 @@ struct PendingDialog {
   Reply reply;
   bool save = false;
   bool multiple = false;
-  std::vector<std::pair<GtkFileFilter*, std::string>> first_extension;  // per filter, for saving without one
+  std::vector<std::pair<GtkFileFilter*, std::vector<std::string>>> extensions;  // per filter, to complete a name
 };
 
 std::string file_path(GFile* file) {
@@ -171,12 +172,12 @@ void on_dialog_response(GtkNativeDialog*, gint response, gpointer data) {
       GFile* file = gtk_file_chooser_get_file(chooser);
       std::string path = file != nullptr ? file_path(file) : "";
       if (file != nullptr) g_object_unref(file);
-      // A name typed without an extension gets the chosen type's first one, as a save dialog should.
+      // A name typed without the chosen type's extension gets its first one, as a save dialog should.
       if (pending->save && !path.empty()) {
         GtkFileFilter* chosen = gtk_file_chooser_get_filter(chooser);
-        for (const auto& [filter, ext] : pending->first_extension) {
+        for (const auto& [filter, exts] : pending->extensions) {
           if (filter != chosen) continue;
-          SavePath completed = complete_save_path(path, ext);
+          SavePath completed = complete_save_path(path, exts);
           path = completed.replaces_unconfirmed && !confirm_replace(pending->parent, completed.path) ? std::string()
                                                                                                      : completed.path;
         }
@@ -206,7 +207,7 @@ void show_dialog(ShellApp& app, const Request& req, Reply reply, bool save) {
     GtkFileFilter* filter = gtk_file_filter_new();
     gtk_file_filter_set_name(filter, f.name.c_str());
     for (const auto& ext : f.extensions) gtk_file_filter_add_pattern(filter, any_case_pattern(ext).c_str());
-    pending->first_extension.emplace_back(filter, f.extensions.empty() ? "" : f.extensions.front());
+    pending->extensions.emplace_back(filter, f.extensions);
     gtk_file_chooser_add_filter(chooser, filter);  // the chooser takes the filter
   }
   if (!options->default_path.empty()) {
@@ -283,13 +284,19 @@ void process_restart(ShellApp& app, const Request&, const config::GrantEntry&, R
 
 constexpr std::array kServices = {
     // -- events
-    ServiceRow{"plugin:event|listen", event_listen}, ServiceRow{"plugin:event|unlisten", event_unlisten},
+    ServiceRow{"plugin:event|listen", event_listen},
+    ServiceRow{"plugin:event|unlisten", event_unlisten},
     // -- dialogs, opener, shell
-    ServiceRow{"plugin:dialog|open", dialog_open}, ServiceRow{"plugin:dialog|save", dialog_save},
-    ServiceRow{"plugin:opener|open_path", opener_open_path}, ServiceRow{"plugin:shell|open", shell_open},
+    ServiceRow{"plugin:dialog|open", dialog_open},
+    ServiceRow{"plugin:dialog|save", dialog_save},
+    ServiceRow{"plugin:opener|open_path", opener_open_path},
+    ServiceRow{"plugin:shell|open", shell_open},
     // -- resources and process
-    ServiceRow{"plugin:resources|close", resources_close}, ServiceRow{"plugin:process|restart", process_restart},
+    ServiceRow{"plugin:resources|close", resources_close},
+    ServiceRow{"plugin:process|restart", process_restart},
     // -- updater
+    ServiceRow{"plugin:updater|check", updater_check},
+    ServiceRow{"plugin:updater|download_and_install", updater_download_and_install},
 };
 
 }  // namespace

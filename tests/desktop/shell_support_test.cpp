@@ -143,22 +143,28 @@ TEST(SavePath, AddsTheChosenTypesExtensionAndFlagsAFileItWouldReplaceUnasked) {
   std::filesystem::create_directories(dir / "v1.2");
   std::ofstream(dir / "taken.mp4") << "an earlier export";
   const std::string d = dir.string();
+  const std::vector<std::string> mp4{"mp4"}, json{"json"}, fonts{"ttf", "otf"}, none{};
   struct Case {
     std::string chosen;
-    const char* extension;
+    const std::vector<std::string>& extensions;
     std::string path;
     bool replaces_unconfirmed;
   };
   const Case cases[] = {
-      {d + "/song", "mp4", d + "/song.mp4", false},
-      {d + "/taken", "mp4", d + "/taken.mp4", true},
-      {d + "/taken.mp4", "mp4", d + "/taken.mp4", false},  // typed in full: the dialog itself asked
-      {d + "/song.mov", "mp4", d + "/song.mov", false},
-      {d + "/v1.2/song", "json", d + "/v1.2/song.json", false},
-      {d + "/song", "", d + "/song", false},
+      {d + "/song", mp4, d + "/song.mp4", false},
+      {d + "/taken", mp4, d + "/taken.mp4", true},
+      {d + "/taken.mp4", mp4, d + "/taken.mp4", false},  // typed in full: the dialog itself asked
+      {d + "/SONG.MP4", mp4, d + "/SONG.MP4", false},
+      {d + "/Mr. Brightside", mp4, d + "/Mr. Brightside.mp4", false},
+      {d + "/song v1.2", json, d + "/song v1.2.json", false},
+      {d + "/song.mov", mp4, d + "/song.mov.mp4", false},  // another type's extension is part of the name
+      {d + "/font.OTF", fonts, d + "/font.OTF", false},
+      {d + "/.mp4", mp4, d + "/.mp4.mp4", false},
+      {d + "/v1.2/song", json, d + "/v1.2/song.json", false},
+      {d + "/song", none, d + "/song", false},
   };
   for (const auto& c : cases) {
-    SavePath got = complete_save_path(c.chosen, c.extension);
+    SavePath got = complete_save_path(c.chosen, c.extensions);
     EXPECT_EQ(got.path, c.path) << c.chosen;
     EXPECT_EQ(got.replaces_unconfirmed, c.replaces_unconfirmed) << c.chosen;
   }

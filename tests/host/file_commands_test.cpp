@@ -55,20 +55,6 @@ TEST(WriteTextFile, EmptyTextGivesAnEmptyFileAndReplacesOldContent) {
   EXPECT_EQ(read_file(dir / "a.lrc"), "");
 }
 
-TEST(WriteTextFile, FailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
-  TempDir dir;
-  fs::create_directories(dir / "ro");
-  write_file(dir / "ro/a.srt", "keep me");
-  fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
-  auto r = write_text_file((dir / "ro/a.srt").string(), "new");
-  fs::permissions(dir / "ro", fs::perms::owner_all);
-  ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error(), "Permission denied (os error 13)");
-  EXPECT_EQ(read_file(dir / "ro/a.srt"), "keep me");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "ro"), fs::directory_iterator()), 1);
-}
-
 TEST(WriteTextFile, FolderThatRefusesNewFilesReportsTheSystemCause) {
   // /proc exists but accepts no new files, even for root.
   auto r = write_text_file("/proc/mirolune_test.srt", "a");
@@ -128,16 +114,44 @@ TEST(WriteTextFile, LinksAreWrittenThroughAndFollowedToTheParent) {
   ASSERT_TRUE(write_text_file((dir / "folder-link/new.ass").string(), "via folder").ok());
   EXPECT_EQ(read_file(dir / "real/new.ass"), "via folder");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "real"), fs::directory_iterator()), 2);
+  // A dangling link is written through as well: its target is created and the link stays.
+  fs::create_symlink("real/later.lrc", dir / "dangling.lrc");
+  ASSERT_TRUE(write_text_file((dir / "dangling.lrc").string(), "[00:01.00]a").ok());
+  EXPECT_TRUE(fs::is_symlink(dir / "dangling.lrc"));
+  EXPECT_EQ(read_file(dir / "real/later.lrc"), "[00:01.00]a");
+}
+
+TEST(WriteTextFile, WritableFileInAReadOnlyFolderIsWrittenInPlace) {
+  TempDir dir;
+  fs::create_directories(dir / "shared");
+  write_file(dir / "shared/song.srt", "old subtitles");
+  testing::hand_to_ordinary_user(dir / "shared");
+  fs::permissions(dir / "shared", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  std::string problems = testing::as_ordinary_user([&]() -> std::string {
+    std::string out;
+    if (auto r = write_text_file((dir / "shared/song.srt").string(), "new subtitles"); !r)
+      out += "writable file refused: " + r.error() + "; ";
+    // A new name needs the folder's permission, which neither road has.
+    auto fresh = write_text_file((dir / "shared/new.srt").string(), "x");
+    if (fresh.ok() || fresh.error() != "Permission denied (os error 13)") out += "a new file was not refused; ";
+    return out;
+  });
+  EXPECT_EQ(problems, "");
+  EXPECT_EQ(read_file(dir / "shared/song.srt"), "new subtitles");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "shared"), fs::directory_iterator()), 1);
 }
 
 TEST(WriteTextFile, ReadOnlyFileIsRefusedAndKept) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
   TempDir dir;
   write_file(dir / "locked.json", "keep me");
   fs::permissions(dir / "locked.json", fs::perms::owner_read);
-  auto r = write_text_file((dir / "locked.json").string(), "new");
-  ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error(), "Permission denied (os error 13)");
+  testing::hand_to_ordinary_user(dir / "locked.json");
+  std::string problems = testing::as_ordinary_user([&]() -> std::string {
+    auto r = write_text_file((dir / "locked.json").string(), "new");
+    return r.ok() ? "written" : r.error();
+  });
+  EXPECT_EQ(problems, "Permission denied (os error 13)");
   EXPECT_EQ(read_file(dir / "locked.json"), "keep me");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }

@@ -1,6 +1,8 @@
 #include "test_support.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -26,6 +28,43 @@ TempDir::~TempDir() {
   std::error_code ec;
   fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
   fs::remove_all(path_, ec);
+}
+
+uid_t ordinary_uid() { return ::geteuid() == 0 ? 65534 : ::geteuid(); }
+
+void hand_to_ordinary_user(const fs::path& path) {
+  if (::geteuid() != 0) return;
+  if (::lchown(path.c_str(), ordinary_uid(), ordinary_uid()) != 0) ADD_FAILURE() << "chown " << path;
+  std::error_code ec;
+  if (!fs::is_directory(fs::symlink_status(path, ec))) return;
+  for (const auto& entry : fs::recursive_directory_iterator(path))
+    if (::lchown(entry.path().c_str(), ordinary_uid(), ordinary_uid()) != 0) ADD_FAILURE() << "chown " << entry.path();
+}
+
+std::string as_ordinary_user(const std::function<std::string()>& body) {
+  if (::geteuid() != 0) return body();
+  int fds[2];
+  if (::pipe(fds) != 0) return "pipe failed";
+  pid_t pid = ::fork();
+  if (pid < 0) return "fork failed";
+  if (pid == 0) {
+    ::close(fds[0]);
+    std::string problems =
+        ::setgroups(0, nullptr) == 0 && ::setgid(ordinary_uid()) == 0 && ::setuid(ordinary_uid()) == 0
+            ? body()
+            : std::string("cannot become the ordinary user");
+    (void)!::write(fds[1], problems.data(), problems.size());
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string problems;
+  while (append_some(fds[0], problems, 4096)) {
+  }
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status)) problems += " (the ordinary user's run ended abnormally)";
+  return problems;
 }
 
 void RecordingEvents::emit(const std::string& name, std::optional<Json> payload) {

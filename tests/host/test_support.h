@@ -1,7 +1,10 @@
 // Helpers shared by the host tests: a temporary folder, an event recorder, and a hostctl session.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -56,6 +59,14 @@ struct ProgramRun {
 // then closed (an empty input gives it a null standard input).
 ProgramRun run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
                        const std::string& input = {});
+
+// Folder permissions only bind an ordinary user. When the tests run as root, the body runs in a forked child
+// that has given root up for the "nobody" account; otherwise it runs as is. The body answers what went
+// wrong (empty when all went well), since a child's failed expectations never reach the test.
+uid_t ordinary_uid();
+// Makes the folder and everything in it the ordinary user's (nothing to do when the tests run as one).
+void hand_to_ordinary_user(const std::filesystem::path& path);
+std::string as_ordinary_user(const std::function<std::string()>& body);
 
 // Runs mirolune-hostctl with the given input lines and options; returns its output lines parsed.
 std::vector<Json> run_hostctl(const std::vector<Json>& input, const std::vector<std::string>& options);

@@ -5,10 +5,28 @@
 
 namespace mirolune::shell {
 
-SavePath complete_save_path(const std::string& chosen, std::string_view extension) {
+namespace {
+
+bool ends_with_extension(const std::string& base, const std::string& extension) {
+  if (extension.empty() || base.size() <= extension.size() + 1) return false;  // ".mp4" alone is a name, not a type
+  std::size_t dot = base.size() - extension.size() - 1;
+  if (base[dot] != '.') return false;
+  for (std::size_t i = 0; i < extension.size(); ++i) {
+    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : char(c); };
+    if (lower(static_cast<unsigned char>(base[dot + 1 + i])) != lower(static_cast<unsigned char>(extension[i])))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+SavePath complete_save_path(const std::string& chosen, const std::vector<std::string>& extensions) {
   std::string base = chosen.substr(chosen.rfind('/') + 1);
-  if (chosen.empty() || extension.empty() || base.find('.') != std::string::npos) return {chosen, false};
-  SavePath out{chosen + "." + std::string(extension), false};
+  if (chosen.empty() || base.empty() || extensions.empty() || extensions.front().empty()) return {chosen, false};
+  for (const auto& ext : extensions)
+    if (ends_with_extension(base, ext)) return {chosen, false};
+  SavePath out{chosen + "." + extensions.front(), false};
   std::error_code ec;
   out.replaces_unconfirmed = std::filesystem::exists(std::filesystem::symlink_status(out.path, ec));
   return out;

@@ -1,8 +1,8 @@
-// The path a save dialog answers when the typed name has no extension.
+// The path a save dialog answers when the typed name lacks the chosen file type's extension.
 #pragma once
 
 #include <string>
-#include <string_view>
+#include <vector>
 
 namespace mirolune::shell {
 
@@ -13,7 +13,9 @@ struct SavePath {
   bool replaces_unconfirmed = false;
 };
 
-// A name typed without an extension gets `extension` (the chosen file type's first one, without the dot).
-SavePath complete_save_path(const std::string& chosen, std::string_view extension);
+// A name that does not already end in one of `extensions` (the chosen file type's, without the dot; any
+// letter case) gets the first of them. A dot elsewhere in the name ("Mr. Brightside", "song v1.2") is part
+// of the name, not an extension of this type.
+SavePath complete_save_path(const std::string& chosen, const std::vector<std::string>& extensions);
 
 }  // namespace mirolune::shell
