@@ -1,0 +1,195 @@
+// The countdown before a verse and the intro card, over the stage; both follow the clock in small steps.
+import { useEffect, useMemo, useState } from "react";
+import type { LyricsLine } from "../../editor/lyrics/types";
+import { useProjectSelector, useProjectStore } from "../../frame/store/projectStore";
+import { countdownIsOn, countdownPosition, countdownState, withAlpha } from "../countdown";
+import {
+  introAlpha,
+  introBackground,
+  introCardBox,
+  introColors,
+  introWindow,
+  layoutIntroCard,
+} from "../intro";
+import { cssFontFamily } from "../layout";
+import type { StyleConfig } from "../styleConfig";
+
+interface OverlayProps {
+  lines: LyricsLine[];
+  styleConfig: StyleConfig;
+  scale: number;
+  designHeight: number;
+}
+
+interface CountdownShown {
+  secondsLeft: number;
+  show: boolean;
+  x: number;
+  centerY: number;
+}
+
+const HIDDEN: CountdownShown = { secondsLeft: 0, show: false, x: 0, centerY: 0 };
+const selectCurrentTime = (s: { currentTime: number }) => s.currentTime;
+
+export function CountdownOverlay({ lines, styleConfig: style, scale: s, designHeight: H }: OverlayProps) {
+  const [shown, setShown] = useState<CountdownShown>(HIDDEN);
+
+  useEffect(() => {
+    if (!countdownIsOn(style)) return;
+    const evaluate = (t: number) => {
+      const state = countdownState(lines, style, t);
+      if (state.secondsLeft <= 0) {
+        setShown((prev) => (prev.show ? HIDDEN : prev));
+        return;
+      }
+      const pos = countdownPosition(lines, style, t, state, H);
+      setShown((prev) =>
+        prev.show &&
+        prev.secondsLeft === state.secondsLeft &&
+        Math.abs(prev.x - pos.x) <= 0.5 &&
+        Math.abs(prev.centerY - pos.centerY) <= 0.5
+          ? prev
+          : { secondsLeft: state.secondsLeft, show: true, x: pos.x, centerY: pos.centerY },
+      );
+    };
+    evaluate(useProjectStore.getState().currentTime);
+    const unsubscribe = useProjectStore.subscribe(selectCurrentTime, evaluate);
+    return () => {
+      unsubscribe();
+      setShown(HIDDEN);
+    };
+  }, [lines, style, H]);
+
+  if (!shown.show || !countdownIsOn(style)) return null;
+  if (style.countdownStyle === "dots") {
+    const n = style.countdownDuration;
+    return (
+      <div
+        data-preview-el="countdown-dots"
+        className="pointer-events-none absolute"
+        style={{ left: shown.x * s, top: (shown.centerY - 8) * s, display: "flex", gap: 16 * s }}
+      >
+        {Array.from({ length: n }, (_, i) => {
+          const lit = shown.secondsLeft <= n - i;
+          return (
+            <div
+              key={i}
+              data-preview-el={`countdown-dot-${i}`}
+              data-lit={lit ? "true" : "false"}
+              style={{
+                width: 16 * s,
+                height: 16 * s,
+                borderRadius: "50%",
+                boxSizing: "border-box",
+                border: `${s}px solid ${lit ? style.strokeColor : "#303236"}`,
+                background: lit ? style.activeColor : "#242628",
+                transform: lit ? "scale(1.1)" : "scale(1)",
+                transition: "transform 300ms, background-color 300ms, border-color 300ms",
+              }}
+            />
+          );
+        })}
+      </div>
+    );
+  }
+  return (
+    <div
+      key={shown.secondsLeft}
+      data-preview-el="countdown-numbers"
+      className="pointer-events-none absolute animate-ping-once font-sans"
+      style={{
+        left: shown.x * s,
+        top: (shown.centerY - 48) * s,
+        height: 96 * s,
+        fontSize: 96 * s,
+        lineHeight: `${96 * s}px`,
+        fontWeight: 900,
+        color: style.activeColor,
+        filter: `drop-shadow(0 0 ${15 * s}px ${withAlpha(style.activeColor, 0.6)})`,
+        transformOrigin: "left center",
+      }}
+    >
+      {shown.secondsLeft}
+    </div>
+  );
+}
+
+const selectSongMeta = (v: { songMeta: import("../../editor/lyrics/types").SongMeta }) => v.songMeta;
+
+export function IntroCardOverlay({ lines, styleConfig: style, scale: s, designHeight: H }: OverlayProps) {
+  const songMeta = useProjectSelector(selectSongMeta);
+  const layout = useMemo(() => layoutIntroCard(songMeta, style, H), [songMeta, style, H]);
+  const window = useMemo(() => introWindow(lines, style), [lines, style]);
+  const [alpha, setAlpha] = useState(0);
+
+  useEffect(() => {
+    if (!layout || !window) return;
+    const evaluate = (t: number) => {
+      const a = introAlpha(window, t);
+      setAlpha((prev) =>
+        Math.abs(prev - a) >= 0.01 || (a <= 0 && prev > 0) || (a >= 1 && prev < 1) ? a : prev,
+      );
+    };
+    evaluate(useProjectStore.getState().currentTime);
+    return useProjectStore.subscribe(selectCurrentTime, evaluate);
+  }, [layout, window]);
+
+  if (!layout || !window || alpha <= 0) return null;
+  const box = introCardBox(layout);
+  const bg = introBackground(style);
+  const sub = introColors(style).sub;
+  return (
+    <div
+      data-preview-el="intro-card"
+      className="pointer-events-none absolute inset-0"
+      style={{ opacity: alpha }}
+    >
+      {style.introBgOpacity > 0 && (
+        <div
+          data-preview-el="intro-card-bg"
+          className="absolute"
+          style={{
+            left: box.left * s,
+            top: box.top * s,
+            width: box.width * s,
+            height: box.height * s,
+            borderRadius: bg.radiusPx * s,
+            background: bg.fill,
+          }}
+        />
+      )}
+      {layout.rows.map((row, i) => (
+        <div
+          key={i}
+          data-preview-el={`intro-card-row-${i}`}
+          className="absolute right-0 left-0 text-center"
+          style={{
+            top: (row.centerY - row.ascent) * s,
+            height: (row.ascent + row.descent) * s,
+            lineHeight: `${(row.ascent + row.descent) * s}px`,
+            fontSize: row.fontPx * s,
+            fontWeight: 700,
+            fontFamily: cssFontFamily(style.fontFamily),
+            color: row.color,
+            whiteSpace: "nowrap",
+          }}
+        >
+          {row.text}
+        </div>
+      ))}
+      {layout.accentLineY !== null && (
+        <div
+          data-preview-el="intro-card-accent-line"
+          className="absolute"
+          style={{
+            left: `calc(50% - ${(layout.accentLineWidth * s) / 2}px)`,
+            top: layout.accentLineY * s,
+            width: layout.accentLineWidth * s,
+            height: 2 * s,
+            background: sub,
+          }}
+        />
+      )}
+    </div>
+  );
+}
