@@ -1,0 +1,31 @@
+// The hook behind the "Export Video" button.
+import { useCallback, useState } from "react";
+import { useSessionContext } from "../../frame/account/providers";
+import { useLanguage } from "../../frame/i18n/LanguageProvider";
+import { useExportStore } from "../exportStore";
+import type { VideoExportOptions } from "../exportTypes";
+import { runVideoExport } from "./videoExport";
+
+export interface VideoExportApi {
+  startExport: (options: VideoExportOptions) => Promise<void>;
+  cancelExport: () => void;
+  /** The video written last on the desktop since the page loaded, or null. */
+  lastExportedPath: string | null;
+}
+
+export function useVideoExport(): VideoExportApi {
+  const { t } = useLanguage();
+  const { session } = useSessionContext();
+  const userId = session?.user.id ?? null;
+  const [lastExportedPath, setLastExportedPath] = useState<string | null>(null);
+  const startExport = useCallback(
+    async (options: VideoExportOptions) => {
+      setLastExportedPath(null);
+      const path = await runVideoExport(options, userId, t);
+      if (path) setLastExportedPath(path);
+    },
+    [userId, t],
+  );
+  const cancelExport = useCallback(() => useExportStore.getState().requestCancel(), []);
+  return { startExport, cancelExport, lastExportedPath };
+}
