@@ -1,0 +1,215 @@
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import {
+  getYtdlpVersion,
+  IMPORT_PIECE_BYTES,
+  importFromYoutube,
+  isYoutubeUrl,
+  listYoutubeSubtitles,
+  parseJsonObject,
+  readImportedFile,
+  sanitizeImportName,
+  selfUpdateYtdlp,
+  YoutubeCancelledError,
+} from "../../../../page/media/youtube/youtubeClient";
+import { type FakeYoutubeHost, installFakeYoutubeHost, removeFakeYoutubeHost } from "./fakeYoutubeHost";
+
+let host: FakeYoutubeHost;
+beforeEach(() => {
+  host = installFakeYoutubeHost();
+});
+afterEach(removeFakeYoutubeHost);
+
+const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+// jsdom's File has no arrayBuffer().
+function bytesOf(file: Blob): Promise<Uint8Array> {
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(new Uint8Array(reader.result as ArrayBuffer));
+    reader.onerror = () => reject(reader.error);
+    reader.readAsArrayBuffer(file);
+  });
+}
+
+describe("address and name rules", () => {
+  it.each([
+    ["https://www.youtube.com/watch?v=abc", true],
+    ["https://youtube.com/watch?v=abc", true],
+    ["https://m.youtube.com/watch?v=abc", true],
+    ["https://music.youtube.com/watch?v=abc", true],
+    ["https://youtu.be/abc", true],
+    ["https://www.youtube.com/", false],
+    ["https://www.youtube.com", false],
+    ["http://www.youtube.com/watch?v=abc", false],
+    ["https://gaming.youtube.com/watch?v=abc", false],
+    ["https://www.youtube.com.evil.test/watch", false],
+    ["https://www.youtube.com/watch?v=a b", false],
+    [" https://youtu.be/abc ", false],
+    ["https://youtu.be/abc\n", false],
+  ])("isYoutubeUrl(%j) is %s", (text, expected) => {
+    expect(isYoutubeUrl(text)).toBe(expected);
+  });
+
+  it.each([
+    ['a\\b/c:d*e?f"g<h>i|j', "a_b_c_d_e_f_g_h_i_j"],
+    ['\\/:*?"<>|', "_________"],
+    ["  Song title  ", "Song title"],
+    ["", "youtube-import"],
+    ["   ", "youtube-import"],
+  ])("sanitizeImportName(%j) is %j", (title, expected) => {
+    expect(sanitizeImportName(title)).toBe(expected);
+  });
+
+  it.each([
+    ['{"a":1}', { a: 1 }],
+    ["[1,2]", [1, 2]],
+    ["null", {}],
+    ["42", {}],
+    ['"text"', {}],
+    ["{not json", {}],
+    ["", {}],
+  ])("parseJsonObject(%j)", (text, expected) => {
+    expect(parseJsonObject(text)).toEqual(expected);
+  });
+});
+
+describe("subtitle listing", () => {
+  const own = [{ name: "English", url: "https://x/api?lang=en" }];
+  const translated = [{ name: "German", url: "https://x/api?lang=en&tlang=de" }];
+  it.each([
+    [
+      "uploaded first, automatic in the video's own language after, a language in both listed once as uploaded",
+      `${JSON.stringify({ ja: [{ name: "Japanese" }], en: [{ name: "English (CC)" }] })} ||| ${JSON.stringify({ en: own, fr: [{ name: "French", url: "https://x?lang=fr" }] })}`,
+      [
+        { lang: "ja", name: "Japanese", auto: false },
+        { lang: "en", name: "English (CC)", auto: false },
+        { lang: "fr", name: "French", auto: true },
+      ],
+    ],
+    [
+      "an automatic track that exists only as translations is dropped",
+      `{}|||${JSON.stringify({ de: translated, en: [...translated, ...own] })}`,
+      [{ lang: "en", name: "German", auto: true }],
+    ],
+    [
+      "without the separator the text is the uploaded table; a track without a name shows its code",
+      JSON.stringify({ ko: [], es: [{ url: "u" }] }),
+      [
+        { lang: "ko", name: "ko", auto: false },
+        { lang: "es", name: "es", auto: false },
+      ],
+    ],
+    ["broken tables give nothing", "oops|||[", []],
+  ])("%s", async (_case, listing, expected) => {
+    host.answer = (name) => (name === "youtube_list_subtitles" ? listing : null);
+    expect(await listYoutubeSubtitles("https://youtu.be/v")).toEqual(expected);
+    expect(host.calls).toEqual([["youtube_list_subtitles", { url: "https://youtu.be/v" }]]);
+  });
+});
+
+describe("import", () => {
+  const done = {
+    path: "/tmp/mirolune_yt/vid.webm",
+    title: "My: Song?",
+    size: 2 * IMPORT_PIECE_BYTES + 4 * 1024 * 1024,
+  };
+
+  // A host whose file has `size` bytes, each the low byte of its offset / 1 MiB.
+  function serveFile(size: number) {
+    host.answer = (name, args) => {
+      if (name !== "youtube_read_chunk") return null;
+      const offset = args.offset as number;
+      const len = Math.max(0, Math.min(args.len as number, size - offset));
+      return new Uint8Array(len).fill(offset / (1024 * 1024)).buffer;
+    };
+  }
+
+  it("reads a 20 MiB download in pieces of 8, 8 and 4 MiB and names it after the title and the choice", async () => {
+    serveFile(done.size);
+    const video = await readImportedFile(done, false);
+    const reads = host.calls.map(([, a]) => a);
+    expect(reads).toEqual(
+      [0, 8, 16].map((mib) => ({ path: done.path, offset: mib * 1024 * 1024, len: IMPORT_PIECE_BYTES })),
+    );
+    expect([video.name, video.type, video.size]).toEqual(["My_ Song_.mp4", "video/mp4", done.size]);
+    const bytes = await bytesOf(video);
+    expect([bytes[0], bytes[IMPORT_PIECE_BYTES], bytes[done.size - 1]]).toEqual([0, 8, 16]);
+    const audio = await readImportedFile({ ...done, title: "", size: 10 }, true);
+    expect([audio.name, audio.type]).toEqual(["youtube-import.m4a", "audio/mp4"]);
+  });
+
+  it("stops at an empty piece when the file is shorter than reported", async () => {
+    serveFile(IMPORT_PIECE_BYTES);
+    const file = await readImportedFile(done, false);
+    expect(file.size).toBe(IMPORT_PIECE_BYTES);
+    expect(host.calls).toHaveLength(2);
+  });
+
+  it("subscribes to all four events before the start, reports progress, and releases them after success", async () => {
+    serveFile(5);
+    host.answer = ((inner) => (name: string, args: Record<string, unknown>) => {
+      if (name === "youtube_import_start") {
+        expect(host.live().sort()).toEqual([
+          "youtube://cancelled",
+          "youtube://done",
+          "youtube://error",
+          "youtube://progress",
+        ]);
+        return null;
+      }
+      return inner(name, args);
+    })(host.answer);
+    const progress: number[] = [];
+    const running = importFromYoutube("https://youtu.be/v", true, (p) => progress.push(p));
+    await flush();
+    host.emit("youtube://progress", 12.5);
+    host.emit("youtube://done", { ...done, size: 5 });
+    const file = await running;
+    expect(file.name).toBe("My_ Song_.m4a");
+    expect(progress).toEqual([12.5, 100]);
+    expect(host.calls.find(([n]) => n === "youtube_import_start")?.[1]).toEqual({
+      url: "https://youtu.be/v",
+      audioOnly: true,
+    });
+    expect(host.live()).toEqual([]);
+  });
+
+  it.each([
+    [
+      "an error event",
+      (h: FakeYoutubeHost) => h.emit("youtube://error", "yt-dlp exited with status 1"),
+      "yt-dlp exited with status 1",
+    ],
+    ["a cancel", (h: FakeYoutubeHost) => h.emit("youtube://cancelled"), YoutubeCancelledError],
+  ])("releases every subscription after %s", async (_case, finish, expected) => {
+    const running = importFromYoutube("https://youtu.be/v", false, () => {});
+    await flush();
+    finish(host);
+    await expect(running).rejects.toThrow(expected as string);
+    expect(host.live()).toEqual([]);
+  });
+
+  it("throws a refused start as the host's text and releases every subscription", async () => {
+    host.answer = (name) => {
+      if (name === "youtube_import_start") throw "an import is already running";
+      return null;
+    };
+    await expect(importFromYoutube("https://youtu.be/v", false, () => {})).rejects.toBe(
+      "an import is already running",
+    );
+    expect(host.live()).toEqual([]);
+  });
+
+  it("self-update and version answer null when the host fails", async () => {
+    host.answer = (name) => {
+      if (name === "youtube_self_update") return { updated: true, version: "2025.02.01" };
+      throw "no downloader";
+    };
+    expect(await selfUpdateYtdlp()).toEqual({ updated: true, version: "2025.02.01" });
+    expect(await getYtdlpVersion()).toBeNull();
+    host.answer = () => {
+      throw "offline";
+    };
+    expect(await selfUpdateYtdlp()).toBeNull();
+  });
+});
