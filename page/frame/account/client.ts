@@ -21,3 +21,8 @@ export interface AccountSession {
 export function pageAddress(path: string): string {
   return `${window.location.origin}${path}`;
 }
+
+export const MIN_PASSWORD_LENGTH = 8;
+
+/** The `source` of the message a sign-in popup sends back to its opener. */
+export const OAUTH_MESSAGE_SOURCE = "mirolune-oauth";
