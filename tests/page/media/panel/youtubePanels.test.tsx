@@ -1,5 +1,5 @@
 // The YouTube import panel and subtitle picker under jsdom with a fake host.
-import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, fireEvent, render, screen } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { onSignal } from "../../../../page/frame/bridge";
