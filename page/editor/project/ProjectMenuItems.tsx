@@ -1,5 +1,5 @@
 // The header menu's project entries: save the project to a file, load one back.
-import { FolderOpen, Loader2, Save } from "lucide-react";
+import { FolderOpen, LoaderCircle, Save } from "lucide-react";
 import { type ChangeEvent, useRef, useState } from "react";
 import { useLanguage } from "../../frame/i18n/LanguageProvider";
 import { saveTextFile } from "../../frame/saveTextFile";
@@ -89,7 +89,7 @@ export function ProjectMenuItems({ onDone }: ProjectMenuItemsProps) {
           if (!loading) inputRef.current?.click();
         }}
       >
-        {loading ? <Loader2 size={14} className="animate-spin" /> : <FolderOpen size={14} />}
+        {loading ? <LoaderCircle size={14} className="animate-spin" /> : <FolderOpen size={14} />}
         {t("project.btnLoad")}
       </button>
       <input
