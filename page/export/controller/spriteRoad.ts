@@ -33,10 +33,14 @@ export async function spriteExportSize(
 /** Sends the data to a host temporary file in slices; answers the file's path on the host. */
 export async function uploadTempFile(name: string, data: Blob | Uint8Array): Promise<string> {
   await invokeCommand("export_temp_open", { name });
-  const blob = data instanceof Blob ? data : new Blob([data as Uint8Array<ArrayBuffer>]);
-  for (let offset = 0; offset < blob.size; offset += TEMP_SLICE_BYTES) {
-    const slice = await blob.slice(offset, offset + TEMP_SLICE_BYTES).arrayBuffer();
-    await invokeCommand("export_temp_chunk", new Uint8Array(slice));
+  const size = data instanceof Blob ? data.size : data.length;
+  for (let offset = 0; offset < size; offset += TEMP_SLICE_BYTES) {
+    const end = offset + TEMP_SLICE_BYTES;
+    const slice =
+      data instanceof Blob
+        ? new Uint8Array(await data.slice(offset, end).arrayBuffer())
+        : data.subarray(offset, end);
+    await invokeCommand("export_temp_chunk", slice);
   }
   return invokeCommand<string>("export_temp_close");
 }

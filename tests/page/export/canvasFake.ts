@@ -26,6 +26,9 @@ function fakeContext(canvas: FakeOffscreenCanvas): unknown {
     },
     getTransform: () => ({ a: 1, b: 0, c: 0, d: 1, e: 0, f: 0 }),
     createLinearGradient: () => ({ addColorStop() {} }),
+    getImageData: (_x: number, _y: number, w: number, h: number) => ({
+      data: new Uint8ClampedArray(w * h * 4),
+    }),
     fillText(text: string) {
       canvas.drawn.push(text);
     },

@@ -1,0 +1,260 @@
+// The export controller against a fake host: each row says what is reported, what is shown, and which
+// road ran. The planner draws on the fake canvas; the host's answers and events are scripted.
+import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import { runVideoExport } from "../../../page/export/controller/videoExport";
+import { useExportStore } from "../../../page/export/exportStore";
+import type { VideoExportOptions } from "../../../page/export/exportTypes";
+import { useProjectStore } from "../../../page/frame/store/projectStore";
+import { useToastStore } from "../../../page/frame/widgets/toast";
+import { line, style } from "../render/fixtures";
+import { installFakeCanvas } from "./canvasFake";
+import { type FakeHost, installFakeHost } from "./fakeHost";
+
+const reports: unknown[][] = [];
+vi.mock("../../../page/frame/account/telemetry", () => ({
+  reportVideoExport: (attempt: unknown) => {
+    reports.push(["started", attempt]);
+    return (...args: unknown[]) => reports.push(args.slice(0, 3));
+  },
+  reportSubtitleSave: () => {},
+}));
+
+installFakeCanvas();
+
+const t = (key: string) => key;
+let host: FakeHost | null = null;
+let warnings: unknown[][];
+let errors: unknown[][];
+
+// A host whose sprite job ends with the given event after the run command.
+function desktop(end: (h: FakeHost) => void, extra: Record<string, (args: unknown) => unknown> = {}) {
+  let h: FakeHost;
+  h = installFakeHost({
+    path_exists: () => false,
+    "plugin:dialog|save": () => "/videos/picked/Song.mp4",
+    export_temp_close: () => "/tmp/mirolune_file",
+    export_push_frame: () => true,
+    sprite_export_run: () => {
+      setTimeout(() => end(h), 0);
+      return null;
+    },
+    ...extra,
+  });
+  host = h;
+  return h;
+}
+
+const toasts = () => useToastStore.getState().toasts.map((x) => [x.type, x.messageKey, x.detail ?? null]);
+const lastReport = () => reports[reports.length - 1];
+
+beforeEach(() => {
+  reports.length = 0;
+  useToastStore.setState({ toasts: [] });
+  useExportStore.setState({
+    isExporting: false,
+    isCancelling: false,
+    progress: 0,
+    hasError: false,
+    outputDir: "/videos",
+  });
+  useProjectStore.setState({
+    lines: [line(0.02, 0.08, { text: "ab", verse: true })],
+    styleConfig: style({ countdownStyle: "none", introStyle: "none" }),
+    duration: 0.1,
+    tracks: [],
+    mediaUrl: null,
+    mediaType: null,
+  });
+  warnings = [];
+  errors = [];
+  vi.spyOn(console, "warn").mockImplementation((...a) => void warnings.push(a));
+  vi.spyOn(console, "error").mockImplementation((...a) => void errors.push(a));
+  vi.spyOn(console, "log").mockImplementation(() => {});
+});
+
+afterEach(() => {
+  host?.remove();
+  host = null;
+});
+
+const run = (options: VideoExportOptions = {}) => runVideoExport(options, "user-1", t);
+
+describe("nothing starts", () => {
+  test.each([
+    ["no duration", () => useProjectStore.setState({ duration: 0 })],
+    ["an export running", () => useExportStore.setState({ isExporting: true })],
+  ])("%s: no command, no report, no toast", async (_name, arrange) => {
+    const h = desktop((x) => x.emit("export://done"));
+    arrange();
+    expect(await run()).toBeNull();
+    expect(h.names()).toEqual([]);
+    expect(reports).toEqual([]);
+    expect(toasts()).toEqual([]);
+  });
+
+  test("transparent export in the web build: a toast only", async () => {
+    expect(await run({ alpha: true, alphaCodec: "prores" })).toBeNull();
+    expect(toasts()).toEqual([["error", "export.alphaWebUnsupported", null]]);
+    expect(reports).toEqual([]);
+  });
+});
+
+describe("output path", () => {
+  test.each([
+    [
+      "path_exists fails",
+      { path_exists: () => Promise.reject("disk gone") },
+      "/videos",
+      ["failed", "output_path", null],
+    ],
+    [
+      "the save dialog fails",
+      { "plugin:dialog|save": () => Promise.reject("no portal") },
+      null,
+      ["failed", "save_dialog", null],
+    ],
+    ["the save dialog is dismissed", { "plugin:dialog|save": () => null }, null, ["cancelled"]],
+  ] as const)("%s", async (_name, handlers, outputDir, report) => {
+    const h = desktop((x) => x.emit("export://done"), handlers);
+    useExportStore.setState({ outputDir });
+    expect(await run()).toBeNull();
+    expect(lastReport()).toEqual(report);
+    expect(toasts()).toEqual(report[0] === "failed" ? [["error", "export.outputPathError", null]] : []);
+    expect(h.names()).not.toContain("sprite_export_begin");
+    expect(useExportStore.getState().isExporting).toBe(false);
+  });
+
+  test("the first free name in the remembered folder; the dialog's folder is remembered", async () => {
+    const taken = new Set(["/videos/KaraokeVideo.mp4"]);
+    desktop((x) => x.emit("export://done"), { path_exists: (a) => taken.has((a as { path: string }).path) });
+    expect(await run()).toBe("/videos/KaraokeVideo (1).mp4");
+    useExportStore.setState({ outputDir: null });
+    expect(await run({ filenameBase: "Song" })).toBe("/videos/picked/Song.mp4");
+    expect(useExportStore.getState().outputDir).toBe("/videos/picked");
+  });
+});
+
+describe("roads", () => {
+  test("sprite road: uploads, begins with the plan, reports progress and succeeds", async () => {
+    const h = desktop((x) => {
+      x.emit("export://progress", 50);
+      expect(useExportStore.getState().progress).toBe(55);
+      x.emit("export://done");
+    });
+    expect(await run()).toBe("/videos/KaraokeVideo.mp4");
+    expect(h.names().filter((n) => !n.startsWith("export_temp_chunk"))).toEqual([
+      "path_exists",
+      "export_temp_open",
+      "export_temp_close",
+      "sprite_export_begin",
+      "sprite_export_upload",
+      "sprite_export_run",
+    ]);
+    const begin = h.calls.find((c) => c.name === "sprite_export_begin")?.args as {
+      args: Record<string, unknown>;
+    };
+    expect(begin.args).toMatchObject({
+      width: 1920,
+      height: 1080,
+      fps: 60,
+      totalFrames: 6,
+      bgImagePath: "/tmp/mirolune_file",
+      bgVideoPath: null,
+      audioPath: null,
+      bgBrightness: 1,
+      outputPath: "/videos/KaraokeVideo.mp4",
+      alpha: false,
+    });
+    const upload = h.calls.find((c) => c.name === "sprite_export_upload")?.args as Uint8Array;
+    const [meta] = begin.args.sprites as { idleLen: number; baseLen: number; activeLen: number }[];
+    expect(upload.length).toBe(meta.idleLen + meta.baseLen + meta.activeLen + 60);
+    expect(lastReport()).toEqual(["succeeded", null, "native_sprite"]);
+    expect(reports[0]).toEqual([
+      "started",
+      { alpha: false, resolution: "auto", mediaDurationSeconds: 0.1, userId: "user-1" },
+    ]);
+    expect(toasts()).toEqual([["success", "export.savedTo", "/videos/KaraokeVideo.mp4"]]);
+    expect(useExportStore.getState()).toMatchObject({ progress: 100, isExporting: false, hasError: false });
+  });
+
+  test("an MP4 whose sprite road fails falls back to frame streaming", async () => {
+    const h = desktop((x) => x.emit("export://error", "no background input"));
+    expect(await run()).toBe("/videos/KaraokeVideo.mp4");
+    expect(warnings[0]).toEqual([
+      "[export] sprite pipeline failed, falling back to legacy streamer:",
+      new Error("no background input"),
+    ]);
+    const names = h.names();
+    expect(names.slice(names.indexOf("sprite_export_run") + 1)).toEqual([
+      "export_start",
+      ...Array(6).fill("export_push_frame"),
+      "export_finish",
+    ]);
+    expect(h.calls.find((c) => c.name === "export_start")?.args).toEqual({
+      width: 1920,
+      height: 1080,
+      fps: 60,
+      audioPath: null,
+      outputPath: "/videos/KaraokeVideo.mp4",
+    });
+    expect(lastReport()).toEqual(["succeeded", null, "native_legacy"]);
+  });
+
+  test.each([
+    [
+      "a transparent export's sprite failure",
+      { alpha: true, alphaCodec: "prores" as const },
+      {},
+      "native_sprite",
+    ],
+    [
+      "a fallback that fails as well",
+      {},
+      { export_start: () => Promise.reject("failed to start ffmpeg: gone") },
+      "native_legacy",
+    ],
+  ])("%s ends as a failure shown in the panel", async (_name, options, extra, pipeline) => {
+    const h = desktop((x) => x.emit("export://error", "ffmpeg exited with exit code: 1: boom"), extra);
+    expect(await run(options)).toBeNull();
+    expect(lastReport()).toEqual(["failed", "export_pipeline", pipeline]);
+    expect(errors[0]?.[0]).toBe("Video export failed:");
+    expect(useExportStore.getState()).toMatchObject({ hasError: true, isExporting: false });
+    expect(toasts()).toEqual([]);
+    if (options.alpha) {
+      expect(h.names()).not.toContain("export_start");
+      expect(h.calls.find((c) => c.name === "path_exists")?.args).toEqual({
+        path: "/videos/KaraokeVideo.mov",
+      });
+    }
+  });
+
+  test("cancelling while sprites upload: cancel sent, no run, no fallback, reported as cancelled", async () => {
+    const h = desktop((x) => x.emit("export://done"), {
+      sprite_export_upload: () => {
+        useExportStore.getState().requestCancel();
+        return null;
+      },
+    });
+    expect(await run()).toBeNull();
+    const names = h.names();
+    expect(names.slice(-2)).toEqual(["sprite_export_upload", "sprite_export_cancel"]);
+    expect(names).not.toContain("sprite_export_run");
+    expect(names).not.toContain("export_start");
+    expect(lastReport()).toEqual(["cancelled", null, "native_sprite"]);
+    expect(useExportStore.getState()).toMatchObject({ isExporting: false, hasError: false });
+    expect(toasts()).toEqual([]);
+  });
+
+  test("cancelling while the host composites: the poll sends the cancel and the job's event ends it", async () => {
+    const h = desktop(() => useExportStore.getState().requestCancel(), {
+      sprite_export_cancel: () => {
+        setTimeout(() => host?.emit("export://cancelled"), 0);
+        return null;
+      },
+    });
+    expect(await run()).toBeNull();
+    expect(h.names().slice(-1)).toEqual(["sprite_export_cancel"]);
+    expect(lastReport()).toEqual(["cancelled", null, "native_sprite"]);
+    expect(h.calls.filter((c) => c.name === "plugin:event|unlisten")).toHaveLength(4);
+  });
+});
