@@ -97,7 +97,7 @@ describe("pairing", () => {
     expect(opened).toHaveLength(2);
   });
 
-  test("asking for a code fails: error state with errorKind "start", logged", async () => {
+  test("asking for a code fails: error state with errorKind start, logged", async () => {
     const requests = scriptedFetch();
     pairing.ensurePairingStarted();
     await settle();
