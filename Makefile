@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 STAMPS := .stamps
 
-.PHONY: all setup page build run test test-host test-page test-browser test-desktop test-sanitize lint bench clean
+.PHONY: all setup page build run test test-host test-page test-browser test-desktop test-sanitize test-fuzz fuzz lint bench clean
 
 all: build
 
@@ -65,9 +65,20 @@ test-sanitize: | $(STAMPS)/debian
 	cd build-tsan && TSAN_OPTIONS="suppressions=$(CURDIR)/tests/host/data/export/tsan.supp" \
 	  ctest --output-on-failure -j $(JOBS) -R '$(SANITIZE_TSAN_TESTS)'
 
+# The libFuzzer targets of fuzz/: `make fuzz` fuzzes each for FUZZ_SECONDS and prints executions and coverage;
+# `make test-fuzz` runs each once over its kept corpus.
+FUZZ_SECONDS ?= 30
+
+fuzz: | $(STAMPS)/debian
+	@bash scripts/fuzz.sh $(FUZZ_SECONDS)
+
+test-fuzz: | $(STAMPS)/debian
+	@bash scripts/fuzz.sh --corpus
+
 test: lint build
 	$(MAKE) --no-print-directory test-host
 	$(MAKE) --no-print-directory test-sanitize
+	$(MAKE) --no-print-directory test-fuzz
 	$(MAKE) --no-print-directory test-page
 	$(MAKE) --no-print-directory test-browser
 	$(MAKE) --no-print-directory test-desktop
@@ -76,4 +87,4 @@ bench: build
 	@bash scripts/bench.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) build-asan build-tsan page/dist $(STAMPS)
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz page/dist $(STAMPS)
