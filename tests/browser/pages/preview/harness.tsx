@@ -22,7 +22,13 @@ const paneHeight = Number(params.get("h") ?? 416);
 const commits = { count: 0 };
 
 /** A synced line whose syllables share the line's time evenly (null times leave it unsynced). */
-function line(id: string, words: string[], start: number | null, end: number | null, extra: Partial<LyricsLine> = {}) {
+function line(
+  id: string,
+  words: string[],
+  start: number | null,
+  end: number | null,
+  extra: Partial<LyricsLine> = {},
+) {
   const n = words.length;
   const step = start !== null && end !== null ? (end - start) / n : 0;
   return {
@@ -79,7 +85,11 @@ async function imagePixels(url: string): Promise<{ width: number; height: number
   c.height = img.naturalHeight;
   const ctx = c.getContext("2d") as CanvasRenderingContext2D;
   ctx.drawImage(img, 0, 0);
-  return { width: c.width, height: c.height, data: Array.from(ctx.getImageData(0, 0, c.width, c.height).data) };
+  return {
+    width: c.width,
+    height: c.height,
+    data: Array.from(ctx.getImageData(0, 0, c.width, c.height).data),
+  };
 }
 
 async function start() {
@@ -101,7 +111,15 @@ async function start() {
     );
   }
   Object.assign(window, {
-    harness: { store: useProjectStore, line, setProject, renderExportFrame, imagePixels, commits, TEST_FAMILY },
+    harness: {
+      store: useProjectStore,
+      line,
+      setProject,
+      renderExportFrame,
+      imagePixels,
+      commits,
+      TEST_FAMILY,
+    },
     harnessReady: true,
   });
 }
