@@ -95,10 +95,10 @@ export const createMediaSlice: SliceCreator<MediaSlice> = (set, get) => {
     set({ undoStack: dropTrackSnapshots(undoStack), redoStack: dropTrackSnapshots(redoStack) });
   };
 
-  // One history step that restores the tracks together with the lines.
-  const pushTrackSnapshot = () => {
+  // One history step that restores the trimmed track's trim fields together with the lines.
+  const pushTrackSnapshot = (id: string) => {
     const { lines, currentLineIndex, currentSyllableIndex, tracks, pushHistory } = get();
-    pushHistory(lines, currentLineIndex, currentSyllableIndex, tracks);
+    pushHistory(lines, currentLineIndex, currentSyllableIndex, tracks, id);
   };
 
   const applyTrim = (updated: MediaTrack[]) => {
@@ -226,7 +226,7 @@ export const createMediaSlice: SliceCreator<MediaSlice> = (set, get) => {
     trimTrackStartAtCursor: (id, time) => {
       const track = findTrack(id);
       if (!track || !(track.offset < time && time < track.offset + track.duration - TRIM_MARGIN_SEC)) return;
-      pushTrackSnapshot();
+      pushTrackSnapshot(id);
       const cut = time - track.offset;
       // The file position under the cursor (time - originalOffset) becomes timeline 0.
       const trimmed = {
@@ -241,7 +241,7 @@ export const createMediaSlice: SliceCreator<MediaSlice> = (set, get) => {
     trimTrackEndAtCursor: (id, time) => {
       const track = findTrack(id);
       if (!track || !(track.offset + TRIM_MARGIN_SEC < time && time < track.offset + track.duration)) return;
-      pushTrackSnapshot();
+      pushTrackSnapshot(id);
       const trimmed = { ...track, duration: time - track.offset };
       applyTrim(get().tracks.map((t) => (t.id === id ? trimmed : t)));
     },
@@ -249,7 +249,7 @@ export const createMediaSlice: SliceCreator<MediaSlice> = (set, get) => {
     untrimTrack: (id) => {
       const track = findTrack(id);
       if (!track || !isTrimmed(track)) return;
-      pushTrackSnapshot();
+      pushTrackSnapshot(id);
       get().syncMasterTrack(
         get().tracks.map((t) =>
           t.id === id ? { ...t, offset: 0, duration: t.originalDuration, originalOffset: 0 } : t,

@@ -11,6 +11,8 @@ export interface HistorySnapshot {
   currentSyllableIndex: number;
   // Only in snapshots taken by a track trim or untrim.
   tracks?: MediaTrack[];
+  // The track that trim or untrim changed; undo and redo restore its trim fields only.
+  trackId?: string;
 }
 
 export function makeSnapshot(
@@ -18,10 +20,50 @@ export function makeSnapshot(
   currentLineIndex: number,
   currentSyllableIndex: number,
   tracks?: MediaTrack[],
+  trackId?: string,
 ): HistorySnapshot {
   const snapshot: HistorySnapshot = { lines, currentLineIndex, currentSyllableIndex };
   if (tracks) snapshot.tracks = tracks;
+  if (tracks && trackId !== undefined) snapshot.trackId = trackId;
   return snapshot;
+}
+
+const sameTrack = (a: MediaTrack, b: MediaTrack) =>
+  (Object.keys(a) as (keyof MediaTrack)[]).every((key) => a[key] === b[key]) &&
+  Object.keys(a).length === Object.keys(b).length;
+
+// Undo or redo of a trim: the trimmed track (found by id; every saved track when the snapshot names none)
+// gets back its offset, duration and originalOffset. Tracks added or removed since, volume, mute and the
+// waveform stay as they are now. Returns the current list itself when nothing changes, and the saved list
+// itself when the result equals it.
+export function restoreTrimFields(
+  current: MediaTrack[],
+  saved: readonly MediaTrack[],
+  trackId?: string,
+): MediaTrack[] {
+  let changed = false;
+  const restored = current.map((track) => {
+    const before = saved.find((s) => s.id === track.id);
+    if (!before || (trackId !== undefined && track.id !== trackId)) return track;
+    if (
+      track.offset === before.offset &&
+      track.duration === before.duration &&
+      track.originalOffset === before.originalOffset
+    ) {
+      return track;
+    }
+    changed = true;
+    const next = {
+      ...track,
+      offset: before.offset,
+      duration: before.duration,
+      originalOffset: before.originalOffset,
+    };
+    return sameTrack(next, before) ? before : next;
+  });
+  if (!changed) return current;
+  const isSaved = restored.length === saved.length && restored.every((track, i) => track === saved[i]);
+  return isSaved ? (saved as MediaTrack[]) : restored;
 }
 
 // Appends a snapshot, keeping the newest HISTORY_LIMIT.

@@ -4,7 +4,7 @@
 import type { ProjectState, SliceCreator } from "../../frame/store/types";
 import type { MediaTrack } from "../../media/types";
 import { deriveLineTimes, parseLyricsText, toggleVerseBreakInText } from "./grammar";
-import { type HistorySnapshot, makeSnapshot, pushSnapshot } from "./history";
+import { type HistorySnapshot, makeSnapshot, pushSnapshot, restoreTrimFields } from "./history";
 import { applyTimedRows, type ImportedLyrics } from "./imported";
 import { roundTime, roundTimeOrNull } from "./time";
 import type { LyricsLine, Syllable } from "./types";
@@ -22,6 +22,7 @@ export interface LyricsActions {
     currentLineIndex: number,
     currentSyllableIndex: number,
     tracks?: MediaTrack[],
+    trackId?: string,
   ) => void;
   undo: () => void;
   redo: () => void;
@@ -88,6 +89,7 @@ export const createLyricsSlice: SliceCreator<LyricsSlice> = (set, get) => {
       state.currentLineIndex,
       state.currentSyllableIndex,
       target.tracks ? state.tracks : undefined,
+      target.trackId,
     );
     set({
       lines: target.lines,
@@ -96,7 +98,11 @@ export const createLyricsSlice: SliceCreator<LyricsSlice> = (set, get) => {
       [from]: stack.slice(0, -1),
       [to]: [...state[to], current],
     });
-    if (target.tracks) get().syncMasterTrack(target.tracks);
+    if (target.tracks) {
+      const tracks = get().tracks;
+      const restored = restoreTrimFields(tracks, target.tracks, target.trackId);
+      if (restored !== tracks) get().syncMasterTrack(restored);
+    }
   };
 
   // Runs one guarded edit: `change` returns the new part of the state, or null when its guard stops it.
@@ -115,11 +121,11 @@ export const createLyricsSlice: SliceCreator<LyricsSlice> = (set, get) => {
   return {
     ...initialLyricsState,
 
-    pushHistory: (lines, currentLineIndex, currentSyllableIndex, tracks) =>
+    pushHistory: (lines, currentLineIndex, currentSyllableIndex, tracks, trackId) =>
       set((state) => ({
         undoStack: pushSnapshot(
           state.undoStack,
-          makeSnapshot(lines, currentLineIndex, currentSyllableIndex, tracks),
+          makeSnapshot(lines, currentLineIndex, currentSyllableIndex, tracks, trackId),
         ),
         redoStack: [],
       })),
