@@ -223,7 +223,9 @@ void youtube_import_cancel(Host& host) {
 Result<Bytes> youtube_read_chunk(const Host& host, const std::string& path, std::uint64_t offset, std::uint32_t len) {
   auto file = canonical_path(path);
   if (!file) return std::move(file).take_error();
-  auto folder = canonical_path(import_dir(host.folders().temp));
+  auto private_folder = existing_import_dir(host.folders().temp);
+  if (!private_folder) return std::move(private_folder).take_error();
+  auto folder = canonical_path(*private_folder);
   if (!folder) return std::move(folder).take_error();
   if (!lies_within(*file, *folder)) return fail("path outside the import directory");
 

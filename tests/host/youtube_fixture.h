@@ -154,6 +154,11 @@ class YoutubeFixture : public ::testing::Test {
   void install_fake(const Json& control) { install_fake_in(dir_ / "appdata", control); }
   std::vector<Json> fake_log() { return read_fake_log(dir_ / "appdata" / "ytdlp"); }
   std::filesystem::path import_folder() const { return dir_.path() / "tmp" / "mirolune_yt"; }
+  // The import folder as the host makes it: only this user may enter it.
+  void make_import_folder() const {
+    std::filesystem::create_directories(import_folder());
+    std::filesystem::permissions(import_folder(), std::filesystem::perms::owner_all);
+  }
   std::filesystem::path exe_dir() const { return dir_.path() / "exe"; }
 
   Result<Answer> start(const std::string& url, bool audio_only) {

@@ -2,15 +2,18 @@
 // the window closing, and reading the download back in pieces.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <thread>
 
 #include "lib/host.h"
 #include "platform/child_process.h"
 #include "test_support.h"
+#include "youtube/import_dir.h"
 #include "youtube_fixture.h"
 
 namespace mirolune {
@@ -170,7 +173,7 @@ TEST_F(YoutubeFixture, StartFailuresLeaveNoImportRunning) {
 TEST_F(YoutubeFixture, ChunkReadsStayInsideTheImportFolder) {
   EXPECT_EQ(read_chunk((dir_ / "tmp" / "mirolune_yt" / "a.m4a").string(), 0, 10).error(),
             "No such file or directory (os error 2)");  // before any import made the folder
-  fs::create_directories(import_folder());
+  make_import_folder();
   testing::write_file(import_folder() / "a.m4a", "0123456789");
   fs::create_directories(dir_ / "tmp" / "mirolune_yt_other");
   testing::write_file(dir_ / "tmp" / "mirolune_yt_other" / "b.m4a", "secret");
@@ -191,6 +194,61 @@ TEST_F(YoutubeFixture, ChunkReadsStayInsideTheImportFolder) {
   EXPECT_EQ(read_chunk(file, 1u << 20, 4).value(), "");
   EXPECT_EQ(call(host_, "youtube_read_chunk", Json{{"path", file}, {"offset", 0u}}).error(),
             "invalid args `len` for command `youtube_read_chunk`: command youtube_read_chunk missing required key len");
+}
+
+TEST_F(YoutubeFixture, ImportFolderIsMadePrivateAndAnyOtherIsRefused) {
+  install_fake(Json::object());
+  ASSERT_TRUE(start(kUrl, true).ok());
+  EXPECT_EQ(wait_final().name, "youtube://done");
+  EXPECT_EQ(fs::status(import_folder()).permissions(), fs::perms::owner_all);
+
+  // Folders that another account could have made first: each is refused by every command, and the start-up
+  // clean-up leaves what it does not own alone.
+  struct Case {
+    const char* label;
+    bool ours;  // the clean-up removes it
+    bool needs_root;
+    std::function<void()> make;
+  };
+  const fs::path elsewhere = dir_ / "elsewhere";
+  const Case cases[] = {
+      {"a folder others may enter", true, false,
+       [&] {
+         fs::create_directories(import_folder());
+         fs::permissions(import_folder(), fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all);
+       }},
+      {"a link to a private folder", false, false,
+       [&] {
+         fs::create_directories(elsewhere);
+         fs::permissions(elsewhere, fs::perms::owner_all);
+         fs::create_directory_symlink(elsewhere, import_folder());
+       }},
+      {"another account's folder", false, true,
+       [&] {
+         fs::create_directories(import_folder());
+         fs::permissions(import_folder(), fs::perms::owner_all);
+         testing::hand_to_ordinary_user(import_folder());
+       }},
+  };
+  const std::string refusal =
+      "refusing to use " + import_folder().string() + ": it is not a private folder of this user";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (c.needs_root && ::geteuid() != 0) continue;  // only root can give a folder away
+    std::error_code ec;
+    fs::remove_all(import_folder(), ec);
+    c.make();
+    testing::write_file((fs::is_symlink(import_folder()) ? elsewhere : import_folder()) / "a.m4a", "planted");
+    EXPECT_EQ(start(kUrl, true).error(), "failed to create download dir: " + refusal);
+    EXPECT_EQ(call(host_, "youtube_list_subtitles", Json{{"url", kUrl}}).error(), refusal);
+    EXPECT_EQ(read_chunk((import_folder() / "a.m4a").string(), 0, 10).error(), refusal);
+    clear_import_dir(dir_ / "tmp");
+    EXPECT_EQ(fs::exists(fs::symlink_status(import_folder())), !c.ours);
+    if (!c.ours)
+      EXPECT_EQ(testing::read_file((fs::is_symlink(import_folder()) ? elsewhere : import_folder()) / "a.m4a"),
+                "planted");
+  }
+  EXPECT_EQ(fake_log().size(), 1u);  // the downloader never ran for a refused folder
 }
 
 TEST(YoutubeHostctl, ImportEmitsProgressAndDoneAndTheFileReadsBackWhole) {

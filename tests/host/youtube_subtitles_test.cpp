@@ -52,7 +52,7 @@ TEST_F(YoutubeSubtitles, ListingAnswersWhatTheDownloaderWrote) {
 
 TEST_F(YoutubeSubtitles, FetchLeavesOnlyTheFetchedTrack) {
   install_fake({{"vtt", "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\nxin ch\xC3\xA0o\n"}});
-  fs::create_directories(import_folder());
+  make_import_folder();
   testing::write_file(import_folder() / "imported_sub.fr.vtt", "old");
   testing::write_file(import_folder() / "other.vtt", "old");
   testing::write_file(import_folder() / "KEEP.VTT", "capitals are not ours");
