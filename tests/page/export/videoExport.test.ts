@@ -103,17 +103,17 @@ describe("output path", () => {
   test.each([
     [
       "path_exists fails",
-      { path_exists: () => Promise.reject("disk gone") },
+      { path_exists: (): Promise<never> => Promise.reject("disk gone") },
       "/videos",
       ["failed", "output_path", null],
     ],
     [
       "the save dialog fails",
-      { "plugin:dialog|save": () => Promise.reject("no portal") },
+      { "plugin:dialog|save": (): Promise<never> => Promise.reject("no portal") },
       null,
       ["failed", "save_dialog", null],
     ],
-    ["the save dialog is dismissed", { "plugin:dialog|save": () => null }, null, ["cancelled"]],
+    ["the save dialog is dismissed", { "plugin:dialog|save": (): null => null }, null, ["cancelled"]],
   ] as const)("%s", async (_name, handlers, outputDir, report) => {
     const h = desktop((x) => x.emit("export://done"), handlers);
     useExportStore.setState({ outputDir });
@@ -209,8 +209,8 @@ describe("roads", () => {
     ],
     [
       "a fallback that fails as well",
-      {},
-      { export_start: () => Promise.reject("failed to start ffmpeg: gone") },
+      { alpha: false },
+      { export_start: (): Promise<never> => Promise.reject("failed to start ffmpeg: gone") },
       "native_legacy",
     ],
   ])("%s ends as a failure shown in the panel", async (_name, options, extra, pipeline) => {
