@@ -1,0 +1,187 @@
+// The project file in Chromium: save (a download on the web), start over, load it back with its media
+// found again in the media cache; broken files leave the project as it was.
+import { readFileSync } from "node:fs";
+import type { Browser, BrowserContext, Page } from "playwright-core";
+import { afterAll, beforeAll, beforeEach, describe, expect, test } from "vitest";
+import { baseUrl, launchChromium } from "./chromium";
+
+let browser: Browser;
+let context: BrowserContext;
+let page: Page;
+
+beforeAll(async () => {
+  browser = await launchChromium();
+});
+afterAll(async () => {
+  await browser?.close();
+});
+beforeEach(async () => {
+  await context?.close();
+  context = await browser.newContext({ acceptDownloads: true });
+  page = await context.newPage();
+  page.on("pageerror", (error) => console.error("[page]", error));
+  await page.goto(`${baseUrl()}/tests/browser/pages/project/index.html`);
+  await page.locator("header").waitFor({ timeout: 20_000 });
+});
+
+// A 16-bit mono WAV of `seconds` of a quiet tone.
+function toneWav(seconds: number, rate = 8000): Buffer {
+  const n = seconds * rate;
+  const out = Buffer.alloc(44 + n * 2);
+  out.write("RIFF", 0);
+  out.writeUInt32LE(36 + n * 2, 4);
+  out.write("WAVEfmt ", 8);
+  out.writeUInt32LE(16, 16);
+  out.writeUInt16LE(1, 20);
+  out.writeUInt16LE(1, 22);
+  out.writeUInt32LE(rate, 24);
+  out.writeUInt32LE(rate * 2, 28);
+  out.writeUInt16LE(2, 32);
+  out.writeUInt16LE(16, 34);
+  out.write("data", 36);
+  out.writeUInt32LE(n * 2, 40);
+  for (let i = 0; i < n; i++) out.writeInt16LE(Math.round(Math.sin(i / 3) * 4000), 44 + i * 2);
+  return out;
+}
+
+const lineTexts = () => page.locator("[data-line-row] span.truncate").allTextContents();
+const toastTexts = () => page.locator("[data-toast-type] p").allTextContents();
+const storeState = <T>(pick: string) =>
+  page.evaluate((p) => {
+    const s = (
+      window as unknown as { projectStore: { getState(): Record<string, unknown> } }
+    ).projectStore.getState();
+    return new Function("s", `return ${p}`)(s);
+  }, pick) as Promise<T>;
+
+async function waitForToast(text: string) {
+  await page.locator("[data-toast-type] p", { hasText: text }).first().waitFor({ timeout: 15_000 });
+}
+
+async function typeLyrics(text: string) {
+  await page.locator("textarea").fill(text);
+  await page.getByRole("button", { name: "Confirm Lyrics" }).click();
+  await page.locator("[data-line-row]").first().waitFor();
+}
+
+async function saveProject(): Promise<string> {
+  const download = page.waitForEvent("download");
+  await page.locator('[data-project="save"]').click();
+  const file = await download;
+  expect(file.suggestedFilename()).toBe("mirolune_project.json");
+  return readFileSync(await file.path(), "utf8");
+}
+
+async function loadProjectText(text: string, name = "project.json") {
+  await page
+    .locator('[data-project="file-input"]')
+    .setInputFiles({ name, mimeType: "application/json", buffer: Buffer.from(text) });
+}
+
+describe("project file", () => {
+  test("save, start a new project, load it back: the same confirmed lines and the media from the cache", async () => {
+    await page.locator('[data-tour-target="import-media"]').click();
+    await page
+      .locator('[data-media="file-input"]')
+      .setInputFiles({ name: "tone.wav", mimeType: "audio/wav", buffer: toneWav(3) });
+    await page.locator('[data-media="badge"]', { hasText: "1" }).waitFor();
+    await typeLyrics("first line here\nsecond line\n\nthird after a break");
+    await page.evaluate(() =>
+      (
+        window as unknown as { projectStore: { getState(): { updateSongMeta(m: object): void } } }
+      ).projectStore
+        .getState()
+        .updateSongMeta({ title: "Tone", composer: "Test", note: "" }),
+    );
+    const before = await lineTexts();
+    expect(before).toEqual(["first line here", "second line", "third after a break"]);
+
+    const saved = await saveProject();
+    await waitForToast("Project saved successfully!");
+    const file = JSON.parse(saved);
+    expect(file.media.tracks.map((t: { name: string; type: string }) => [t.name, t.type])).toEqual([
+      ["tone.wav", "audio"],
+    ]);
+    expect(file.songMeta).toEqual({ title: "Tone", composer: "Test", note: "" });
+
+    await page.locator('[data-harness="new-project"]').click();
+    await page.locator('[data-new-project="confirm"]').click();
+    await page.locator("textarea").waitFor();
+    expect(await page.locator("textarea").inputValue()).toBe("");
+    await page.locator('[data-media="badge"]').waitFor({ state: "detached" });
+
+    await loadProjectText(saved);
+    await waitForToast("Project loaded successfully!");
+    await page.locator("[data-line-row]").first().waitFor();
+    expect(await lineTexts()).toEqual(before);
+    await page.locator('[data-media="badge"]', { hasText: "1" }).waitFor();
+    expect(await storeState<string[]>("s.tracks.map((t) => t.name)")).toEqual(["tone.wav"]);
+    // the restored track is analysed again: its waveform arrives
+    await page.waitForFunction(
+      () =>
+        (
+          window as unknown as { projectStore: { getState(): { tracks: { waveformData: unknown }[] } } }
+        ).projectStore.getState().tracks[0]?.waveformData != null,
+      undefined,
+      { timeout: 20_000 },
+    );
+  });
+
+  test("a file naming media the cache lacks loads the rest and lists the missing names", async () => {
+    const text = JSON.stringify({
+      version: "1.3",
+      lyricsInput: "only line",
+      lines: [
+        {
+          id: "l1",
+          text: "only line",
+          syllables: [
+            { id: "s1", text: "only", startTime: 1, endTime: 1.5 },
+            { id: "s2", text: "line", startTime: 1.5, endTime: 2 },
+          ],
+          startTime: 1,
+          endTime: 2,
+          isVerseStart: false,
+        },
+      ],
+      media: {
+        tracks: [
+          { name: "never-added.mp3", type: "audio", offset: 0, duration: 10, originalOffset: 0, volume: 1 },
+        ],
+        bgImageName: null,
+      },
+    });
+    await loadProjectText(text);
+    await waitForToast("Project loaded, but some media files could not be restored. Please re-add them:");
+    expect(await page.locator("[data-toast-type]").first().textContent()).toContain("never-added.mp3");
+    expect(await lineTexts()).toEqual(["only line"]);
+  });
+
+  test.each([
+    ["a malformed file", "{ this is not json", "Could not read the JSON project file."],
+    [
+      "a file without lines",
+      JSON.stringify({ version: "1.3", lyricsInput: "x" }),
+      "The JSON file structure is invalid for MiroLune.",
+    ],
+    [
+      "a file whose lines are not line records",
+      JSON.stringify({ lines: [{ text: 5 }] }),
+      "The JSON file structure is invalid for MiroLune.",
+    ],
+  ])("%s shows its error and leaves the project as it was", async (_case, text, message) => {
+    await typeLyrics("keep this line\nand this one");
+    const before = await storeState<string>(
+      "JSON.stringify([s.lines, s.lyricsInput, s.styleConfig, s.songMeta, s.undoStack.length])",
+    );
+    await loadProjectText(text);
+    await waitForToast(message);
+    expect(await toastTexts()).toEqual([message]);
+    expect(
+      await storeState<string>(
+        "JSON.stringify([s.lines, s.lyricsInput, s.styleConfig, s.songMeta, s.undoStack.length])",
+      ),
+    ).toBe(before);
+    expect(await lineTexts()).toEqual(["keep this line", "and this one"]);
+  });
+});
