@@ -90,13 +90,14 @@ describe("useUpdaterStore", () => {
     expect(useUpdaterStore.getState()).toMatchObject({ phase: "error", progress: 0 });
   });
 
-  test.each([
+  type CheckCase = [string, boolean, () => unknown, string, string[]];
+  test.each<CheckCase>([
     ["manual, no update", true, () => null, "hidden", ["info:update.upToDate"]],
     ["automatic, no update", false, () => null, "hidden", []],
     ["manual, failed", true, () => Promise.reject("failed to fetch"), "hidden", ["error:update.checkFailed"]],
     ["automatic, failed", false, () => Promise.reject("failed to fetch"), "hidden", []],
     ["automatic, found", false, () => OFFER, "available", []],
-  ] as const)("check %s", async (_name, manual, check, phase, toasts) => {
+  ])("check %s", async (_name, manual, check, phase, toasts) => {
     fakeUpdater(check);
     await useUpdaterStore.getState().checkForUpdate(manual);
     expect(useUpdaterStore.getState().phase).toBe(phase);
