@@ -1,4 +1,4 @@
-// The editor with the project entries and the new-project dialog in a bar above it, for the project file
+// The editor with the project entries and the new-project dialog in a bar below it, for the project file
 // and media panel browser tests.
 import { useState } from "react";
 import { createRoot } from "react-dom/client";
@@ -38,4 +38,5 @@ function Harness() {
 }
 
 localStorage.setItem("mirolune-lang", "en");
+localStorage.setItem("mirolune-onboarding-tour-seen", "1");
 createRoot(document.getElementById("root") as HTMLElement).render(<Harness />);
