@@ -1,0 +1,112 @@
+// What moves with the clock, written straight to the page: the playhead, the auto-follow scroll, the
+// active block and the growing open block. Nothing here re-renders the pane.
+import { type RefObject, useEffect } from "react";
+import { useProjectStore } from "../../frame/store/projectStore";
+import { FOLLOW_JUMP_SEC, type FollowMode, followState, followStep, playheadLeft } from "./follow";
+import { findActiveBlock } from "./laneGeometry";
+
+interface LaneBlocks {
+  closed: { start: number; end: number; element: HTMLElement }[];
+  open: { start: number; element: HTMLElement }[];
+}
+
+// The lane's blocks in line and syllable order, read from the attributes the lane gives them.
+function readBlocks(lane: HTMLElement | null): LaneBlocks {
+  const blocks: LaneBlocks = { closed: [], open: [] };
+  if (!lane) return blocks;
+  for (const element of lane.querySelectorAll<HTMLElement>("[data-syl]")) {
+    if (element.dataset.openStart !== undefined) {
+      blocks.open.push({ start: Number(element.dataset.openStart), element });
+    } else if (element.dataset.start !== undefined) {
+      blocks.closed.push({ start: Number(element.dataset.start), end: Number(element.dataset.end), element });
+    }
+  }
+  return blocks;
+}
+
+export function useClockFollow(args: {
+  scrollRef: RefObject<HTMLDivElement | null>;
+  playheadRef: RefObject<HTMLDivElement | null>;
+  laneRef: RefObject<HTMLDivElement | null>;
+  zoom: number;
+  // Changes whenever the lane's blocks may have changed (lines, zoom, rows).
+  laneVersion: unknown;
+}): void {
+  const { scrollRef, playheadRef, laneRef, zoom, laneVersion } = args;
+
+  useEffect(() => {
+    // Read after the lane has rendered; laneVersion marks every change of its blocks.
+    void laneVersion;
+    const blocks = readBlocks(laneRef.current);
+    let mode: FollowMode = "locked";
+    let previous = useProjectStore.getState().currentTime;
+    let active = -1;
+
+    const geometry = () => {
+      const scroller = scrollRef.current;
+      if (!scroller) return null;
+      return {
+        scroller,
+        half: scroller.clientWidth / 2,
+        max: Math.max(0, scroller.scrollWidth - scroller.clientWidth),
+      };
+    };
+
+    const markActive = (t: number) => {
+      const found = findActiveBlock(blocks.closed, t, active);
+      if (found === active) return;
+      if (active >= 0) blocks.closed[active]?.element.removeAttribute("data-active");
+      if (found >= 0) blocks.closed[found].element.setAttribute("data-active", "");
+      active = found;
+    };
+
+    const onTime = (t: number) => {
+      const state = useProjectStore.getState();
+      const px = t * zoom;
+      const playhead = playheadRef.current;
+      if (playhead) playhead.style.left = `${px}px`;
+      markActive(t);
+      if (state.isRecording) {
+        for (const open of blocks.open)
+          open.element.style.width = `${Math.max(2, (t - open.start) * zoom)}px`;
+      }
+      if (!state.isPlaying) {
+        previous = t;
+        return;
+      }
+      const view = geometry();
+      if (!view) return;
+      const dt = t - previous;
+      previous = t;
+      if (dt < 0 || dt > FOLLOW_JUMP_SEC) mode = followState(px, view.scroller.scrollLeft, view.half);
+      const next = followStep(mode, {
+        px,
+        scroll: view.scroller.scrollLeft,
+        half: view.half,
+        max: view.max,
+        dt,
+        zoom,
+      });
+      mode = next.mode;
+      if (view.scroller.scrollLeft !== next.scroll) view.scroller.scrollLeft = next.scroll;
+      if (playhead) playhead.style.left = `${playheadLeft(mode, px, next.scroll, view.half, view.max)}px`;
+    };
+
+    const onPlaying = (isPlaying: boolean) => {
+      if (!isPlaying) return;
+      const view = geometry();
+      const t = useProjectStore.getState().currentTime;
+      previous = t;
+      if (view) mode = followState(t * zoom, view.scroller.scrollLeft, view.half);
+    };
+
+    onTime(useProjectStore.getState().currentTime);
+    const stopTime = useProjectStore.subscribe((s) => s.currentTime, onTime);
+    const stopPlaying = useProjectStore.subscribe((s) => s.isPlaying, onPlaying);
+    return () => {
+      stopTime();
+      stopPlaying();
+      if (active >= 0) blocks.closed[active]?.element.removeAttribute("data-active");
+    };
+  }, [scrollRef, playheadRef, laneRef, zoom, laneVersion]);
+}

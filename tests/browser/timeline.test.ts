@@ -1,0 +1,147 @@
+// The timeline in the web build: lyrics imported through the lyrics slot become blocks on the syllable lane;
+// dragging a block or a boundary moves only page elements until the release, which is one undo step;
+// Ctrl+wheel zooms around the playhead; Delete clears the selected lines' timing after asking.
+import type { Browser, Page } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, test } from "vitest";
+import { launchChromium } from "./chromium";
+import { chooseFile, openEditor } from "./editorPage";
+
+let browser: Browser;
+beforeAll(async () => {
+  browser = await launchChromium();
+});
+afterAll(async () => {
+  await browser?.close();
+});
+
+// Line 1: one 1.0-1.5, two 1.5-2.0, three 2.0-2.6 (touching). Line 2: four 5.0-5.4, a gap, five 6.0-6.5.
+const WORD_LRC = [
+  "[00:01.00]<00:01.00>one <00:01.50>two <00:02.00>three<00:02.60>",
+  "[00:05.00]<00:05.00>four<00:05.40> <00:06.00>five<00:06.50>",
+].join("\n");
+
+const block = (page: Page, l: number, k: number) => page.locator(`[data-syl="${l}-${k}"]`);
+const titleOf = (page: Page, l: number, k: number) => block(page, l, k).getAttribute("title");
+const styleLeft = (page: Page, selector: string) =>
+  page.locator(selector).evaluate((e) => (e as HTMLElement).style.left);
+const undoButton = (page: Page) => page.getByRole("button", { name: "Undo", exact: true });
+
+async function withWordLyrics(): Promise<Page> {
+  const page = await openEditor(browser);
+  await chooseFile(page, "[data-timeline] [data-lyrics-file-input]", "words.lrc", WORD_LRC);
+  await block(page, 1, 1).waitFor();
+  return page;
+}
+
+async function center(page: Page, selector: string) {
+  const box = await page.locator(selector).boundingBox();
+  if (!box) throw new Error(`${selector} is not shown`);
+  return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+}
+
+describe("the syllable lane", () => {
+  test("the lyrics slot's import reaches the lyrics panel, which opens confirmed", async () => {
+    const page = await withWordLyrics();
+    expect(await page.locator('[data-pane="lyrics"] [data-line-row]').allTextContents()).toEqual([
+      "1one two three0:01.0",
+      "2four five0:05.0",
+    ]);
+    expect(await page.locator("[data-lyrics-slot]").textContent()).toBe("Lyrics · 2 lines");
+    expect(await titleOf(page, 1, 0)).toBe("four (5s - 5.4s) — double-click to edit");
+    // 200 px per second: the block of 5.0-5.4 s starts at 1000 px and is 80 px wide.
+    expect(
+      await block(page, 1, 0).evaluate((e) => [
+        (e as HTMLElement).style.left,
+        (e as HTMLElement).style.width,
+      ]),
+    ).toEqual(["1000px", "80px"]);
+    await page.context().close();
+  });
+
+  test("moving a block follows the pointer within its neighbours and changes the store once, on release", async () => {
+    const page = await withWordLyrics();
+    const from = await center(page, '[data-syl="1-0"]');
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    await page.mouse.move(from.x + 60, from.y, { steps: 6 });
+    await page.mouse.move(from.x + 400, from.y, { steps: 6 });
+    // Mid-drag: the block sits at its bound (the next syllable starts at 6.0 s), the store is untouched.
+    expect(await styleLeft(page, '[data-syl="1-0"]')).toBe("1120px");
+    expect(await titleOf(page, 1, 0)).toBe("four (5s - 5.4s) — double-click to edit");
+    expect(await undoButton(page).isEnabled()).toBe(false);
+    await page.mouse.move(from.x + 60, from.y, { steps: 3 });
+    await page.mouse.up();
+    expect(await titleOf(page, 1, 0)).toBe("four (5.3s - 5.7s) — double-click to edit");
+
+    // One undo step brings it back, and there is no second one.
+    await page.keyboard.press("Control+z");
+    expect(await titleOf(page, 1, 0)).toBe("four (5s - 5.4s) — double-click to edit");
+    expect(await undoButton(page).isEnabled()).toBe(false);
+    await page.context().close();
+  });
+
+  test("a boundary drag stays 0.05 s inside both syllables and is one undo step", async () => {
+    const page = await withWordLyrics();
+    const handle = await center(page, '[data-boundary="0-0"]');
+    await page.mouse.move(handle.x, handle.y);
+    await page.mouse.down();
+    await page.mouse.move(handle.x - 300, handle.y, { steps: 8 });
+    expect(await styleLeft(page, '[data-syl="0-1"]')).toBe("210px");
+    expect(await titleOf(page, 0, 1)).toBe("two (1.5s - 2s) — double-click to edit");
+    await page.mouse.up();
+    expect(await titleOf(page, 0, 0)).toBe("one (1s - 1.05s) — double-click to edit");
+    expect(await titleOf(page, 0, 1)).toBe("two (1.05s - 2s) — double-click to edit");
+    await page.keyboard.press("Control+z");
+    expect(await titleOf(page, 0, 0)).toBe("one (1s - 1.5s) — double-click to edit");
+    expect(await titleOf(page, 0, 1)).toBe("two (1.5s - 2s) — double-click to edit");
+    await page.context().close();
+  });
+
+  test("Ctrl+A over the lane and Delete ask, then clear both lines' timing in one undo step", async () => {
+    const page = await withWordLyrics();
+    // Ctrl+A with the pointer elsewhere selects nothing here, so Delete asks nothing.
+    await page.mouse.move(700, 200);
+    await page.keyboard.press("Control+a");
+    await page.keyboard.press("Delete");
+    expect(await page.getByRole("dialog").count()).toBe(0);
+
+    const lane = await page.locator("[data-syllable-lane]").boundingBox();
+    if (!lane) throw new Error("no lane");
+    await page.mouse.move(lane.x + 100, lane.y + lane.height - 10);
+    await page.keyboard.press("Control+a");
+    await page.keyboard.press("Delete");
+    const dialog = page.getByRole("dialog");
+    await dialog.waitFor();
+    expect(await dialog.textContent()).toContain("2 line(s) will have their sync timing cleared.");
+    await dialog.getByRole("button", { name: "Delete Timing" }).click();
+    await dialog.waitFor({ state: "detached" });
+    expect(await page.locator("[data-syl]").count()).toBe(0);
+    expect(await page.locator('[data-pane="lyrics"] [data-line-row]').allTextContents()).toEqual([
+      "1one two three",
+      "2four five",
+    ]);
+
+    await page.keyboard.press("Control+z");
+    expect(await page.locator("[data-syl]").count()).toBe(5);
+    expect(await undoButton(page).isEnabled()).toBe(false);
+    await page.context().close();
+  });
+
+  test("Ctrl+wheel zooms out by 20 px per second keeping the playhead's place on screen", async () => {
+    const page = await withWordLyrics();
+    // A click on the second line seeks to 5 s and brings it into view.
+    await page.locator('[data-pane="lyrics"] [data-line-row="1"]').click();
+    await expect.poll(() => styleLeft(page, "[data-playhead]")).toBe("1000px");
+    const before = await page.locator("[data-playhead]").boundingBox();
+    const lane = await center(page, "[data-syllable-lane]");
+    await page.mouse.move(lane.x, lane.y);
+    await page.keyboard.down("Control");
+    await page.mouse.wheel(0, 100);
+    await page.keyboard.up("Control");
+    await expect.poll(() => styleLeft(page, "[data-playhead]")).toBe("900px");
+    expect(await block(page, 1, 0).evaluate((e) => (e as HTMLElement).style.width)).toBe("72px");
+    const after = await page.locator("[data-playhead]").boundingBox();
+    expect(Math.abs((after?.x ?? 0) - (before?.x ?? 0))).toBeLessThanOrEqual(1);
+    await page.context().close();
+  });
+});
