@@ -244,6 +244,7 @@ export function ScrollTrack({ lines, selection, styleConfig: style, ...rest }: S
     ),
   );
 
+  const winRef = useRef(win);
   useLayoutEffect(() => {
     const el = trackRef.current;
     const apply = (t: number) => {
@@ -251,7 +252,11 @@ export function ScrollTrack({ lines, selection, styleConfig: style, ...rest }: S
       const k = el?.offsetHeight ?? 0;
       if (el && k > 0) el.style.transform = `translateY(${(0.5 - f * p) * k}px)`;
       const next = scrollWindow(f, style.scrollVisibleLines, lines.length);
-      setWin((prev) => (prev.start === next.start && prev.end === next.end ? prev : next));
+      const prev = winRef.current;
+      if (prev.start !== next.start || prev.end !== next.end) {
+        winRef.current = next;
+        setWin(next);
+      }
     };
     apply(useProjectStore.getState().currentTime);
     return useProjectStore.subscribe(selectCurrentTime, apply);

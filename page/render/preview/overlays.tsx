@@ -1,5 +1,5 @@
 // The countdown before a verse and the intro card, over the stage; both follow the clock in small steps.
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import type { LyricsLine } from "../../editor/lyrics/types";
 import { useProjectSelector, useProjectStore } from "../../frame/store/projectStore";
 import { countdownIsOn, countdownPosition, countdownState, withAlpha } from "../countdown";
@@ -33,30 +33,35 @@ const selectCurrentTime = (s: { currentTime: number }) => s.currentTime;
 
 export function CountdownOverlay({ lines, styleConfig: style, scale: s, designHeight: H }: OverlayProps) {
   const [shown, setShown] = useState<CountdownShown>(HIDDEN);
+  // The last stored state, so that a tick that changes nothing does not even schedule an update.
+  const shownRef = useRef(shown);
 
   useEffect(() => {
+    const store = (next: CountdownShown) => {
+      shownRef.current = next;
+      setShown(next);
+    };
     if (!countdownIsOn(style)) return;
     const evaluate = (t: number) => {
+      const prev = shownRef.current;
       const state = countdownState(lines, style, t);
       if (state.secondsLeft <= 0) {
-        setShown((prev) => (prev.show ? HIDDEN : prev));
+        if (prev.show) store(HIDDEN);
         return;
       }
       const pos = countdownPosition(lines, style, t, state, H);
-      setShown((prev) =>
+      const same =
         prev.show &&
         prev.secondsLeft === state.secondsLeft &&
         Math.abs(prev.x - pos.x) <= 0.5 &&
-        Math.abs(prev.centerY - pos.centerY) <= 0.5
-          ? prev
-          : { secondsLeft: state.secondsLeft, show: true, x: pos.x, centerY: pos.centerY },
-      );
+        Math.abs(prev.centerY - pos.centerY) <= 0.5;
+      if (!same) store({ secondsLeft: state.secondsLeft, show: true, x: pos.x, centerY: pos.centerY });
     };
     evaluate(useProjectStore.getState().currentTime);
     const unsubscribe = useProjectStore.subscribe(selectCurrentTime, evaluate);
     return () => {
       unsubscribe();
-      setShown(HIDDEN);
+      if (shownRef.current.show) store(HIDDEN);
     };
   }, [lines, style, H]);
 
@@ -121,14 +126,18 @@ export function IntroCardOverlay({ lines, styleConfig: style, scale: s, designHe
   const layout = useMemo(() => layoutIntroCard(songMeta, style, H), [songMeta, style, H]);
   const window = useMemo(() => introWindow(lines, style), [lines, style]);
   const [alpha, setAlpha] = useState(0);
+  const alphaRef = useRef(alpha);
 
   useEffect(() => {
     if (!layout || !window) return;
     const evaluate = (t: number) => {
       const a = introAlpha(window, t);
-      setAlpha((prev) =>
-        Math.abs(prev - a) >= 0.01 || (a <= 0 && prev > 0) || (a >= 1 && prev < 1) ? a : prev,
-      );
+      const prev = alphaRef.current;
+      // Stored in steps of 0.01, and always when it reaches nothing or full.
+      if (Math.abs(prev - a) >= 0.01 || (a <= 0 && prev > 0) || (a >= 1 && prev < 1)) {
+        alphaRef.current = a;
+        setAlpha(a);
+      }
     };
     evaluate(useProjectStore.getState().currentTime);
     return useProjectStore.subscribe(selectCurrentTime, evaluate);

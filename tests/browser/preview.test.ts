@@ -1,0 +1,211 @@
+// The live preview in Chromium: which rows each layout mode shows, nothing but the sync overlay while
+// recording, the sweep moving without re-rendering, fullscreen on a double-click off the lyrics, and drag.
+import type { Browser, Page } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, test } from "vitest";
+import { baseUrl, launchChromium } from "./chromium";
+
+let browser: Browser;
+let page: Page;
+
+beforeAll(async () => {
+  browser = await launchChromium();
+  // A pane 640 px wide: the stage's scale is 0.5.
+  page = await browser.newPage({ viewport: { width: 900, height: 700 } });
+  await page.goto(`${baseUrl()}/tests/browser/pages/preview/index.html?w=640&h=416`);
+  await page.waitForFunction(() => (window as unknown as { harnessReady?: boolean }).harnessReady === true);
+});
+afterAll(async () => {
+  await browser?.close();
+});
+
+// Four lines of one verse, each 2 s long with 0.5 s gaps: 1-3, 3.5-5.5, 6-8, 8.5-10.5.
+async function project(style: Record<string, unknown>, t: number, extra: Record<string, unknown> = {}) {
+  await page.evaluate(
+    ({ style, t, extra }) => {
+      const h = (window as unknown as { harness: Record<string, (...a: unknown[]) => unknown> }).harness;
+      const lines = ["one", "two", "three", "four"].map((w, i) =>
+        h.line(`L${i}`, [w, "alpha", "beta"], 1 + i * 2.5, 3 + i * 2.5),
+      );
+      h.setProject(lines, { fontFamily: h.TEST_FAMILY, ...style }, t);
+      (h.store as unknown as { setState: (s: unknown) => void }).setState(extra);
+    },
+    { style, t, extra },
+  );
+  await page.waitForTimeout(50);
+}
+
+async function setTime(t: number) {
+  await page.evaluate((t) => {
+    const h = (
+      window as unknown as { harness: { store: { getState: () => { setCurrentTime: (t: number) => void } } } }
+    ).harness;
+    h.store.getState().setCurrentTime(t);
+  }, t);
+}
+
+/** The shown rows: their names and line ids, top to bottom. */
+const rows = () =>
+  page.evaluate(() =>
+    Array.from(document.querySelectorAll("[data-preview-line-id]"))
+      .map((el) => ({
+        name: el.getAttribute("data-preview-el"),
+        id: el.getAttribute("data-preview-line-id"),
+        top: el.getBoundingClientRect().top,
+        active: el.querySelector('[data-preview-el="lyric-active"]') !== null,
+      }))
+      .sort((a, b) => a.top - b.top)
+      .map(({ name, id, active }) => `${name}:${id}${active ? "" : ":idle"}`),
+  );
+
+describe("rows per layout mode", () => {
+  test.each([
+    ["one-row, a line being sung", { layoutMode: "one-row" }, 2, ["lyric-row-subtitle:L0"]],
+    ["one-row, held in the gap inside the verse", { layoutMode: "one-row" }, 3.2, ["lyric-row-subtitle:L0"]],
+    [
+      "one-row, before the song: the first line comes in",
+      { layoutMode: "one-row" },
+      0.5,
+      ["lyric-row-subtitle:L0"],
+    ],
+    ["two-rows, first pair", { layoutMode: "two-rows" }, 2, ["lyric-row-top:L0", "lyric-row-bottom:L1"]],
+    ["two-rows, second pair", { layoutMode: "two-rows" }, 7, ["lyric-row-top:L2", "lyric-row-bottom:L3"]],
+    [
+      "multi-rows: the whole verse in four slots",
+      { layoutMode: "multi-rows" },
+      2,
+      ["lyric-row-slot-0:L0", "lyric-row-slot-1:L1", "lyric-row-slot-2:L2", "lyric-row-slot-3:L3"],
+    ],
+    [
+      "scroll: a window of three around the sung line",
+      { layoutMode: "scroll", scrollVisibleLines: 3 },
+      7,
+      ["lyric-scroll-line-1:L1:idle", "lyric-scroll-line-2:L2", "lyric-scroll-line-3:L3:idle"],
+    ],
+    ["after the song nothing shows", { layoutMode: "one-row" }, 30, []],
+  ])("%s", async (_name, style, t, expected) => {
+    await project({ ...style, countdownStyle: "none", introStyle: "none" }, t);
+    expect(await rows()).toEqual(expected);
+  });
+});
+
+test("while recording no lyrics, countdown or intro card show, only the sync overlay", async () => {
+  // At 0.5 s the first line is coming in, its countdown runs and the intro card is up.
+  const shown = () =>
+    page.evaluate(() =>
+      ["lyric-layer", "countdown-numbers", "intro-card"].filter(
+        (name) => document.querySelector(`[data-preview-el="${name}"]`) !== null,
+      ),
+    );
+  await project(
+    { countdownStyle: "numbers", countdownDuration: 3, introStyle: "center", introDuration: 8 },
+    0.3,
+    {
+      songMeta: { title: "Song", composer: "", note: "" },
+      lines: [],
+    },
+  );
+  await page.evaluate(() => {
+    const h = (window as unknown as { harness: Record<string, (...a: unknown[]) => unknown> }).harness;
+    const lines = [h.line("L0", ["one", "two"], 12, 14), h.line("L1", ["three"], 14.5, 16)];
+    (h.store as unknown as { setState: (s: unknown) => void }).setState({ lines, currentTime: 10.5 });
+  });
+  await page.waitForTimeout(50);
+  // 1.5 s before the line: countdown "2"; the intro has ended; the line is coming in.
+  expect(await shown()).toEqual(["lyric-layer", "countdown-numbers"]);
+  await setTime(0.8);
+  await page.waitForTimeout(50);
+  expect(await shown()).toEqual(["lyric-layer", "intro-card"]);
+
+  await page.evaluate(() =>
+    (window as unknown as { harness: { store: { setState: (s: unknown) => void } } }).harness.store.setState({
+      isRecording: true,
+    }),
+  );
+  await page.waitForTimeout(50);
+  expect(await shown()).toEqual([]);
+  await setTime(10.5);
+  await page.waitForTimeout(50);
+  expect(await shown()).toEqual([]);
+  expect(await page.locator('[data-testid="sync-overlay"]').count()).toBe(1);
+  await page.evaluate(() =>
+    (window as unknown as { harness: { store: { setState: (s: unknown) => void } } }).harness.store.setState({
+      isRecording: false,
+      songMeta: { title: "", composer: "", note: "" },
+    }),
+  );
+});
+
+test("the sweep follows the clock by writing the overlay's clip, without a React commit", async () => {
+  await project({ layoutMode: "two-rows", sweepFeather: 4 }, 1.5);
+  // Let the first layout settle (fit, measurement, fonts ready).
+  await page.waitForTimeout(300);
+  const probe = () =>
+    page.evaluate(() => {
+      const overlay = document.querySelector<HTMLElement>(
+        '[data-preview-el="lyric-row-top"] [data-preview-el="lyric-active-overlay"]',
+      );
+      const h = (window as unknown as { harness: { commits: { count: number } } }).harness;
+      return {
+        clip: overlay?.style.clipPath ?? "",
+        mask: overlay?.style.maskImage ?? "",
+        commits: h.commits.count,
+      };
+    });
+  const before = await probe();
+  const clips = new Set<string>();
+  for (let i = 1; i <= 20; i++) {
+    await setTime(1.5 + i * 0.05);
+    const pr = await probe();
+    clips.add(pr.clip);
+  }
+  const after = await probe();
+  expect(after.commits).toBe(before.commits);
+  expect(clips.size).toBe(20);
+  expect(after.mask).toMatch(/^linear-gradient/);
+  // Fully sung: open past the ink, no mask.
+  await setTime(3);
+  const done = await probe();
+  expect(done.clip).toMatch(/^inset\(calc\(-50% - [\d.]+px\) -[\d.]+px/);
+  expect(done.mask).toBe("none");
+});
+
+test("a double-click on a lyric row keeps the window; on the background it goes fullscreen and back", async () => {
+  await project({ layoutMode: "one-row" }, 2);
+  const isFullscreen = () => page.evaluate(() => document.fullscreenElement !== null);
+  await page.locator('[data-preview-el="lyric-row-subtitle"] [data-preview-el="lyric-active"]').dblclick();
+  await page.waitForTimeout(200);
+  expect(await isFullscreen()).toBe(false);
+
+  await page.locator("[data-preview-box]").dblclick({ position: { x: 30, y: 30 } });
+  await page.waitForFunction(() => document.fullscreenElement !== null);
+  expect(await page.evaluate(() => document.fullscreenElement?.hasAttribute("data-preview-fullscreen"))).toBe(
+    true,
+  );
+  await page.locator("[data-preview-box]").dblclick({ position: { x: 30, y: 30 } });
+  await page.waitForFunction(() => document.fullscreenElement === null);
+});
+
+test("dragging the upper row of two-rows by 64 px at scale 0.5 adds 10 to its offset, past the panel's 50", async () => {
+  await project({ layoutMode: "two-rows", row1OffsetX: 45, row1OffsetY: 0 }, 2);
+  const target = page.locator('[data-preview-el="lyric-row-top"] [data-preview-el="lyric-active"]');
+  const box = await target.boundingBox();
+  if (!box) throw new Error("no upper row");
+  const x = box.x + box.width / 2;
+  const y = box.y + box.height / 2;
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  await page.mouse.move(x + 32, y, { steps: 2 });
+  expect(await page.locator('[data-preview-el="position-drag-overlay"]').count()).toBe(1);
+  await page.mouse.move(x + 64, y, { steps: 2 });
+  await page.mouse.up();
+  const style = await page.evaluate(
+    () =>
+      (
+        window as unknown as {
+          harness: { store: { getState: () => { styleConfig: Record<string, number> } } };
+        }
+      ).harness.store.getState().styleConfig,
+  );
+  expect([style.row1OffsetX, style.row1OffsetY, style.row2OffsetX]).toEqual([55, 0, 0]);
+  expect(await page.locator('[data-preview-el="position-drag-overlay"]').count()).toBe(0);
+});
