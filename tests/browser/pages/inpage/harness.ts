@@ -1,0 +1,148 @@
+// The in-page export road in Chromium: a three-second song with two timed lines, exported through the
+// export controller, and one frame of the page compositor beside the plan the host composites.
+
+import type { LyricsLine } from "../../../../page/editor/lyrics/types";
+import { spriteMetaWire, spriteUploadBody } from "../../../../page/export/controller/spriteRoad";
+import { runVideoExport } from "../../../../page/export/controller/videoExport";
+import { useExportStore } from "../../../../page/export/exportStore";
+import { createSpriteCompositor } from "../../../../page/export/inPage/spriteCompositor";
+import { buildSpritePlan } from "../../../../page/export/sprites/buildSpritePlan";
+import { useProjectStore } from "../../../../page/frame/store/projectStore";
+import { defaultStyleConfig, type StyleConfig } from "../../../../page/render/styleConfig";
+import { monoWav } from "../wav";
+
+const RATE = 22050;
+
+function line(id: string, words: [string, number, number][]): LyricsLine {
+  return {
+    id,
+    text: words.map(([w]) => w).join(" "),
+    syllables: words.map(([text, startTime, endTime], i) => ({ id: `${id}-${i}`, text, startTime, endTime })),
+    startTime: words[0][1],
+    endTime: words[words.length - 1][2],
+    isVerseStart: id === "l1",
+  };
+}
+
+export const lines: LyricsLine[] = [
+  line("l1", [
+    ["HELLO", 0.5, 1.1],
+    ["WORLD", 1.1, 1.7],
+  ]),
+  line("l2", [
+    ["SECOND", 1.8, 2.3],
+    ["LINE", 2.3, 2.8],
+  ]),
+];
+
+// Plain colours that no edge blends into each other, so a pixel's colour tells which pass drew it.
+export const style: StyleConfig = {
+  ...defaultStyleConfig,
+  fontFamily: "Arial",
+  fontSize: 60,
+  bold: true,
+  fillColor: "#ffffff",
+  activeColor: "#ff0000",
+  bgColor: "#0000ff",
+  countdownStyle: "none",
+  introStyle: "none",
+  aspectPreset: "16:9",
+  shadowOffset: 0,
+  idleShadowOffset: 0,
+};
+
+async function loadProject(): Promise<void> {
+  const store = useProjectStore.getState();
+  store.resetStyleConfig();
+  store.updateStyleConfig({ ...style });
+  const wav = monoWav(3, RATE, (i) => Math.sin((2 * Math.PI * 440 * i) / RATE) * 8000, 1);
+  await store.addTrack(wav);
+  useProjectStore.setState({ lines });
+}
+
+interface Download {
+  outcome: string | null;
+  progress: number[];
+}
+
+/** Runs the export controller as the export dialog does; `cancelAtProgress` presses cancel at that point. */
+async function runExport(cancelAtProgress: number | null): Promise<Download> {
+  await loadProject();
+  const progress: number[] = [];
+  const unsubscribe = useExportStore.subscribe((state) => {
+    const last = progress[progress.length - 1];
+    if (state.progress !== last) progress.push(state.progress);
+    if (cancelAtProgress !== null && state.progress >= cancelAtProgress && !state.isCancelled()) {
+      state.requestCancel();
+    }
+  });
+  try {
+    const outcome = await runVideoExport({ filenameBase: "two lines", resolution: "auto" }, null, (k) => k);
+    return { outcome, progress };
+  } finally {
+    unsubscribe();
+  }
+}
+
+const toBase64 = (bytes: Uint8Array) => {
+  let text = "";
+  for (let i = 0; i < bytes.length; i += 0x8000)
+    text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  return btoa(text);
+};
+
+/**
+ * The plan at the given size, and frame `frame` drawn by the page compositor on a transparent canvas;
+ * with `wholeRows` the plan's rows are rounded first, as the host places them.
+ */
+async function compositeFrame(
+  width: number,
+  height: number,
+  frame: number,
+  wholeRows: boolean,
+  italic = false,
+) {
+  const plan = await buildSpritePlan({
+    lines,
+    style: { ...style, italic },
+    duration: 3,
+    fps: 60,
+    width,
+    height,
+  });
+  if (wholeRows) {
+    for (const s of plan.sprites) s.channels.y = s.channels.y.map((y) => Math.round(y));
+  }
+  const compositor = await createSpriteCompositor(plan);
+  const canvas = document.createElement("canvas");
+  canvas.width = width;
+  canvas.height = height;
+  const ctx = canvas.getContext("2d", { willReadFrequently: true }) as CanvasRenderingContext2D;
+  compositor.drawFrame(ctx, frame);
+  compositor.dispose();
+  const rgba = new Uint8Array(ctx.getImageData(0, 0, width, height).data.buffer);
+  return {
+    rgba: toBase64(rgba),
+    boxes: plan.sprites.map((s) => ({
+      x: s.x,
+      y: s.channels.y[frame],
+      width: s.bmpWidth,
+      height: s.bmpHeight,
+      state: s.channels.state[frame],
+    })),
+    totalFrames: plan.totalFrames,
+    metas: plan.sprites.map(spriteMetaWire),
+    bodies: plan.sprites.map((s) => toBase64(spriteUploadBody(s))),
+  };
+}
+
+declare global {
+  interface Window {
+    inpage: {
+      runExport: typeof runExport;
+      compositeFrame: typeof compositeFrame;
+    };
+  }
+}
+
+window.inpage = { runExport, compositeFrame };
