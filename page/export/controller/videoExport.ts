@@ -3,8 +3,9 @@
 
 import { reportVideoExport } from "../../frame/account/telemetry";
 import { isDesktop, saveFileDialog } from "../../frame/bridge";
-import { useProjectStore } from "../../frame/store/projectStore";
+import { type ProjectState, useProjectStore } from "../../frame/store/projectStore";
 import { showToast } from "../../frame/widgets/toast";
+import { mediaEndOf } from "../../media/mediaSlice";
 import { type ExportProgressSink, useExportStore } from "../exportStore";
 import type { ExportOutcome, ExportSnapshot, VideoExportOptions } from "../exportTypes";
 import {
@@ -21,13 +22,18 @@ import { exportSpritePipeline } from "./spriteRoad";
 
 export type ExportPipeline = "native_sprite" | "native_legacy" | "web";
 
+// The store's media end, worked out from the tracks while nothing has set it yet.
+function projectDuration(s: ProjectState): number {
+  return s.duration > 0 ? s.duration : mediaEndOf(s.tracks);
+}
+
 function takeSnapshot(): ExportSnapshot {
   const s = useProjectStore.getState();
   return {
     lines: s.lines,
     tracks: s.tracks,
     styleConfig: s.styleConfig,
-    duration: s.duration,
+    duration: projectDuration(s),
     mediaUrl: s.mediaUrl,
     mediaType: s.mediaType,
     songMeta: s.songMeta,
@@ -54,7 +60,7 @@ export async function runVideoExport(
 ): Promise<string | null> {
   const project = useProjectStore.getState();
   const store = useExportStore.getState();
-  const duration = project.duration;
+  const duration = projectDuration(project);
   if (!(duration > 0) || store.isExporting) return null;
   const alpha = Boolean(options.alpha);
   const desktop = isDesktop();
