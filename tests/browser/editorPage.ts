@@ -6,7 +6,7 @@ export async function openEditor(browser: Browser): Promise<Page> {
   const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
   await context.addInitScript(() => {
     localStorage.setItem("mirolune-lang", "en");
-    localStorage.setItem("mirolune-onboarding-tour-seen", "true");
+    localStorage.setItem("mirolune-onboarding-tour-seen", "1");
   });
   const page = await context.newPage();
   await page.goto(`${webBuildUrl()}/app.html`, { waitUntil: "domcontentloaded" });
