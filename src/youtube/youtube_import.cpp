@@ -162,11 +162,12 @@ Result<void> youtube_import_start(Host& host, const std::string& url, bool audio
   if (auto valid = validate_youtube_url(url); !valid) return valid;
   YoutubeSession& session = host.youtube;
   if (session.running->exchange(true)) return fail("a YouTube import is already running");
-  session.cancelled->store(false);
   auto refuse = [&](std::string text) -> Result<void> {
     session.running->store(false);
     return fail(std::move(text));
   };
+  if (session.updating.load()) return refuse("the downloader is being updated; try again in a moment");
+  session.cancelled->store(false);
 
   auto prepared = prepared_import_dir(host);
   if (!prepared) return refuse("failed to create download dir: " + prepared.error());

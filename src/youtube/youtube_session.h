@@ -21,9 +21,11 @@ struct ChildSlot {
 struct YoutubeSession {
   std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<ChildSlot> child = std::make_shared<ChildSlot>();
-  // Set by an accepted import until its worker ends, and by a self-update while it runs: either refuses
-  // the other, so the downloader is never replaced under a running import.
+  // Set by an accepted import until its worker ends.
   std::shared_ptr<std::atomic<bool>> running = std::make_shared<std::atomic<bool>>(false);
+  // Set by a self-update while it runs. Each side sets its own flag before it reads the other's, so the
+  // two refuse each other and the downloader is never replaced under a running import.
+  std::atomic<bool> updating{false};
   // Registers, once per host, the shut-down step that stops a running downloader.
   std::once_flag shutdown_hook;
 

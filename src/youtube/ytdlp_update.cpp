@@ -2,11 +2,14 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <mutex>
 
 #include "lib/os_files.h"
@@ -121,11 +124,14 @@ Result<void> install_program(const fs::path& dir, const Bytes& program) {
   return {};
 }
 
-// Clears the running flag that a self-update holds while it works.
-struct RunningGuard {
-  std::atomic<bool>& running;
-  ~RunningGuard() { running.store(false); }
+// Clears the flag that a self-update holds while it works.
+struct UpdatingGuard {
+  std::atomic<bool>& updating;
+  ~UpdatingGuard() { updating.store(false); }
 };
+
+// How long the downloader may take to print its version before it is stopped.
+constexpr std::chrono::seconds kVersionQueryLimit{30};
 
 }  // namespace
 
@@ -214,17 +220,43 @@ Result<std::string> query_ytdlp_version(const Host& host) {
   command->args = {"--version"};
   command->out = Stdio::pipe;
   command->err = Stdio::null;
+  command->new_process_group = true;  // a downloader that hangs is stopped with whatever it started
   auto child = ChildProcess::spawn(*command);
   if (!child) return fail(cause_after_colon(child.error()));
-  std::string output = read_all((*child)->stdout_fd());
-  (*child)->wait();  // the exit code is not examined: whatever was printed is the answer
+  // Read until the output ends, but never past the limit: a hung downloader must not hold the caller.
+  const auto deadline = std::chrono::steady_clock::now() + kVersionQueryLimit;
+  std::string output;
+  int fd = (*child)->stdout_fd();
+  while (true) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLIN, 0};
+    int ready = left.count() > 0 ? ::poll(&p, 1, static_cast<int>(left.count())) : 0;
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) {
+      (*child)->terminate();
+      (*child)->wait();
+      return fail("yt-dlp did not print its version within " + std::to_string(kVersionQueryLimit.count()) + " seconds");
+    }
+    if (ready < 0 || !append_some(fd, output, 4096)) break;
+  }
+  // The exit code is not examined: whatever was printed is the answer. The output has ended, so the
+  // process is ending too; it is still given the time left.
+  if (!(*child)->wait_for(
+          std::max(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()),
+                   std::chrono::milliseconds(0)))) {
+    (*child)->terminate();
+    (*child)->wait();
+  }
   return std::string(trim_white_space(utf8_lossy(output)));
 }
 
 Result<SelfUpdateResult> youtube_self_update(Host& host) {
-  // Holding the running flag for the whole update refuses imports meanwhile, and a second update.
-  if (host.youtube.running->exchange(true)) return SelfUpdateResult{false, ""};
-  RunningGuard guard{*host.youtube.running};
+  // The update's own flag refuses imports meanwhile (with their own text) and a second update; an import
+  // that is running refuses the update. The flag is set before the import's is read (see YoutubeSession).
+  YoutubeSession& session = host.youtube;
+  if (session.running->load() || session.updating.exchange(true)) return SelfUpdateResult{false, ""};
+  UpdatingGuard guard{session.updating};
+  if (session.running->load()) return SelfUpdateResult{false, ""};
 
   auto feed = http_get(host.youtube.release_feed_url(), kFeedLimits);
   if (!feed) return std::move(feed).take_error();

@@ -239,17 +239,27 @@ TEST_F(YoutubeSelfUpdate, ImportAndUpdateRefuseEachOther) {
   ASSERT_TRUE(call(host_, "youtube_import_cancel", Json::object()).ok());
   EXPECT_EQ(wait_final().name, "youtube://cancelled");
 
-  // During an update (held at the program's download) an import is refused.
+  // During an update (held at the program's download) an import is refused with its own text, and a
+  // second update does nothing.
   std::promise<void> release_asset;
   server_.set("/dl/asset", {200, kNewProgram, release_asset.get_future().share()});
   auto running_update = std::async(std::launch::async, [this] { return update(); });
   while (server_.requested().size() < 3) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_EQ(start("https://www.youtube.com/watch?v=vid123", true).error(), "a YouTube import is already running");
+  EXPECT_EQ(start("https://www.youtube.com/watch?v=vid123", true).error(),
+            "the downloader is being updated; try again in a moment");
+  EXPECT_FALSE(host_.youtube.running->load());
+  auto second = update();
+  ASSERT_TRUE(second.ok()) << second.error();
+  EXPECT_EQ(second->json.dump(), R"({"updated":false,"version":""})");
   release_asset.set_value();
   auto finished = running_update.get();
   ASSERT_TRUE(finished.ok()) << finished.error();
   EXPECT_EQ(finished->json.dump(), R"({"updated":true,"version":"2025.02.02"})");
-  EXPECT_FALSE(host_.youtube.running->load());
+  EXPECT_FALSE(host_.youtube.updating.load());
+  // Once the update has ended, an import starts.
+  install_fake({{"version", "2025.02.02"}});
+  ASSERT_TRUE(start("https://www.youtube.com/watch?v=vid123", true).ok());
+  EXPECT_EQ(wait_final(1).name, "youtube://done");
 }
 
 TEST(YoutubeSelfUpdateHostctl, FeedAddressIsASettingOfTheTestDriverLimitedToHttpsOrLoopback) {
