@@ -89,6 +89,10 @@ export function YoutubeImportPanel({ url, onUrlChange, onImported }: YoutubeImpo
           outcome.error instanceof Error ? outcome.error.message : "",
         );
       }
+    } catch (error) {
+      // adding the downloaded file failed
+      console.error(error);
+      showToast("error", "mediaSelector.ytError", error instanceof Error ? error.message : "");
     } finally {
       setImporting(false);
       setRecovering(false);
