@@ -21,8 +21,11 @@ export function DesktopDownloadLink({ children, className, source, onNavigate }:
 
   const followed = () => {
     if (source) trackDownloadClick(source);
-    setOpen(false);
-    onNavigate?.();
+    // A link removed from the document before its click completes opens nothing: close afterwards.
+    setTimeout(() => {
+      setOpen(false);
+      onNavigate?.();
+    }, 0);
   };
 
   if (detectOs() !== "macos") {
