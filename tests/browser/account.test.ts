@@ -107,7 +107,7 @@ async function signUp(page: Page, email: string, password: string): Promise<void
 }
 
 describe("session", () => {
-  test("a first visit asks the service once and stores 0; the next start asks nothing", async () => {
+  test("a first visit asks the service once and stores 0; the next start asks nothing until a sign-in", async () => {
     const context = await newVisitor();
     const page = await context.newPage();
     const before = countRequests("GET /api/auth/get-session");
@@ -123,6 +123,12 @@ describe("session", () => {
     await accountButton(page).waitFor();
     await page.waitForTimeout(500);
     expect(countRequests("GET /api/auth/get-session")).toBe(before + 1);
+
+    // Signing in switches the quiet provider to live: the session is asked for and shown.
+    const email = newEmail();
+    await signUp(page, email, "passive-1");
+    await expect.poll(() => accountButton(page).textContent(), POLL).toBe(email[0].toUpperCase());
+    expect(await page.evaluate(() => localStorage.getItem("mirolune-had-session"))).toBe("1");
     await context.close();
   });
 
