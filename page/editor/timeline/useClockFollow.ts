@@ -60,36 +60,31 @@ export function useClockFollow(args: {
       active = found;
     };
 
+    // Reads the layout first and writes after, so that a tick never forces a second layout.
     const onTime = (t: number) => {
       const state = useProjectStore.getState();
       const px = t * zoom;
       const playhead = playheadRef.current;
-      if (playhead) playhead.style.left = `${px}px`;
+      let left = px;
+      if (state.isPlaying) {
+        const view = geometry();
+        if (view) {
+          const scroll = view.scroller.scrollLeft;
+          const dt = t - previous;
+          if (dt < 0 || dt > FOLLOW_JUMP_SEC) mode = followState(px, scroll, view.half);
+          const next = followStep(mode, { px, scroll, half: view.half, max: view.max, dt, zoom });
+          mode = next.mode;
+          if (scroll !== next.scroll) view.scroller.scrollLeft = next.scroll;
+          left = playheadLeft(mode, px, next.scroll, view.half, view.max);
+        }
+      }
+      previous = t;
+      if (playhead) playhead.style.left = `${left}px`;
       markActive(t);
       if (state.isRecording) {
         for (const open of blocks.open)
           open.element.style.width = `${Math.max(2, (t - open.start) * zoom)}px`;
       }
-      if (!state.isPlaying) {
-        previous = t;
-        return;
-      }
-      const view = geometry();
-      if (!view) return;
-      const dt = t - previous;
-      previous = t;
-      if (dt < 0 || dt > FOLLOW_JUMP_SEC) mode = followState(px, view.scroller.scrollLeft, view.half);
-      const next = followStep(mode, {
-        px,
-        scroll: view.scroller.scrollLeft,
-        half: view.half,
-        max: view.max,
-        dt,
-        zoom,
-      });
-      mode = next.mode;
-      if (view.scroller.scrollLeft !== next.scroll) view.scroller.scrollLeft = next.scroll;
-      if (playhead) playhead.style.left = `${playheadLeft(mode, px, next.scroll, view.half, view.max)}px`;
     };
 
     const onPlaying = (isPlaying: boolean) => {
