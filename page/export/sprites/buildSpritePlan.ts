@@ -42,6 +42,22 @@ import {
 const HALF_HEIGHT_EM = 2;
 const FIXED_PAD = 4;
 const ITALIC_SKEW = -italicSlope;
+// Sprites whose bitmaps are encoded at the same time: the encoder works beside the drawing.
+const RECORDS_IN_FLIGHT = 4;
+
+/** Runs the tasks with at most `limit` at a time; the answers keep the tasks' order. */
+async function inOrder<T>(tasks: (() => Promise<T>)[], limit: number): Promise<T[]> {
+  const out: T[] = new Array(tasks.length);
+  let next = 0;
+  const worker = async () => {
+    while (next < tasks.length) {
+      const i = next++;
+      out[i] = await tasks[i]();
+    }
+  };
+  await Promise.all(Array.from({ length: Math.min(limit, tasks.length) }, worker));
+  return out;
+}
 
 export interface SpritePlanInput {
   lines: readonly LyricsLine[];
@@ -217,9 +233,12 @@ export async function makeSpriteRecord(
 ): Promise<PlannedSprite | null> {
   const used = usedStates(channels.state);
   if (!used.idle && !used.swept) return null;
-  const idlePng = used.idle ? await renderSpritePng(line, style, geo, k, "idle") : null;
-  const basePng = used.swept ? await renderSpritePng(line, style, geo, k, "base") : null;
-  const activePng = used.swept ? await renderSpritePng(line, style, geo, k, "active") : null;
+  // Each pass is drawn at once; the encodings then run side by side.
+  const [idlePng, basePng, activePng] = await Promise.all([
+    used.idle ? renderSpritePng(line, style, geo, k, "idle") : null,
+    used.swept ? renderSpritePng(line, style, geo, k, "base") : null,
+    used.swept ? renderSpritePng(line, style, geo, k, "active") : null,
+  ]);
   return {
     x: Math.round(geo.boxLeft * k),
     bmpWidth: Math.ceil(geo.boxWidth * k),
@@ -392,17 +411,17 @@ export async function buildSpritePlan(input: SpritePlanInput): Promise<SpritePla
     }
   }
 
-  const sprites: PlannedSprite[] = [];
+  const records: (() => Promise<PlannedSprite | null>)[] = [];
   for (const plan of plans) {
     if (!plan) continue;
-    const main = await makeSpriteRecord(plan.geo, plan.drawn, style, k, plan.channels);
-    if (main) sprites.push(main);
-    if (plan.companion) {
-      const c = plan.companion.geo;
-      const record = await makeSpriteRecord(c.geo, c.line, c.styleConfig, k, plan.companion.channels);
-      if (record) sprites.push(record);
+    records.push(() => makeSpriteRecord(plan.geo, plan.drawn, style, k, plan.channels));
+    const companion = plan.companion;
+    if (companion) {
+      const c = companion.geo;
+      records.push(() => makeSpriteRecord(c.geo, c.line, c.styleConfig, k, companion.channels));
     }
   }
+  const sprites = (await inOrder(records, RECORDS_IN_FLIGHT)).filter((s): s is PlannedSprite => s !== null);
   sprites.push(...(await buildCountdownSprites(lines, style, frames, fps, k, H)));
   const intro = await buildIntroSprite(songMeta, lines, style, frames, fps, k, H);
   if (intro) sprites.push(intro);

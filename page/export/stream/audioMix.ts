@@ -39,6 +39,7 @@ export interface PcmSource {
 }
 
 const WAV_HEADER_BYTES = 44;
+const LITTLE_ENDIAN = new Uint8Array(new Uint16Array([1]).buffer)[0] === 1;
 
 /** RIFF/WAVE, PCM 16-bit little-endian, interleaved. */
 export function encodeWav(buffer: PcmSource): Uint8Array {
@@ -65,12 +66,23 @@ export function encodeWav(buffer: PcmSource): Uint8Array {
   text(36, "data");
   view.setUint32(40, d, true);
   const channels = Array.from({ length: c }, (_, ch) => buffer.getChannelData(ch));
-  let at = WAV_HEADER_BYTES;
-  for (let i = 0; i < n; i++) {
+  const sample = (v: number) => {
+    const x = v < -1 ? -1 : v > 1 ? 1 : v;
+    return Math.trunc(x < 0 ? x * 32768 : x * 32767);
+  };
+  if (LITTLE_ENDIAN) {
+    const samples = new Int16Array(out.buffer, WAV_HEADER_BYTES, n * c);
     for (let ch = 0; ch < c; ch++) {
-      const v = Math.min(1, Math.max(-1, channels[ch][i]));
-      view.setInt16(at, Math.trunc(v < 0 ? v * 32768 : v * 32767), true);
-      at += 2;
+      const data = channels[ch];
+      for (let i = 0, at = ch; i < n; i++, at += c) samples[at] = sample(data[i]);
+    }
+  } else {
+    let at = WAV_HEADER_BYTES;
+    for (let i = 0; i < n; i++) {
+      for (let ch = 0; ch < c; ch++) {
+        view.setInt16(at, sample(channels[ch][i]), true);
+        at += 2;
+      }
     }
   }
   return out;

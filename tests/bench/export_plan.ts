@@ -1,0 +1,114 @@
+// Plans the sprites of a 4-minute song (60 lines in two rows, feather, a countdown and an intro card) at
+// 1920 x 1080, 60 fps, and makes everything the desktop road uploads: background PNG, mixed WAV, sprites.
+import type { LyricsLine } from "../../page/editor/lyrics/types";
+import { renderBackgroundPng, spriteMetaWire, spriteUploadBody } from "../../page/export/controller/spriteRoad";
+import type { ExportSnapshot } from "../../page/export/exportTypes";
+import { buildSpritePlan } from "../../page/export/sprites/buildSpritePlan";
+import { encodeWav, mixdownTracks } from "../../page/export/stream/audioMix";
+import type { MediaTrack } from "../../page/media/types";
+import { defaultStyleConfig, type StyleConfig } from "../../page/render/styleConfig";
+
+const DURATION = 240;
+const WORDS = ["under", "the", "silver", "moon", "we", "sing", "every", "word"];
+
+function songLines(): LyricsLine[] {
+  const lines: LyricsLine[] = [];
+  for (let i = 0; i < 60; i++) {
+    const start = 8 + i * 3.8;
+    const n = 4 + (i % 4);
+    const step = 3.2 / n;
+    const syllables = Array.from({ length: n }, (_, k) => ({
+      id: `l${i}-${k}`,
+      text: WORDS[(i + k) % WORDS.length],
+      startTime: start + k * step,
+      endTime: start + (k + 1) * step - 0.02,
+    }));
+    lines.push({
+      id: `l${i}`,
+      text: syllables.map((s) => s.text).join(" "),
+      syllables,
+      startTime: start,
+      endTime: start + 3.2 - 0.02,
+      isVerseStart: i % 8 === 0,
+    });
+  }
+  return lines;
+}
+
+function wavUrl(): string {
+  const rate = 48000;
+  const n = rate * DURATION;
+  const channel = new Float32Array(n);
+  for (let i = 0; i < n; i++) channel[i] = 0.2 * Math.sin((2 * Math.PI * 440 * i) / rate);
+  const wav = encodeWav({ numberOfChannels: 2, sampleRate: rate, length: n, getChannelData: () => channel });
+  return URL.createObjectURL(new Blob([wav as Uint8Array<ArrayBuffer>], { type: "audio/wav" }));
+}
+
+const style: StyleConfig = {
+  ...defaultStyleConfig,
+  layoutMode: "two-rows",
+  sweepFeather: 4,
+  countdownStyle: "numbers",
+  countdownDuration: 3,
+  introStyle: "center",
+  introDuration: 5,
+  bgType: "color",
+};
+
+const toBase64 = (bytes: Uint8Array) => {
+  let s = "";
+  for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  return btoa(s);
+};
+
+async function run() {
+  const lines = songLines();
+  const songMeta = { title: "Silver Moon", composer: "Bench", note: "4 minutes" };
+  const t0 = performance.now();
+  const plan = await buildSpritePlan({ lines, style, duration: DURATION, fps: 60, width: 1920, height: 1080, songMeta });
+  const planMs = performance.now() - t0;
+  const track: MediaTrack = {
+    id: "t",
+    name: "song.wav",
+    url: wavUrl(),
+    type: "audio",
+    volume: 1,
+    offset: 0,
+    duration: DURATION,
+    originalOffset: 0,
+    originalDuration: DURATION,
+    waveformData: null,
+    isMuted: false,
+  };
+  const snapshot: ExportSnapshot = {
+    lines,
+    tracks: [track],
+    styleConfig: style,
+    duration: DURATION,
+    mediaUrl: track.url,
+    mediaType: "audio",
+    songMeta,
+  };
+  const t1 = performance.now();
+  const bg = await renderBackgroundPng(snapshot, 1920, 1080);
+  const mix = await mixdownTracks([track], DURATION);
+  const wav = mix ? encodeWav(mix) : new Uint8Array(0);
+  const bodies = plan.sprites.map(spriteUploadBody);
+  const prepareMs = performance.now() - t1;
+  return {
+    planMs,
+    prepareMs,
+    totalFrames: plan.totalFrames,
+    sprites: plan.sprites.map(spriteMetaWire),
+    bodies: bodies.map(toBase64),
+    bg: toBase64(bg),
+    wav: toBase64(wav),
+  };
+}
+
+declare global {
+  interface Window {
+    runExportPlan: typeof run;
+  }
+}
+window.runExportPlan = run;
