@@ -16,9 +16,9 @@
 namespace mirolune {
 
 Result<std::filesystem::path> ffmpeg_path(const Host& host) {
-  const auto& dir = host.folders().exe_dir;
-  if (dir.empty()) return fail("executable has no parent directory");
-  return dir / ("ffmpeg" + std::string(platform::kExeSuffix));
+  auto dir = host.folders().executable_folder();
+  if (!dir) return std::move(dir).take_error();
+  return *dir / ("ffmpeg" + std::string(platform::kExeSuffix));
 }
 
 std::string format_ffmpeg_wait_error(std::string_view cause) { return "ffmpeg wait failed: " + std::string(cause); }

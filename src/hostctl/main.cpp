@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
       folders.temp = value;
     } else if (arg == "--exe-dir" && (value = next())) {
       folders.exe_dir = value;
+      folders.exe_dir_error.clear();
     } else if (arg == "--wait-seconds" && (value = next())) {
       char* end = nullptr;
       long n = std::strtol(value, &end, 10);

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "config/app_config.h"
+#include "lib/os_files.h"
 #include "platform/platform.h"
 #include "youtube/import_dir.h"
 
@@ -12,7 +13,16 @@ HostFolders HostFolders::from_system() {
   auto roaming = platform::roaming_app_data_dir();
   std::optional<std::filesystem::path> app_data;
   if (roaming) app_data = *roaming / std::string(config::kIdentifier);
-  return HostFolders{app_data, platform::system_temp_dir(), platform::executable_dir()};
+  std::error_code ec;
+  auto exe_dir = platform::executable_dir(ec);
+  return HostFolders{app_data, platform::system_temp_dir(), exe_dir.value_or(std::filesystem::path()),
+                     exe_dir ? std::string() : os_error_text(ec)};
+}
+
+Result<std::filesystem::path> HostFolders::executable_folder() const {
+  if (!exe_dir_error.empty()) return fail(exe_dir_error);
+  if (exe_dir.empty()) return fail("executable has no parent directory");
+  return exe_dir;
 }
 
 Host::Host(HostFolders folders, EventSink& events) : folders_(std::move(folders)), events_(events) {}

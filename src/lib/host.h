@@ -20,7 +20,11 @@ struct HostFolders {
   std::optional<std::filesystem::path> app_data;
   std::filesystem::path temp;     // the system temporary folder
   std::filesystem::path exe_dir;  // where "ffmpeg" and "yt-dlp" are looked for
+  // The system's description of why the executable's path could not be read; empty when exe_dir holds it.
+  std::string exe_dir_error;
 
+  // The folder of the executable, or the reason it is unknown: never the current folder instead.
+  Result<std::filesystem::path> executable_folder() const;
   // The folders of the running process.
   static HostFolders from_system();
 };

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <system_error>
 
 namespace mirolune::platform {
 
@@ -23,8 +24,8 @@ std::optional<std::filesystem::path> roaming_app_data_dir();
 // The system temporary folder.
 std::filesystem::path system_temp_dir();
 
-// The folder of the running executable.
-std::filesystem::path executable_dir();
+// The folder of the running executable; nullopt with the cause in `error` when its path cannot be read.
+std::optional<std::filesystem::path> executable_dir(std::error_code& error);
 
 // The machine's available parallelism; 0 when it cannot be read.
 unsigned available_parallelism();

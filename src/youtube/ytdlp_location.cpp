@@ -23,9 +23,9 @@ Result<fs::path> ytdlp_path(const Host& host) {
     (void)fs::status(updated, ec);
     if (!ec && fs::exists(updated, ec)) return updated;
   }
-  const fs::path& exe_dir = host.folders().exe_dir;
-  if (exe_dir.empty()) return fail("executable has no parent directory");
-  return exe_dir / ytdlp_program_name();
+  auto exe_dir = host.folders().executable_folder();
+  if (!exe_dir) return std::move(exe_dir).take_error();
+  return *exe_dir / ytdlp_program_name();
 }
 
 Result<SpawnOptions> ytdlp_command(const Host& host) {

@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 
+#include "export/encoder_util.h"
 #include "test_support.h"
+#include "youtube/ytdlp_location.h"
 
 namespace mirolune {
 namespace {
@@ -73,6 +75,37 @@ TEST(Host, ApplicationDataFolderFollowsTheXdgRules) {
     EXPECT_EQ(HostFolders::from_system().app_data, c.expected);
   }
   for (auto& s : saved) s.value ? ::setenv(s.name, s.value->c_str(), 1) : ::unsetenv(s.name);
+}
+
+TEST(Host, UnknownExecutableFolderIsReportedNeverTheCurrentFolder) {
+  // Every program beside the executable is refused with the cause; nothing runs from the working folder.
+  TempDir dir;
+  RecordingEvents events;
+  struct Case {
+    const char* label;
+    HostFolders folders;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"unreadable",
+       {dir / "data", dir.path(), {}, "No such file or directory (os error 2)"},
+       "No such file or directory (os error 2)"},
+      {"no parent folder", {dir / "data", dir.path(), {}, ""}, "executable has no parent directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Host host(c.folders, events);
+    EXPECT_EQ(ffmpeg_path(host).error(), c.expected);
+    EXPECT_EQ(ytdlp_path(host).error(), c.expected);
+    EXPECT_EQ(testing::call(host, "youtube_get_version", Json::object()).error(), c.expected);
+    EXPECT_EQ(testing::call(host, "export_start",
+                            Json{{"width", 2}, {"height", 2}, {"fps", 1}, {"outputPath", (dir / "a.mp4").string()}})
+                  .error(),
+              c.expected);
+    EXPECT_EQ(
+        testing::call(host, "youtube_import_start", Json{{"url", "https://youtu.be/x"}, {"audioOnly", true}}).error(),
+        c.expected);
+  }
 }
 
 TEST(Host, ManagedStatesStartEmpty) {

@@ -25,10 +25,10 @@ fs::path system_temp_dir() {
   return ec ? fs::path("/tmp") : p;
 }
 
-fs::path executable_dir() {
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? fs::current_path() : exe.parent_path();
+std::optional<fs::path> executable_dir(std::error_code& error) {
+  fs::path exe = fs::read_symlink("/proc/self/exe", error);
+  if (error) return std::nullopt;
+  return exe.parent_path();
 }
 
 unsigned available_parallelism() {
