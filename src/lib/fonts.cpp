@@ -98,7 +98,8 @@ Result<Bytes> read_whole_file(const fs::path& path, std::optional<std::uint64_t>
 // Writes the bytes under a temporary name in `dir` and renames it to `name`, so a failed write never
 // damages a good copy already stored under that name.
 Result<void> write_replacing(const fs::path& dir, const std::string& name, std::span<const std::uint8_t> data) {
-  std::string tmp = (dir / ("." + name + ".importing-XXXXXX")).string();
+  // The temporary name does not grow with `name`: any name the folder accepts can be stored.
+  std::string tmp = (dir / ".importing-XXXXXX").string();
   int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) return fail(os_error_text(errno));
   if (int err = write_all_bytes(fd, data); err != 0) return abandon_temporary(fd, tmp.c_str(), err);

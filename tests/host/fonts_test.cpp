@@ -157,6 +157,18 @@ TEST_F(FontStore, ImportRefusesWhatIsNotAFontFile) {
   EXPECT_EQ(list(), Json::array());
 }
 
+TEST_F(FontStore, LongNamesAreStoredUpToWhatTheFolderAccepts) {
+  // 230 bytes of name: the side file's name is 248 bytes, near the system's limit of 255.
+  const std::string name(230, 'N');
+  Json font = import(source(name + ".ttf", "long"));
+  EXPECT_EQ(
+      font["id"],
+      name + "-" + font_hash_hex(font_hash(std::span(reinterpret_cast<const std::uint8_t*>("long"), 4))) + ".ttf");
+  EXPECT_EQ(testing::read_file(fonts() / (font["id"].get<std::string>() + ".name")), name);
+  EXPECT_EQ(list(), Json::array({font}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(fonts()), fs::directory_iterator()), 2);
+}
+
 TEST_F(FontStore, FailedReimportKeepsTheGoodCopy) {
   const std::string bytes(4096, 'f');
   const fs::path keep = source("Keep.ttf", bytes);
