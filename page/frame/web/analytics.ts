@@ -31,7 +31,11 @@ export function loadAnalytics(): void {
   gtag("set", "app_platform", appPlatform());
 }
 
+let lastPath: string | undefined;
+
+/** One page view per change of path or query: the same path twice in a row (a layout mounted again) is one. */
 export function trackPageView(path: string): void {
-  if (!loaded) return;
+  if (!loaded || path === lastPath) return;
+  lastPath = path;
   gtag("event", "page_view", { page_path: path, app_platform: appPlatform() });
 }
