@@ -1,0 +1,240 @@
+// YouTube import in the real desktop program under Xvfb, against a fake downloader placed in the
+// application data folder's "ytdlp": an address imported from the header panel shows its progress, becomes
+// a track with a waveform, and its subtitles become the lyrics; a cancelled import shows no toast.
+import { execFileSync } from "node:child_process";
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { type DesktopApp, startApp } from "./app";
+
+const VIDEO_URL = "https://www.youtube.com/watch?v=vid00000001";
+const LYRIC_ROWS = ["Twinkle twinkle little star", "How I wonder what you are"];
+const VTT = `WEBVTT\nKind: captions\nLanguage: en\n\n00:00:00.500 --> 00:00:01.500\n${LYRIC_ROWS[0]}\n\n00:00:01.500 --> 00:00:02.800\n${LYRIC_ROWS[1]}\n`;
+const SUB_LIST = `${JSON.stringify({ en: [{ ext: "vtt", name: "English", url: "https://www.youtube.com/api/timedtext?v=vid00000001&lang=en&fmt=vtt" }] })}|||${JSON.stringify(
+  {
+    en: [
+      {
+        ext: "vtt",
+        name: "English",
+        url: "https://www.youtube.com/api/timedtext?v=vid00000001&lang=en&kind=asr",
+      },
+    ],
+    ja: [
+      {
+        ext: "vtt",
+        name: "Japanese",
+        url: "https://www.youtube.com/api/timedtext?v=vid00000001&lang=en&kind=asr&tlang=ja",
+      },
+    ],
+  },
+)}`;
+
+let app: DesktopApp;
+let home: string;
+let fakeDir: string;
+
+function control(fields: Record<string, unknown>) {
+  writeFileSync(
+    join(fakeDir, "fake-control.json"),
+    JSON.stringify({
+      media: join(home, "sample.mp4"),
+      title: "My Song: Live",
+      subList: SUB_LIST,
+      vtt: VTT,
+      ...fields,
+    }),
+  );
+}
+
+const fakeRuns = (): string[][] =>
+  existsSync(join(fakeDir, "fake-log.jsonl"))
+    ? readFileSync(join(fakeDir, "fake-log.jsonl"), "utf8")
+        .split("\n")
+        .filter(Boolean)
+        .map((l) => JSON.parse(l))
+    : [];
+
+beforeAll(async () => {
+  home = mkdtempSync(join(tmpdir(), "mirolune-desktop-"));
+  // A small real video the page can play and decode (VP9 and Opus in MP4).
+  execFileSync("ffmpeg", [
+    ...["-hide_banner", "-loglevel", "error", "-y"],
+    ...[
+      "-f",
+      "lavfi",
+      "-i",
+      "testsrc=size=160x120:rate=10",
+      "-f",
+      "lavfi",
+      "-i",
+      "sine=frequency=440:sample_rate=48000",
+    ],
+    ...[
+      "-t",
+      "3",
+      "-c:v",
+      "libvpx-vp9",
+      "-deadline",
+      "realtime",
+      "-b:v",
+      "100k",
+      "-c:a",
+      "libopus",
+      "-b:a",
+      "32k",
+    ],
+    join(home, "sample.mp4"),
+  ]);
+  fakeDir = join(home, "data", "com.mirolune.app", "ytdlp");
+  mkdirSync(fakeDir, { recursive: true });
+  copyFileSync("tests/desktop/fixtures/fake-yt-dlp", join(fakeDir, "yt-dlp"));
+  execFileSync("chmod", ["755", join(fakeDir, "yt-dlp")]);
+  control({ steps: [10, 35, 60, 85, 100], stepDelay: 0.5 });
+  app = await startApp(home);
+  const { browser } = app;
+  await browser.waitUntil(async () => (await browser.execute(() => document.readyState)) === "complete", {
+    timeout: 20_000,
+  });
+  // A returning user: language chosen, tour seen, the downloader checked today.
+  await browser.execute(() => {
+    localStorage.setItem("mirolune-lang", "en");
+    localStorage.setItem("mirolune-onboarding-tour-seen", "1");
+    localStorage.setItem("mirolune.ytdlpUpdateCheckedAt", String(Date.now()));
+  });
+  await browser.refresh();
+  await browser.$('[data-tour-target="import-media"]').waitForExist({ timeout: 20_000 });
+});
+
+afterAll(async () => {
+  await app?.close();
+});
+
+const toastTexts = () =>
+  app.browser.execute(() =>
+    [...document.querySelectorAll("[data-toast-type]")].map((t) => t.textContent ?? ""),
+  );
+
+async function waitForToast(text: string, timeout = 30_000) {
+  await app.browser.waitUntil(async () => (await toastTexts()).some((t) => t.includes(text)), {
+    timeout,
+    timeoutMsg: `no toast "${text}"; toasts: ${JSON.stringify(await toastTexts())}`,
+  });
+}
+
+// The percentages shown while an import runs, sampled until the import button comes back.
+async function watchProgress(): Promise<string[]> {
+  const seen: string[] = [];
+  const { browser } = app;
+  await browser.waitUntil(
+    async () => {
+      const state = await browser.execute(() => ({
+        percent: document.querySelector('[data-youtube="percent"]')?.textContent ?? null,
+        done: document.querySelector('[data-youtube="import"]') !== null,
+      }));
+      if (state.percent !== null && seen.at(-1) !== state.percent) seen.push(state.percent);
+      return state.done && seen.length > 0;
+    },
+    { timeout: 60_000, interval: 50 },
+  );
+  return seen;
+}
+
+describe("YouTube import from the header panel", () => {
+  it("imports an address with progress, adds the track with its waveform, then turns its subtitles into lyrics", async () => {
+    const { browser } = app;
+    await browser.$('[data-tour-target="import-media"]').click();
+    const field = browser.$('[data-youtube="url"]');
+    await field.waitForDisplayed();
+    await field.setValue(`  ${VIDEO_URL}  `);
+    await browser.$('[data-youtube="import"]').click();
+    const shown = await watchProgress();
+    await waitForToast("YouTube import complete");
+
+    const percents = shown.map((p) => Number.parseInt(p, 10));
+    console.log(`progress shown: ${shown.join(" ")}`);
+    expect(percents.length).toBeGreaterThan(3);
+    expect(percents).toEqual([...percents].sort((a, b) => a - b));
+    // host events raise the bar to at most 95 until the file has been read; 100 only at the very end
+    expect(Math.max(...percents.filter((p) => p !== 100))).toBe(95);
+    expect(percents.slice(0, -1)).not.toContain(100);
+    expect(percents.some((p) => p >= 60 && p < 95)).toBe(true);
+    const importRun = fakeRuns().find(
+      (args) => args.includes("--print-to-file") && !args.includes("--skip-download"),
+    );
+    expect(importRun?.at(-1)).toBe(VIDEO_URL);
+    expect(await field.getValue()).toBe("");
+    expect((await toastTexts()).find((t) => t.includes("YouTube import complete"))).toContain(
+      "My Song_ Live.mp4",
+    );
+
+    // the track, its badge and its waveform
+    await browser.$('[data-media="badge"]').waitForExist({ timeout: 10_000 });
+    expect(await browser.$('[data-media="badge"]').getText()).toBe("1");
+    await browser.$('[data-track-lane="video"]').waitForExist({ timeout: 10_000 });
+    await browser.waitUntil(
+      () =>
+        browser.execute(() => {
+          const canvas = document.querySelector(
+            '[data-track-lane="video"] canvas[data-waveform]',
+          ) as HTMLCanvasElement | null;
+          if (!canvas || canvas.width === 0 || canvas.height === 0) return false;
+          const pixels = canvas.getContext("2d")?.getImageData(0, 0, canvas.width, canvas.height).data ?? [];
+          let painted = 0;
+          for (let i = 3; i < pixels.length; i += 4) if (pixels[i] > 0) painted += 1;
+          return painted > 50;
+        }),
+      { timeout: 30_000, timeoutMsg: "the imported track's waveform was never drawn" },
+    );
+
+    // the subtitles of the imported video were listed on their own; the translation-only track is not offered
+    const tracks = browser.$('[data-subtitles="tracks"]');
+    await tracks.waitForExist({ timeout: 20_000 });
+    const options = await browser.execute(() =>
+      [...(document.querySelector('[data-subtitles="tracks"]') as HTMLSelectElement).options].map(
+        (o) => o.textContent,
+      ),
+    );
+    expect(options).toEqual(["English (manual)"]);
+    await browser.$('[data-subtitles="import"]').click();
+    await waitForToast("Lyrics imported from subtitles");
+    const fetchRun = fakeRuns().find((args) => args.includes("--sub-langs"));
+    expect([fetchRun?.includes("--write-subs"), fetchRun?.at(-1)]).toEqual([true, VIDEO_URL]);
+    await browser.waitUntil(
+      () =>
+        browser.execute((rows: string[]) => {
+          const pane = document.querySelector('[data-pane="lyrics"]') as HTMLElement | null;
+          const text = `${pane?.textContent ?? ""}\n${(pane?.querySelector("textarea") as HTMLTextAreaElement | null)?.value ?? ""}`;
+          return rows.every((row) => text.includes(row));
+        }, LYRIC_ROWS),
+      { timeout: 10_000, timeoutMsg: "the subtitle text never reached the lyrics panel" },
+    );
+    expect(await browser.$('[data-subtitles="tracks"]').isExisting()).toBe(false);
+  });
+
+  it("a cancelled import returns to the import button with no toast and no downloader update", async () => {
+    const { browser } = app;
+    control({ hang: true });
+    const runsBefore = fakeRuns().length;
+    await browser.execute(() => {
+      for (const close of document.querySelectorAll("[data-toast-type] button"))
+        (close as HTMLElement).click();
+    });
+    if (!(await browser.$('[data-youtube="url"]').isDisplayed()))
+      await browser.$('[data-tour-target="import-media"]').click();
+    await browser.$('[data-youtube="url"]').setValue(VIDEO_URL);
+    await browser.$('[data-youtube="import"]').click();
+    await browser.$('[data-youtube="cancel"]').waitForExist({ timeout: 10_000 });
+    await browser.waitUntil(async () => fakeRuns().length > runsBefore, { timeout: 10_000 });
+    await browser.$('[data-youtube="cancel"]').click();
+    await browser.$('[data-youtube="import"]').waitForExist({ timeout: 15_000 });
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    expect(await toastTexts()).toEqual([]);
+    expect(
+      fakeRuns()
+        .slice(runsBefore)
+        .filter((args) => args.includes("--version")),
+    ).toEqual([]);
+    expect(await browser.$('[data-youtube="url"]').getValue()).toBe(VIDEO_URL);
+  });
+});
