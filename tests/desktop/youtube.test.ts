@@ -86,6 +86,11 @@ beforeAll(async () => {
     ],
     join(home, "sample.mp4"),
   ]);
+  execFileSync("ffmpeg", [
+    ...["-hide_banner", "-loglevel", "error", "-y"],
+    ...["-f", "lavfi", "-i", "sine=frequency=330:sample_rate=22050", "-t", "2"],
+    join(home, "tone.wav"),
+  ]);
   fakeDir = join(home, "data", "com.mirolune.app", "ytdlp");
   mkdirSync(fakeDir, { recursive: true });
   copyFileSync("tests/desktop/fixtures/fake-yt-dlp", join(fakeDir, "yt-dlp"));
@@ -140,10 +145,19 @@ async function watchProgress(): Promise<string[]> {
   return seen;
 }
 
-describe("YouTube import from the header panel", () => {
-  it("imports an address with progress, adds the track with its waveform, then turns its subtitles into lyrics", async () => {
+describe("media import from the header panel", () => {
+  it("a file picked in the panel becomes an audio track", async () => {
     const { browser } = app;
     await browser.$('[data-tour-target="import-media"]').click();
+    await browser.$('[data-media="drop-zone"]').waitForDisplayed();
+    await browser.$('[data-media="file-input"]').addValue(join(home, "tone.wav"));
+    await browser.$('[data-media="badge"]').waitForExist({ timeout: 15_000 });
+    expect(await browser.$('[data-media="badge"]').getText()).toBe("1");
+    await browser.$('[data-track-lane="audio"]').waitForExist({ timeout: 10_000 });
+  });
+
+  it("imports an address with progress, adds the track with its waveform, then turns its subtitles into lyrics", async () => {
+    const { browser } = app;
     const field = browser.$('[data-youtube="url"]');
     await field.waitForDisplayed();
     await field.setValue(`  ${VIDEO_URL}  `);
@@ -170,7 +184,7 @@ describe("YouTube import from the header panel", () => {
 
     // the track, its badge and its waveform
     await browser.$('[data-media="badge"]').waitForExist({ timeout: 10_000 });
-    expect(await browser.$('[data-media="badge"]').getText()).toBe("1");
+    await browser.waitUntil(async () => (await browser.$('[data-media="badge"]').getText()) === "2");
     await browser.$('[data-track-lane="video"]').waitForExist({ timeout: 10_000 });
     await browser.waitUntil(
       () =>
