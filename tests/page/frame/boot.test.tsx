@@ -4,6 +4,7 @@ import { expect, test } from "vitest";
 import { RootLayout, routeRows } from "../../../page/frame/boot/routes";
 import { LanguageProvider } from "../../../page/frame/i18n/LanguageProvider";
 import { InfoButton } from "../../../page/frame/widgets/Tooltip";
+import { AccountProviders } from "./account/harness";
 
 function showsEditor(path: string, desktop: boolean): boolean {
   const router = createMemoryRouter([{ element: <RootLayout />, children: routeRows(desktop) }], {
@@ -11,7 +12,9 @@ function showsEditor(path: string, desktop: boolean): boolean {
   });
   const view = render(
     <LanguageProvider>
-      <RouterProvider router={router} />
+      <AccountProviders>
+        <RouterProvider router={router} />
+      </AccountProviders>
     </LanguageProvider>,
   );
   const shown = view.container.querySelector("header") !== null;

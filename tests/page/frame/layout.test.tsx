@@ -5,6 +5,7 @@ import { EditorPage } from "../../../page/frame/layout/EditorPage";
 import { LEFT_PANE, readPaneSize, TIMELINE_PANE, writePaneSize } from "../../../page/frame/layout/paneSizes";
 import { siteHomePath } from "../../../page/frame/layout/siteLanguages";
 import { useProjectStore } from "../../../page/frame/store/projectStore";
+import { AccountProviders } from "./account/harness";
 
 describe("stored pane sizes", () => {
   test.each([
@@ -35,7 +36,9 @@ describe("editor panes", () => {
   function mount() {
     const view = render(
       <LanguageProvider>
-        <EditorPage />
+        <AccountProviders>
+          <EditorPage />
+        </AccountProviders>
       </LanguageProvider>,
     );
     const pane = (name: string) => view.container.querySelector(`[data-pane="${name}"]`) as HTMLElement;
