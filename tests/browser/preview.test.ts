@@ -3,6 +3,7 @@
 import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { baseUrl, launchChromium } from "./chromium";
+import { openPreviewHarness } from "./pages/preview/open";
 
 let browser: Browser;
 let page: Page;
@@ -11,8 +12,7 @@ beforeAll(async () => {
   browser = await launchChromium();
   // A pane 640 px wide: the stage's scale is 0.5.
   page = await browser.newPage({ viewport: { width: 900, height: 700 } });
-  await page.goto(`${baseUrl()}/tests/browser/pages/preview/index.html?w=640&h=416`);
-  await page.waitForFunction(() => (window as unknown as { harnessReady?: boolean }).harnessReady === true);
+  await openPreviewHarness(page, `${baseUrl()}/tests/browser/pages/preview/index.html?w=640&h=416`);
 });
 afterAll(async () => {
   await browser?.close();

@@ -72,7 +72,7 @@ export function ExitWrapper({ endTime, exitEffect, exitDuration: d, scale: s, ch
     };
   }, [endTime, exitEffect, d, s]);
   return (
-    <div ref={ref} data-preview-el="lyric-exit-wrapper" style={{ display: "inline-block", flex: "none" }}>
+    <div ref={ref} data-preview-el="lyric-exit-wrapper" style={{ display: "flex", flex: "none" }}>
       {children}
     </div>
   );

@@ -25,14 +25,13 @@ import {
 } from "../layout";
 import { capStrokeWidth, rubyStrokeWidth, shadowPadding, shadowVector } from "../linePasses";
 import { featherPx, type StyleConfig } from "../styleConfig";
-import { useFitFontPx, useInkOverflow, useStrokeFilters, useSweepClip } from "./lineHooks";
+import { type ShadowSpec, useFitFontPx, useInkOverflow, useStrokeFilters, useSweepClip } from "./lineHooks";
 import { CLIP_NOTHING, scaleSegments } from "./previewRules";
 
 export interface StrokeSpec {
   color: string;
   filterId: string;
   rubyFilterId: string;
-  textShadow?: string;
 }
 
 /** The common styling of a line element at a size of `px` CSS pixels. */
@@ -50,17 +49,17 @@ export function lineTextStyle(style: StyleConfig, px: number): CSSProperties {
   };
 }
 
-/** The text-shadow of an outline copy; none without a visible shadow. */
-export function shadowCss(
+/** A layer's shadow in CSS pixels; none without a visible shadow (blur and offset both 0). */
+export function shadowSpec(
   color: string,
   blur: number,
   direction: number,
   offset: number,
   s: number,
-): string | undefined {
+): ShadowSpec | undefined {
   if (!(blur > 0 || offset > 0)) return undefined;
   const { dx, dy } = shadowVector(direction, offset);
-  return `${dx * s}px ${dy * s}px ${blur * s}px ${color}`;
+  return { dx: dx * s, dy: dy * s, blur: blur * s, color };
 }
 
 const copyStyle: CSSProperties = { position: "absolute", inset: 0, pointerEvents: "none" };
@@ -128,8 +127,6 @@ export interface SweepLayersProps {
   activeFilterDefs: ReactNode;
   idleStroke: StrokeSpec;
   activeStroke: StrokeSpec;
-  idleShadowStyle?: string;
-  activeShadowStyle?: string;
   renderWords: (capture: boolean, stroke?: StrokeSpec) => ReactNode;
 }
 
@@ -143,8 +140,6 @@ export function SweepLayers({
   activeFilterDefs,
   idleStroke,
   activeStroke,
-  idleShadowStyle,
-  activeShadowStyle,
   renderWords,
 }: SweepLayersProps) {
   return (
@@ -152,11 +147,7 @@ export function SweepLayers({
       <div data-preview-el="lyric-active-base" style={{ position: "relative" }}>
         {idleStrokeWidth > 0 && idleFilterDefs}
         {idleStrokeWidth > 0 && (
-          <div
-            data-preview-el="lyric-active-base-stroke"
-            aria-hidden="true"
-            style={{ ...copyStyle, textShadow: idleShadowStyle }}
-          >
+          <div data-preview-el="lyric-active-base-stroke" aria-hidden="true" style={copyStyle}>
             {renderWords(false, idleStroke)}
           </div>
         )}
@@ -172,10 +163,7 @@ export function SweepLayers({
       >
         {activeStrokeWidth > 0 && activeFilterDefs}
         {activeStrokeWidth > 0 && (
-          <div
-            data-preview-el="lyric-active-overlay-stroke"
-            style={{ ...copyStyle, textShadow: activeShadowStyle }}
-          >
+          <div data-preview-el="lyric-active-overlay-stroke" style={copyStyle}>
             {renderWords(false, activeStroke)}
           </div>
         )}
@@ -201,7 +189,7 @@ function outlineWidths(style: StyleConfig, s: number, px: number): { active: num
 }
 
 function idleShadow(style: StyleConfig, s: number) {
-  return shadowCss(
+  return shadowSpec(
     style.idleShadowColor,
     style.idleShadowBlur,
     style.idleShadowDirection,
@@ -211,7 +199,7 @@ function idleShadow(style: StyleConfig, s: number) {
 }
 
 function activeShadow(style: StyleConfig, s: number) {
-  return shadowCss(style.shadowColor, style.shadowBlur, style.shadowDirection, style.shadowOffset, s);
+  return shadowSpec(style.shadowColor, style.shadowBlur, style.shadowDirection, style.shadowOffset, s);
 }
 
 export interface ActiveLyricLineProps {
@@ -266,8 +254,12 @@ export function ActiveLyricLine({
     true,
   );
   const widths = outlineWidths(style, s, px);
-  const activeF = useStrokeFilters(widths.active / 2, rubyStrokeWidth(widths.active, px) / 2);
-  const idleF = useStrokeFilters(widths.idle / 2, rubyStrokeWidth(widths.idle, px) / 2);
+  const activeF = useStrokeFilters(
+    widths.active / 2,
+    rubyStrokeWidth(widths.active, px) / 2,
+    activeShadow(style, s),
+  );
+  const idleF = useStrokeFilters(widths.idle / 2, rubyStrokeWidth(widths.idle, px) / 2, idleShadow(style, s));
   const n = line.syllables.length;
   const ink = useInkOverflow(
     line.syllables[0]?.text ?? "",
@@ -322,8 +314,6 @@ export function ActiveLyricLine({
           filterId: activeF.baseFilterId,
           rubyFilterId: activeF.rubyFilterId,
         }}
-        idleShadowStyle={idleShadow(style, s)}
-        activeShadowStyle={activeShadow(style, s)}
         renderWords={renderWords}
       />
     </div>
@@ -350,18 +340,14 @@ function IdleLyricLine({
     false,
   );
   const widths = outlineWidths(style, s, px);
-  const idleF = useStrokeFilters(widths.idle / 2, rubyStrokeWidth(widths.idle, px) / 2);
+  const idleF = useStrokeFilters(widths.idle / 2, rubyStrokeWidth(widths.idle, px) / 2, idleShadow(style, s));
   const renderWords = useSyllableRenderer(line, style.uppercase, unused);
   return (
     <div ref={elRef} data-preview-el="lyric-idle" style={{ ...lineTextStyle(style, px), opacity: 0.5 }}>
       <div data-preview-el="lyric-idle-base" style={{ position: "relative" }}>
         {widths.idle > 0 && idleF.defs}
         {widths.idle > 0 && (
-          <div
-            data-preview-el="lyric-idle-stroke"
-            aria-hidden="true"
-            style={{ ...copyStyle, textShadow: idleShadow(style, s) }}
-          >
+          <div data-preview-el="lyric-idle-stroke" aria-hidden="true" style={copyStyle}>
             {renderWords(false, {
               color: style.idleStrokeColor,
               filterId: idleF.baseFilterId,
@@ -396,7 +382,7 @@ export function TranslationRow({ line, scale: s, styleConfig: style, isActive }:
   const k = translationScaleOf(style);
   const size = style.fontSize * k * s;
   const outline = capStrokeWidth(style.strokeWidth * s * k, size);
-  const filters = useStrokeFilters(outline / 2);
+  const filters = useStrokeFilters(outline / 2, undefined, activeShadow(style, s));
   const ink = useInkOverflow(text, text, size, style.fontFamily, style.bold, false);
 
   // The primary line at full size, unlimited: the sweep's segments in its own units.
@@ -437,10 +423,9 @@ export function TranslationRow({ line, scale: s, styleConfig: style, isActive }:
     featherPx: featherPx(style.sweepFeather) * s,
   });
 
-  const shadow = activeShadow(style, s);
   const strokeCopy = (name: string) =>
     outline > 0 && (
-      <div data-preview-el={name} aria-hidden="true" style={{ ...copyStyle, textShadow: shadow }}>
+      <div data-preview-el={name} aria-hidden="true" style={copyStyle}>
         <span
           style={{
             color: style.strokeColor,
@@ -508,7 +493,7 @@ export function LyricLine({ line, scale: s, styleConfig: style, isActive, availa
   return (
     <div
       data-preview-el="lyric-with-translation"
-      style={{ position: "relative", display: "inline-block", flex: "none" }}
+      style={{ position: "relative", display: "flex", flex: "none" }}
     >
       {body}
       <div
@@ -519,12 +504,14 @@ export function LyricLine({ line, scale: s, styleConfig: style, isActive, availa
           top: "50%",
           transform: `translate(-50%, calc(-50% + ${dy}px))`,
           whiteSpace: "nowrap",
+          display: "flex",
+          alignItems: "center",
         }}
       >
         {companionActive ? (
           <TranslationRow line={line} scale={s} styleConfig={style} isActive />
         ) : (
-          <div style={{ opacity: 0.5 }}>
+          <div style={{ opacity: 0.5, display: "flex" }}>
             <TranslationRow line={line} scale={s} styleConfig={style} isActive={false} />
           </div>
         )}

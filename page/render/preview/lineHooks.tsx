@@ -63,10 +63,53 @@ export function useFitFontPx(
   return { fontPx, fontsReady };
 }
 
-/** A hidden SVG with the dilation filters that thicken a text copy into its outline. */
+/** A shadow in CSS pixels: offset, blur (as a canvas shadow's blur) and colour. */
+export interface ShadowSpec {
+  dx: number;
+  dy: number;
+  blur: number;
+  color: string;
+}
+
+// The shadow of the glyphs themselves (not of the thickened outline), under the outline, as the canvas
+// casts it from the text it fills before stroking.
+function shadowPrimitives(shadow: ShadowSpec | undefined): ReactNode {
+  if (!shadow) return null;
+  return (
+    <>
+      <feGaussianBlur in="SourceAlpha" stdDeviation={shadow.blur / 2} result="shadowBlur" />
+      <feOffset in="shadowBlur" dx={shadow.dx} dy={shadow.dy} result="shadowOffset" />
+      <feFlood floodColor={shadow.color} result="shadowColour" />
+      <feComposite in="shadowColour" in2="shadowOffset" operator="in" result="shadow" />
+    </>
+  );
+}
+
+function outlinePrimitives(radius: number, shadow: ShadowSpec | undefined): ReactNode {
+  const dilate = (
+    <feMorphology in="SourceGraphic" operator="dilate" radius={Math.max(radius, 0.01)} result="outline" />
+  );
+  if (!shadow) return dilate;
+  return (
+    <>
+      {shadowPrimitives(shadow)}
+      {dilate}
+      <feMerge>
+        <feMergeNode in="shadow" />
+        <feMergeNode in="outline" />
+      </feMerge>
+    </>
+  );
+}
+
+/**
+ * A hidden SVG with the dilation filters that thicken a text copy into its outline, and with `shadow` the
+ * glyphs' shadow under it.
+ */
 export function useStrokeFilters(
   radius: number,
   rubyRadius?: number,
+  shadow?: ShadowSpec,
 ): { baseFilterId: string; rubyFilterId: string; defs: ReactNode } {
   const id = useId().replace(/[^A-Za-z0-9]/g, "");
   const baseFilterId = `rstroke-b-${id}`;
@@ -79,12 +122,26 @@ export function useStrokeFilters(
       style={{ position: "absolute", width: 0, height: 0, overflow: "hidden" }}
     >
       <defs>
-        <filter id={baseFilterId} x="-100%" y="-100%" width="300%" height="300%">
-          <feMorphology operator="dilate" radius={Math.max(radius, 0.01)} />
+        <filter
+          id={baseFilterId}
+          x="-100%"
+          y="-100%"
+          width="300%"
+          height="300%"
+          colorInterpolationFilters="sRGB"
+        >
+          {outlinePrimitives(radius, shadow)}
         </filter>
         {rubyRadius !== undefined && (
-          <filter id={rubyFilterId} x="-150%" y="-150%" width="400%" height="400%">
-            <feMorphology operator="dilate" radius={Math.max(rubyRadius, 0.01)} />
+          <filter
+            id={rubyFilterId}
+            x="-150%"
+            y="-150%"
+            width="400%"
+            height="400%"
+            colorInterpolationFilters="sRGB"
+          >
+            {outlinePrimitives(rubyRadius, shadow)}
           </filter>
         )}
       </defs>

@@ -56,7 +56,12 @@ function setProject(lines: LyricsLine[], style: Partial<StyleConfig> = {}, t = 0
 }
 
 /** The export's frame at the preview stage's size: renderFrame in design units, scaled to CSS pixels. */
-function renderExportFrame(width: number, height: number, t: number): string {
+function renderExportFrame(
+  width: number,
+  height: number,
+  t: number,
+  stylePatch: Partial<StyleConfig> = {},
+): string {
   const canvas = document.createElement("canvas");
   canvas.width = width;
   canvas.height = height;
@@ -64,7 +69,7 @@ function renderExportFrame(width: number, height: number, t: number): string {
   const s = width / 1280;
   ctx.scale(s, s);
   const st = useProjectStore.getState();
-  renderFrame(ctx, st.lines, st.styleConfig, t, {}, height / s, st.songMeta);
+  renderFrame(ctx, st.lines, { ...st.styleConfig, ...stylePatch }, t, {}, height / s, st.songMeta);
   return canvas.toDataURL("image/png");
 }
 
@@ -75,8 +80,8 @@ async function loadTestFont(): Promise<void> {
   dropMeasureCache();
 }
 
-/** Pixels of an image (a data URL) as RGBA bytes. */
-async function imagePixels(url: string): Promise<{ width: number; height: number; data: number[] }> {
+/** Pixels of an image (a data URL) as RGBA bytes, base64-encoded. */
+async function imagePixels(url: string): Promise<{ width: number; height: number; data: string }> {
   const img = new Image();
   img.src = url;
   await img.decode();
@@ -85,11 +90,12 @@ async function imagePixels(url: string): Promise<{ width: number; height: number
   c.height = img.naturalHeight;
   const ctx = c.getContext("2d") as CanvasRenderingContext2D;
   ctx.drawImage(img, 0, 0);
-  return {
-    width: c.width,
-    height: c.height,
-    data: Array.from(ctx.getImageData(0, 0, c.width, c.height).data),
-  };
+  const bytes = ctx.getImageData(0, 0, c.width, c.height).data;
+  let text = "";
+  for (let i = 0; i < bytes.length; i += 0x8000) {
+    text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  }
+  return { width: c.width, height: c.height, data: btoa(text) };
 }
 
 async function start() {

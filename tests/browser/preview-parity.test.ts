@@ -1,0 +1,267 @@
+// The preview must look like the exported frame: the same project at the same time drawn by the preview's
+// page elements and by the frame renderer on a canvas of the stage's size, compared pixel by pixel.
+import type { Browser, Page } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, test } from "vitest";
+import { baseUrl, launchChromium } from "./chromium";
+import { openPreviewHarness } from "./pages/preview/open";
+
+const W = 640;
+const H = 360;
+const BG = [0x20, 0x40, 0x60];
+
+let browser: Browser;
+let page: Page;
+
+beforeAll(async () => {
+  browser = await launchChromium();
+  page = await browser.newPage({ viewport: { width: 900, height: 700 }, deviceScaleFactor: 1 });
+  page.on("pageerror", (e) => console.log("pageerror", e.message));
+  await openPreviewHarness(page, `${baseUrl()}/tests/browser/pages/preview/index.html?w=${W}&h=${H + 56}`);
+  // Keep the pointer off the box so its hover controls stay hidden.
+  await page.mouse.move(899, 699);
+});
+afterAll(async () => {
+  await browser?.close();
+});
+
+interface Pixels {
+  width: number;
+  height: number;
+  data: Uint8Array;
+}
+
+interface EncodedPixels {
+  width: number;
+  height: number;
+  data: string;
+}
+
+const decode = (p: EncodedPixels): Pixels => ({ ...p, data: new Uint8Array(Buffer.from(p.data, "base64")) });
+
+// The box's rounded corners and inset border are not the frame's: the outer pixels are left out.
+const MARGIN = 4;
+
+interface Box {
+  left: number;
+  top: number;
+  right: number;
+  bottom: number;
+}
+
+function bbox(img: Pixels, keep: (r: number, g: number, b: number) => boolean): Box | null {
+  let box: Box | null = null;
+  for (let y = MARGIN; y < img.height - MARGIN; y++) {
+    for (let x = MARGIN; x < img.width - MARGIN; x++) {
+      const i = (y * img.width + x) * 4;
+      if (!keep(img.data[i], img.data[i + 1], img.data[i + 2])) continue;
+      if (!box) box = { left: x, top: y, right: x, bottom: y };
+      else {
+        box.left = Math.min(box.left, x);
+        box.right = Math.max(box.right, x);
+        box.top = Math.min(box.top, y);
+        box.bottom = Math.max(box.bottom, y);
+      }
+    }
+  }
+  return box;
+}
+
+const isInk = (r: number, g: number, b: number) =>
+  Math.max(Math.abs(r - BG[0]), Math.abs(g - BG[1]), Math.abs(b - BG[2])) > 24;
+// The active colour (#34d59a) against the white fill and the dark outline.
+const isSung = (r: number, g: number, _b: number) => g > 150 && g - r > 60;
+
+/** Mean absolute channel difference pixel by pixel over the pixels that are ink in either image (0-255). */
+function pixelDifference(a: Pixels, b: Pixels): number {
+  let sum = 0;
+  let n = 0;
+  for (let i = 0; i < a.data.length; i += 4) {
+    const x = (i / 4) % a.width;
+    const y = Math.floor(i / 4 / a.width);
+    if (x < MARGIN || y < MARGIN || x >= a.width - MARGIN || y >= a.height - MARGIN) continue;
+    if (!isInk(a.data[i], a.data[i + 1], a.data[i + 2]) && !isInk(b.data[i], b.data[i + 1], b.data[i + 2]))
+      continue;
+    sum +=
+      (Math.abs(a.data[i] - b.data[i]) +
+        Math.abs(a.data[i + 1] - b.data[i + 1]) +
+        Math.abs(a.data[i + 2] - b.data[i + 2])) /
+      3;
+    n++;
+  }
+  return n > 0 ? sum / n : 0;
+}
+
+/** The mean colour of an image's ink and how many pixels it covers. */
+function inkColour(img: Pixels): { rgb: number[]; pixels: number } {
+  const sum = [0, 0, 0];
+  let n = 0;
+  for (let y = MARGIN; y < img.height - MARGIN; y++) {
+    for (let x = MARGIN; x < img.width - MARGIN; x++) {
+      const i = (y * img.width + x) * 4;
+      if (!isInk(img.data[i], img.data[i + 1], img.data[i + 2])) continue;
+      for (let c = 0; c < 3; c++) sum[c] += img.data[i + c];
+      n++;
+    }
+  }
+  return { rgb: sum.map((v) => (n > 0 ? v / n : 0)), pixels: n };
+}
+
+function edgeDelta(a: Box | null, b: Box | null): number {
+  if (!a || !b) return a === b ? 0 : Number.POSITIVE_INFINITY;
+  return Math.max(
+    Math.abs(a.left - b.left),
+    Math.abs(a.top - b.top),
+    Math.abs(a.right - b.right),
+    Math.abs(a.bottom - b.bottom),
+  );
+}
+
+async function drawBoth(
+  style: Record<string, unknown>,
+  t: number,
+  twoLines: boolean,
+  translation?: string,
+  exportPatch: Record<string, unknown> = {},
+  exportT = t,
+) {
+  await page.evaluate(
+    ({ style, t, twoLines, translation, bg }) => {
+      const h = (window as unknown as { harness: Record<string, (...a: unknown[]) => unknown> }).harness;
+      const first = h.line("P0", ["Karaoke", "night", "again"], 1, 3, translation ? { translation } : {});
+      const second = twoLines
+        ? h.line("P1", ["second", "row", "here"], 3.5, 5.5)
+        : h.line("P1", ["later", "line"], 6, 8);
+      h.setProject(
+        [first, second],
+        {
+          fontFamily: h.TEST_FAMILY,
+          bgType: "color",
+          bgColor: bg,
+          countdownStyle: "none",
+          introStyle: "none",
+          exitFadePercent: 0,
+          ...style,
+        },
+        t,
+      );
+    },
+    { style, t, twoLines, translation, bg: `#${BG.map((c) => c.toString(16).padStart(2, "0")).join("")}` },
+  );
+  await page.waitForTimeout(400);
+  const shot = await page.locator('[data-preview-el="canvas-player"]').screenshot();
+  return page.evaluate(
+    async ({ preview, w, h, t, exportPatch }) => {
+      const hs = (
+        window as unknown as {
+          harness: {
+            imagePixels: (u: string) => Promise<EncodedPixels>;
+            renderExportFrame: (w: number, h: number, t: number, patch: Record<string, unknown>) => string;
+          };
+        }
+      ).harness;
+      return {
+        preview: await hs.imagePixels(preview),
+        exported: await hs.imagePixels(hs.renderExportFrame(w, h, t, exportPatch)),
+      };
+    },
+    { preview: `data:image/png;base64,${shot.toString("base64")}`, w: W, h: H, t: exportT, exportPatch },
+  );
+}
+
+interface Figures {
+  inkDelta: number;
+  sungDelta: number;
+  colourDelta: number;
+}
+
+async function compare(
+  name: string,
+  style: Record<string, unknown>,
+  t: number,
+  twoLines: boolean,
+  translation?: string,
+  exportPatch: Record<string, unknown> = {},
+  exportT = t,
+): Promise<Figures> {
+  const both = await drawBoth(style, t, twoLines, translation, exportPatch, exportT);
+  const preview = decode(both.preview);
+  const exported = decode(both.exported);
+  const inkP = bbox(preview, isInk);
+  const inkE = bbox(exported, isInk);
+  const colourP = inkColour(preview);
+  const colourE = inkColour(exported);
+  const figures = {
+    inkDelta: edgeDelta(inkP, inkE),
+    sungDelta: edgeDelta(bbox(preview, isSung), bbox(exported, isSung)),
+    colourDelta: Math.max(...colourP.rgb.map((v, c) => Math.abs(v - colourE.rgb[c]))),
+  };
+  const fmt = (rgb: number[]) => rgb.map((v) => v.toFixed(1)).join(", ");
+  console.log(
+    `parity ${name}: ink box preview ${JSON.stringify(inkP)} export ${JSON.stringify(inkE)} ` +
+      `(edge delta ${figures.inkDelta} px); sung box edge delta ${figures.sungDelta} px; ` +
+      `mean ink colour preview (${fmt(colourP.rgb)}) over ${colourP.pixels} px, export (${fmt(colourE.rgb)}) over ` +
+      `${colourE.pixels} px: difference ${figures.colourDelta.toFixed(2)}; ` +
+      `pixel-by-pixel ink difference ${pixelDifference(preview, exported).toFixed(2)}`,
+  );
+  return figures;
+}
+
+// The mean colour of the ink (each image's own ink pixels, largest channel difference, 0-255). At scale 0.5
+// the dilation filter rounds a 1.5 px outline up to whole pixels where the canvas strokes it exactly, so the
+// preview's dark outline covers a few per cent more pixels: 5-13 levels on the cases below. A missing
+// outline moves it by about 97 levels, and a sweep a quarter second off moves the sung box by 24 px (the
+// controls below).
+// Pixel by pixel (printed only), glyph edges rasterised by the text engine and by the canvas differ by
+// sub-pixel amounts, which on 1-2 px wide strokes gives tens of levels without any visible difference.
+const MAX_MEAN_DIFFERENCE = 16;
+
+describe("preview against the exported frame", () => {
+  test.each([
+    ["idle (the next line dimmed ahead of time)", { layoutMode: "one-row" }, 4.5, false, undefined],
+    ["mid-sweep with a feathered edge", { layoutMode: "one-row", sweepFeather: 6 }, 2.1, false, undefined],
+    ["italic mid-sweep", { layoutMode: "one-row", italic: true, sweepFeather: 3 }, 1.8, false, undefined],
+    ["two rows", { layoutMode: "two-rows", sweepFeather: 2 }, 2.4, true, undefined],
+    [
+      "a translation companion under the line",
+      { layoutMode: "one-row", bilingualDisplay: "both", sweepFeather: 4 },
+      2.2,
+      false,
+      "Encore une nuit",
+    ],
+  ])("%s", async (name, style, t, twoLines, translation) => {
+    const f = await compare(name, style, t, twoLines, translation);
+    expect(f.inkDelta).toBeLessThanOrEqual(2);
+    expect(f.sungDelta).toBeLessThanOrEqual(2);
+    expect(f.colourDelta).toBeLessThanOrEqual(MAX_MEAN_DIFFERENCE);
+  });
+});
+
+describe("the measure sees a real difference", () => {
+  test("an export without the outline and shadow is told apart by its ink colour", async () => {
+    const f = await compare(
+      "control: no outline in the export",
+      { layoutMode: "one-row" },
+      2.1,
+      false,
+      undefined,
+      {
+        strokeWidth: 0,
+        idleStrokeWidth: 0,
+      },
+    );
+    expect(f.colourDelta).toBeGreaterThan(MAX_MEAN_DIFFERENCE);
+  });
+
+  test("an export a quarter second further on is told apart by its sung box", async () => {
+    const f = await compare(
+      "control: export 0.25 s later",
+      { layoutMode: "one-row" },
+      2.0,
+      false,
+      undefined,
+      {},
+      2.25,
+    );
+    expect(f.sungDelta).toBeGreaterThan(2);
+  });
+});
