@@ -17,7 +17,7 @@ beforeEach(async () => {
   await page?.context().close();
   page = await (await browser.newContext()).newPage();
   page.on("pageerror", (error) => console.error("[page]", error));
-  await page.goto(`${baseUrl()}/tests/browser/pages/project/index.html`);
+  await page.goto(`${baseUrl()}/tests/browser/pages/media/index.html`);
   await page.locator("header").waitFor({ timeout: 20_000 });
 });
 

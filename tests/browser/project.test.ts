@@ -1,9 +1,10 @@
-// The project file in Chromium: save (a download on the web), start over, load it back with its media
-// found again in the media cache; broken files leave the project as it was.
+// The project file in Chromium on the web build, through the header menu: save (a download), start a new
+// project, load it back with its media found again in the media cache; broken files leave the project as
+// it was (the project saved again afterwards is the same file).
 import { readFileSync } from "node:fs";
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, beforeEach, describe, expect, test } from "vitest";
-import { baseUrl, launchChromium } from "./chromium";
+import { launchChromium, webBuildUrl } from "./chromium";
 
 let browser: Browser;
 let context: BrowserContext;
@@ -18,9 +19,14 @@ afterAll(async () => {
 beforeEach(async () => {
   await context?.close();
   context = await browser.newContext({ acceptDownloads: true });
+  // A returning user: language chosen, tour seen.
+  await context.addInitScript(() => {
+    localStorage.setItem("mirolune-lang", "en");
+    localStorage.setItem("mirolune-onboarding-tour-seen", "1");
+  });
   page = await context.newPage();
   page.on("pageerror", (error) => console.error("[page]", error));
-  await page.goto(`${baseUrl()}/tests/browser/pages/project/index.html`);
+  await page.goto(`${webBuildUrl()}/app.html`);
   await page.locator("header").waitFor({ timeout: 20_000 });
 });
 
@@ -46,16 +52,19 @@ function toneWav(seconds: number, rate = 8000): Buffer {
 
 const lineTexts = () => page.locator("[data-line-row] span.truncate").allTextContents();
 const toastTexts = () => page.locator("[data-toast-type] p").allTextContents();
-const storeState = <T>(pick: string) =>
-  page.evaluate((p) => {
-    const s = (
-      window as unknown as { projectStore: { getState(): Record<string, unknown> } }
-    ).projectStore.getState();
-    return new Function("s", `return ${p}`)(s);
-  }, pick) as Promise<T>;
 
 async function waitForToast(text: string) {
   await page.locator("[data-toast-type] p", { hasText: text }).first().waitFor({ timeout: 15_000 });
+}
+
+async function dismissToasts() {
+  for (const close of await page.locator("[data-toast-type] button").all()) await close.click();
+}
+
+async function menuEntry(selector: string) {
+  if (!(await page.locator('[data-header-menu="list"]').isVisible()))
+    await page.locator('[data-header-menu="button"]').click();
+  return page.locator(selector);
 }
 
 async function typeLyrics(text: string) {
@@ -66,16 +75,33 @@ async function typeLyrics(text: string) {
 
 async function saveProject(): Promise<string> {
   const download = page.waitForEvent("download");
-  await page.locator('[data-project="save"]').click();
+  await (await menuEntry('[data-project="save"]')).click();
   const file = await download;
   expect(file.suggestedFilename()).toBe("mirolune_project.json");
+  await waitForToast("Project saved successfully!");
+  await dismissToasts();
   return readFileSync(await file.path(), "utf8");
 }
 
 async function loadProjectText(text: string, name = "project.json") {
-  await page
-    .locator('[data-project="file-input"]')
-    .setInputFiles({ name, mimeType: "application/json", buffer: Buffer.from(text) });
+  await (await menuEntry('[data-project="file-input"]')).setInputFiles({
+    name,
+    mimeType: "application/json",
+    buffer: Buffer.from(text),
+  });
+}
+
+async function waveformPainted(type: string): Promise<boolean> {
+  return page.evaluate((lane) => {
+    const canvas = document.querySelector(
+      `[data-track-lane="${lane}"] canvas[data-waveform]`,
+    ) as HTMLCanvasElement | null;
+    if (!canvas || canvas.width === 0 || canvas.height === 0) return false;
+    const pixels = canvas.getContext("2d")?.getImageData(0, 0, canvas.width, canvas.height).data ?? [];
+    let painted = 0;
+    for (let i = 3; i < pixels.length; i += 4) if (pixels[i] > 0) painted += 1;
+    return painted > 50;
+  }, type);
 }
 
 describe("project file", () => {
@@ -85,26 +111,20 @@ describe("project file", () => {
       .locator('[data-media="file-input"]')
       .setInputFiles({ name: "tone.wav", mimeType: "audio/wav", buffer: toneWav(3) });
     await page.locator('[data-media="badge"]', { hasText: "1" }).waitFor();
+    await page.keyboard.press("Escape");
     await typeLyrics("first line here\nsecond line\n\nthird after a break");
-    await page.evaluate(() =>
-      (
-        window as unknown as { projectStore: { getState(): { updateSongMeta(m: object): void } } }
-      ).projectStore
-        .getState()
-        .updateSongMeta({ title: "Tone", composer: "Test", note: "" }),
-    );
     const before = await lineTexts();
     expect(before).toEqual(["first line here", "second line", "third after a break"]);
 
     const saved = await saveProject();
-    await waitForToast("Project saved successfully!");
     const file = JSON.parse(saved);
     expect(file.media.tracks.map((t: { name: string; type: string }) => [t.name, t.type])).toEqual([
       ["tone.wav", "audio"],
     ]);
-    expect(file.songMeta).toEqual({ title: "Tone", composer: "Test", note: "" });
+    expect(file.lines.map((l: { text: string }) => l.text)).toEqual(before);
 
-    await page.locator('[data-harness="new-project"]').click();
+    await menuEntry('[data-header-menu="list"]');
+    await page.getByRole("menuitem", { name: "New Project" }).click();
     await page.locator('[data-new-project="confirm"]').click();
     await page.locator("textarea").waitFor();
     expect(await page.locator("textarea").inputValue()).toBe("");
@@ -115,16 +135,20 @@ describe("project file", () => {
     await page.locator("[data-line-row]").first().waitFor();
     expect(await lineTexts()).toEqual(before);
     await page.locator('[data-media="badge"]', { hasText: "1" }).waitFor();
-    expect(await storeState<string[]>("s.tracks.map((t) => t.name)")).toEqual(["tone.wav"]);
-    // the restored track is analysed again: its waveform arrives
+    // the restored track is analysed again: its waveform is drawn
     await page.waitForFunction(
-      () =>
-        (
-          window as unknown as { projectStore: { getState(): { tracks: { waveformData: unknown }[] } } }
-        ).projectStore.getState().tracks[0]?.waveformData != null,
+      () => {
+        const canvas = document.querySelector(
+          '[data-track-lane="audio"] canvas[data-waveform]',
+        ) as HTMLCanvasElement | null;
+        return canvas !== null && canvas.width > 0;
+      },
       undefined,
       { timeout: 20_000 },
     );
+    await expect.poll(() => waveformPainted("audio"), { timeout: 20_000 }).toBe(true);
+    await dismissToasts();
+    expect(JSON.parse(await saveProject())).toEqual(file);
   });
 
   test("a file naming media the cache lacks loads the rest and lists the missing names", async () => {
@@ -171,17 +195,12 @@ describe("project file", () => {
     ],
   ])("%s shows its error and leaves the project as it was", async (_case, text, message) => {
     await typeLyrics("keep this line\nand this one");
-    const before = await storeState<string>(
-      "JSON.stringify([s.lines, s.lyricsInput, s.styleConfig, s.songMeta, s.undoStack.length])",
-    );
+    const before = await saveProject();
     await loadProjectText(text);
     await waitForToast(message);
     expect(await toastTexts()).toEqual([message]);
-    expect(
-      await storeState<string>(
-        "JSON.stringify([s.lines, s.lyricsInput, s.styleConfig, s.songMeta, s.undoStack.length])",
-      ),
-    ).toBe(before);
+    await dismissToasts();
     expect(await lineTexts()).toEqual(["keep this line", "and this one"]);
+    expect(await saveProject()).toBe(before);
   });
 });

@@ -1,6 +1,7 @@
 // The header menu's project entries: save the project to a file, load one back.
 import { FolderOpen, LoaderCircle, Save } from "lucide-react";
-import { type ChangeEvent, useRef, useState } from "react";
+import { type ChangeEvent, useRef } from "react";
+import { create } from "zustand";
 import { useLanguage } from "../../frame/i18n/LanguageProvider";
 import { saveTextFile } from "../../frame/saveTextFile";
 import { showToast } from "../../frame/widgets/toast";
@@ -48,10 +49,14 @@ export async function loadProjectFile(file: File): Promise<void> {
   }
 }
 
+// Whether a load runs; kept outside the entries, which close with the menu while the load goes on.
+const useProjectLoading = create<{ loading: boolean }>()(() => ({ loading: false }));
+
 export function ProjectMenuItems({ onDone }: ProjectMenuItemsProps) {
   const { t } = useLanguage();
   const inputRef = useRef<HTMLInputElement>(null);
-  const [loading, setLoading] = useState(false);
+  const loading = useProjectLoading((s) => s.loading);
+  const setLoading = (flag: boolean) => useProjectLoading.setState({ loading: flag });
 
   const save = () => {
     onDone();
@@ -63,7 +68,7 @@ export function ProjectMenuItems({ onDone }: ProjectMenuItemsProps) {
     const input = event.currentTarget;
     const file = input.files?.[0];
     input.value = "";
-    if (!file) return;
+    if (!file || useProjectLoading.getState().loading) return;
     onDone();
     setLoading(true);
     try {
