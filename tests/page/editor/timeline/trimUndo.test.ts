@@ -11,7 +11,8 @@ let urls = 0;
 
 const waveform = (duration: number): WaveformData => ({ peaks: [0.5], duration, sampleRate: 48000 });
 const file = (name: string, type: string) => new File([new Uint8Array(4)], name, { type, lastModified: 1 });
-const track = (type: MediaTrack["type"]) => store.getState().tracks.find((t) => t.type === type) as MediaTrack;
+const track = (type: MediaTrack["type"]) =>
+  store.getState().tracks.find((t) => t.type === type) as MediaTrack;
 const trimFields = (t: MediaTrack) => [t.offset, t.duration, t.originalOffset];
 
 beforeEach(() => {
