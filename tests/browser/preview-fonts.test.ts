@@ -1,0 +1,63 @@
+// Fonts in the web build: the picker offers the six built-in families and nothing else, the upload is off,
+// no host call is made, and choosing a family redraws the preview's lyrics in it at once.
+import type { Browser } from "playwright-core";
+import { afterAll, beforeAll, expect, test } from "vitest";
+import { launchChromium } from "./chromium";
+import { openEditor } from "./editorPage";
+
+let browser: Browser;
+beforeAll(async () => {
+  browser = await launchChromium();
+});
+afterAll(async () => {
+  await browser?.close();
+});
+
+test("the web build lists only the six built-in fonts, makes no host call, and the preview follows the choice", async () => {
+  const page = await openEditor(browser);
+  const hostCalls: string[] = [];
+  const errors: string[] = [];
+  page.on("request", (request) => {
+    if (/\/ipc\/|^mirolune:/.test(request.url())) hostCalls.push(request.url());
+  });
+  page.on("console", (message) => {
+    if (message.type() === "error" && /font/i.test(message.text())) errors.push(message.text());
+  });
+
+  await page.locator('[data-pane="lyrics"] textarea').fill("Font test line\nanother line");
+  await page.getByRole("button", { name: "Confirm Lyrics" }).click();
+  await page.locator('[data-preview-el="lyric-row-top"]').waitFor();
+
+  await page.getByRole("tab", { name: "Text" }).click();
+  const picker = page.locator("[data-font-picker]");
+  await picker.locator("> button").click();
+  const options = await picker
+    .locator("[data-font-option]")
+    .evaluateAll((rows) => rows.map((r) => [r.getAttribute("data-font-option"), r.textContent]));
+  expect(options).toEqual([
+    ["system-ui", "System"],
+    ["Montserrat", "Montserrat (Whyte)"],
+    ["Space Mono", "Space Mono (Whyte Mono)"],
+    ["Playfair Display", "Playfair Display (GrandSlang)"],
+    ["Arial", "Arial"],
+    ["Courier New", "Courier"],
+  ]);
+  expect(await picker.getByText("My Fonts", { exact: false }).count()).toBe(0);
+  expect(await page.getByRole("button", { name: "Upload Font" }).isDisabled()).toBe(true);
+
+  const lineFont = () =>
+    page
+      .locator('[data-preview-el="lyric-row-top"] [data-preview-el^="lyric-"][style*="font-size"]')
+      .first()
+      .evaluate((el) => getComputedStyle(el).fontFamily);
+  expect(await lineFont()).toBe("system-ui");
+  await picker.locator('[data-font-option="Playfair Display"]').click();
+  expect(await lineFont()).toBe('"Playfair Display"');
+  expect(await picker.locator("[data-font-current]").textContent()).toBe("Playfair Display (GrandSlang)");
+  // The bundled face is really used, offline.
+  await page.waitForFunction(() => document.fonts.check('16px "Playfair Display"'));
+
+  expect(hostCalls).toEqual([]);
+  expect(errors).toEqual([]);
+  await page.context().close();
+});
