@@ -131,7 +131,12 @@ Result<AppContext> build_context_on_large_stack(std::vector<EmbeddedFile> assets
       [](void* p) -> void* {
         auto* j = static_cast<Job*>(p);
         pthread_setname_np(pthread_self(), "app-context");
-        j->out = std::make_unique<Result<AppContext>>(build_context(std::move(j->assets)));
+        // No exception may leave a thread's start routine: it becomes the builder's failure instead.
+        try {
+          j->out = std::make_unique<Result<AppContext>>(build_context(std::move(j->assets)));
+        } catch (const std::exception& e) {
+          j->out = std::make_unique<Result<AppContext>>(fail(e.what()));
+        }
         return nullptr;
       },
       &job);

@@ -10,6 +10,7 @@
 
 #include "lib/host.h"
 #include "lib/os_files.h"
+#include "lib/threads.h"
 #include "platform/child_process.h"
 #include "platform/platform.h"
 
@@ -52,13 +53,16 @@ StderrTail::~StderrTail() {
   if (reader_.joinable()) reader_.join();
 }
 
-void StderrTail::start(int fd) {
-  if (fd < 0) return;
-  reader_ = std::thread([this, fd] {
+Result<void> StderrTail::start(int fd) {
+  if (fd < 0) return {};
+  auto reader = start_thread([this, fd] {
     while (append_some(fd, tail_, 16384)) {
       if (tail_.size() > 2 * kTailBytes) tail_.erase(0, tail_.size() - kTailBytes);
     }
   });
+  if (!reader) return std::move(reader).take_error();
+  reader_ = std::move(*reader);
+  return {};
 }
 
 std::string StderrTail::finish() {

@@ -44,8 +44,9 @@ class StderrTail {
   StderrTail(const StderrTail&) = delete;
   StderrTail& operator=(const StderrTail&) = delete;
 
-  // Starts reading `fd` (the child keeps owning it); a negative fd reads nothing.
-  void start(int fd);
+  // Starts reading `fd` (the child keeps owning it); a negative fd reads nothing. Fails when the reader
+  // thread cannot be started (the caller then stops the child, whose error output nobody would drain).
+  Result<void> start(int fd);
   // Waits for the end of the output and gives it decoded as UTF-8 and trimmed. Call once the child has ended.
   std::string finish();
 

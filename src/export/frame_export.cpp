@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "lib/host.h"
+#include "lib/threads.h"
 #include "sprite_export/sprite_records.h"
 
 namespace mirolune {
@@ -61,24 +62,27 @@ Result<void> export_start(Host& host, std::uint32_t width, std::uint32_t height,
   p->frame_tx = std::make_shared<FrameQueue>(kFrameQueueCapacity);
   p->output_path = output_path;
   p->frame_bytes = std::uint64_t(width) * height * 4;
-  p->error_output.start(p->child->stderr_fd());
-  try {
-    p->writer = std::thread([raw = p.get()] {
-      // export_frame_writer: the only user of the encoder's standard input.
-      while (auto frame = raw->frame_tx->take()) {
-        auto r = raw->child->write_stdin(frame->data(), frame->size());
-        if (!r) {
-          raw->frame_tx->release_receiver();
-          raw->writer_result = fail(cause_after_colon(r.error()));
-          break;
-        }
-      }
-      raw->child->close_stdin();
-    });
-  } catch (const std::system_error& e) {
+  if (auto reading = p->error_output.start(p->child->stderr_fd()); !reading) {
     stop_export(p);
-    return fail(std::string("failed to start the frame writer: ") + e.what());
+    return reading;
   }
+  auto writer = start_thread([raw = p.get()] {
+    // export_frame_writer: the only user of the encoder's standard input.
+    while (auto frame = raw->frame_tx->take()) {
+      auto r = raw->child->write_stdin(frame->data(), frame->size());
+      if (!r) {
+        raw->frame_tx->release_receiver();
+        raw->writer_result = fail(cause_after_colon(r.error()));
+        break;
+      }
+    }
+    raw->child->close_stdin();
+  });
+  if (!writer) {
+    stop_export(p);
+    return std::move(writer).take_error();
+  }
+  p->writer = std::move(*writer);
   session.process = std::move(p);
   install_shutdown_stop(host);
   return {};

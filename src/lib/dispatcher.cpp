@@ -26,15 +26,34 @@ std::string not_found_text(std::string_view name) {
   return out;
 }
 
+namespace {
+
+// Runs one command; an exception (memory exhausted, a library's own failure) becomes its rejection, so none
+// unwinds into the caller's frames (the GUI toolkit's, in the window).
+Result<Answer> run_guarded(const CommandRow& row, Host& host, const Request& req) {
+  try {
+    return row.run(host, req);
+  } catch (const std::exception& e) {
+    return fail(std::string(row.name) + " failed: " + e.what());
+  } catch (...) {
+    return fail(std::string(row.name) + " failed");
+  }
+}
+
+}  // namespace
+
 bool invoke_handler(Host& host, Request req, Responder respond) {
   const CommandRow* row = find_command(req.name);
   if (row == nullptr) return false;
   if (row->mode == CommandMode::sync) {
-    respond(row->run(host, req));
+    respond(run_guarded(*row, host, req));
     return true;
   }
   auto shared = std::make_shared<Request>(std::move(req));
-  host.run_async([&host, row, shared, respond = std::move(respond)] { respond(row->run(host, *shared)); });
+  auto shared_respond = std::make_shared<Responder>(std::move(respond));
+  auto started =
+      host.run_async([&host, row, shared, shared_respond] { (*shared_respond)(run_guarded(*row, host, *shared)); });
+  if (!started) (*shared_respond)(std::move(started).take_error());
   return true;
 }
 

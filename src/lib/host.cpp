@@ -4,6 +4,7 @@
 
 #include "config/app_config.h"
 #include "lib/os_files.h"
+#include "lib/threads.h"
 #include "platform/platform.h"
 #include "youtube/import_dir.h"
 
@@ -34,11 +35,18 @@ Result<std::filesystem::path> Host::app_data_dir() const {
   return *folders_.app_data;
 }
 
-void Host::run_async(std::function<void()> fn) {
-  std::thread([ticket = jobs_.begin(), fn = std::move(fn)]() mutable {
+Result<void> Host::run_async(std::function<void()> fn) {
+  auto ticket = std::make_shared<JobTracker::Ticket>(jobs_.begin());
+  auto started = start_thread([ticket, fn = std::move(fn)] {
     fn();
-    ticket.release();
-  }).detach();
+    ticket->release();
+  });
+  if (!started) {
+    ticket->release();
+    return std::move(started).take_error();
+  }
+  started->detach();
+  return {};
 }
 
 void Host::setup() {

@@ -48,8 +48,9 @@ class Host {
   EventSink& events() { return events_; }
   JobTracker& jobs() { return jobs_; }
 
-  // Runs fn on the asynchronous runtime; counted as a job until it returns.
-  void run_async(std::function<void()> fn);
+  // Runs fn on the asynchronous runtime; counted as a job until it returns. Fails when no thread can be
+  // started for it (fn does not run).
+  Result<void> run_async(std::function<void()> fn);
 
   // The setup step: starts the detached clean-up of the YouTube temporary folder and returns at once.
   void setup();

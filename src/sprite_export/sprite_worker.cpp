@@ -6,6 +6,7 @@
 
 #include "export/encoder_util.h"
 #include "lib/host.h"
+#include "lib/threads.h"
 #include "platform/platform.h"
 #include "sprite_export/compositor.h"
 
@@ -73,7 +74,8 @@ WorkerOutcome run_sprite_export(Host& host, const SpriteWorkerInput& in) {
   EncoderRun run;
   run.child = *child;
   if (run.child->stdin_fd() < 0) return error_outcome("ffmpeg stdin unavailable", true);
-  run.error_output.start(run.child->stderr_fd());
+  if (auto reading = run.error_output.start(run.child->stderr_fd()); !reading)
+    return error_outcome(reading.error(), true);  // EncoderRun stops and reaps the encoder
   {
     std::lock_guard slot(in.child->mutex);
     in.child->process = run.child;
@@ -262,19 +264,20 @@ bool run_probe(const std::filesystem::path& ffmpeg, const std::vector<std::strin
 void start_sprite_worker(Host& host, SpriteWorkerInput input) {
   auto ticket = std::make_shared<JobTracker::Ticket>(host.jobs().begin());
   auto shared_input = std::make_shared<SpriteWorkerInput>(std::move(input));
-  try {
-    std::thread([&host, ticket, shared_input] {
-      sprite_export_thread(host, *shared_input);
-      ticket->release();
-    }).detach();
-  } catch (const std::system_error& e) {
-    {
-      std::lock_guard lock(host.sprite_export.mutex);
-      host.sprite_export.job.reset();
-    }
-    host.events().emit("export://error", Json(std::string("failed to start the export worker: ") + e.what()));
-    end_worker(host.sprite_export);
+  auto worker = start_thread([&host, ticket, shared_input] {
+    sprite_export_thread(host, *shared_input);
+    ticket->release();
+  });
+  if (worker) {
+    worker->detach();
+    return;
   }
+  {
+    std::lock_guard lock(host.sprite_export.mutex);
+    host.sprite_export.job.reset();
+  }
+  host.events().emit("export://error", Json(worker.error()));
+  end_worker(host.sprite_export);
 }
 
 }  // namespace mirolune

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "lib/os_files.h"
+#include "lib/threads.h"
 #include "platform/child_process.h"
 #include "youtube/import_dir.h"
 #include "youtube/youtube_subtitles.h"
@@ -53,20 +54,21 @@ struct Worker {
   void run() {
     YtdlpErrorTail error_tail(kErrorTailLines);
     std::thread error_reader;
-    try {
-      error_reader = std::thread([&] {
-        YtdlpLineReader reader(child->stderr_fd());
-        while (auto line = reader.next()) {
-          if (auto percent = parse_download_progress(*line))
-            emit_progress(*events, *percent);
-          else
-            error_tail.add(*line);
-        }
-      });
-    } catch (const std::system_error& e) {
+    auto started = start_thread([&] {
+      YtdlpLineReader reader(child->stderr_fd());
+      while (auto line = reader.next()) {
+        if (auto percent = parse_download_progress(*line))
+          emit_progress(*events, *percent);
+        else
+          error_tail.add(*line);
+      }
+    });
+    if (started) {
+      error_reader = std::move(*started);
+    } else {
       // Without a reader the downloader could block on a full error pipe: stop it instead.
       terminate_slot(*slot);
-      error_tail.add(std::string("failed to start the error reader: ") + e.what());
+      error_tail.add(started.error());
     }
     YtdlpLineReader reader(child->stdout_fd());
     while (auto line = reader.next())
@@ -203,16 +205,17 @@ Result<void> youtube_import_start(Host& host, const std::string& url, bool audio
   }
   auto worker = std::make_shared<Worker>(Worker{&host.events(), session.cancelled, session.running, session.child,
                                                 *child, folder / kMarkerFile, host.jobs().begin()});
-  try {
-    std::thread([worker] { worker->run(); }).detach();
-  } catch (const std::system_error& e) {
+  auto started = start_thread([worker] { worker->run(); });
+  if (!started) {
     {
       std::lock_guard lock(session.child->mutex);
       session.child->child.reset();
     }
     (*child)->terminate();
-    return refuse(std::string("failed to start the import worker: ") + e.what());
+    worker->ticket.release();
+    return refuse(started.error());
   }
+  started->detach();
   return {};
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/args.h"
+#include "lib/threads.h"
 #include "test_support.h"
 
 namespace mirolune {
@@ -256,6 +257,25 @@ TEST(Dispatcher, ExportStartWithAnUnreadableWidthLeavesTheSessionEmpty) {
     EXPECT_EQ(host.export_session.process, nullptr);
   }
   EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST(Dispatcher, CommandsWhoseThreadCannotStartAnswerWithTheCause) {
+  // The asynchronous runtime's task, and the import's worker: each refusal is the command's answer.
+  TempDir dir;
+  RecordingEvents events;
+  Host host({dir.path() / "data", dir.path(), dir.path()}, events);
+  const std::string cause = "failed to start a thread: Resource temporarily unavailable (os error 11)";
+  fail_thread_start(1);
+  EXPECT_EQ(call(host, "youtube_get_version", Json::object()).error(), cause);
+  std::filesystem::create_directories(dir / "data/ytdlp");
+  std::filesystem::copy_file("/bin/true", dir / "data/ytdlp/yt-dlp");
+  fail_thread_start(1);
+  EXPECT_EQ(call(host, "youtube_import_start", Json{{"url", "https://youtu.be/x"}, {"audioOnly", true}}).error(),
+            cause);
+  EXPECT_FALSE(host.youtube.running->load());
+  EXPECT_EQ(host.youtube.child->child, nullptr);
+  EXPECT_TRUE(host.jobs().wait_idle(std::chrono::seconds(5)));
+  EXPECT_TRUE(events.events().empty());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "export/temp_files.h"
 #include "export_fixtures.h"
 #include "lib/host.h"
+#include "lib/threads.h"
 
 namespace mirolune {
 namespace {
@@ -58,6 +59,24 @@ TEST(FrameExport, RealEncoderWritesTheFrames) {
             "5\n");
 }
 
+TEST(FrameExport, ThreadStartFailuresBecomeTheStartsRejection) {
+  // The encoder's error reader is the first thread export_start starts, the frame writer the second.
+  TestHost t(testing::build_dir());
+  auto out = t.dir / "video.mp4";
+  for (int nth : {1, 2}) {
+    SCOPED_TRACE(nth);
+    fail_thread_start(nth);
+    EXPECT_EQ(call(t.host, "export_start", start_args(out, 16, 16)).error(),
+              "failed to start a thread: Resource temporarily unavailable (os error 11)");
+    EXPECT_FALSE(t.has_export_session());
+    EXPECT_FALSE(fs::exists(out));
+  }
+  // Nothing is left over: the next export runs.
+  ASSERT_TRUE(call(t.host, "export_start", start_args(out, 16, 16)).ok());
+  ASSERT_TRUE(push_until_queued(t.host, Bytes(16 * 16 * 4, 7)).ok());
+  ASSERT_TRUE(call(t.host, "export_finish", Json::object()).ok());
+  EXPECT_TRUE(fs::exists(out));
+}
 TEST(FrameExport, CommandsWithoutASession) {
   TestHost t(testing::build_dir());
   EXPECT_EQ(call(t.host, "export_push_frame", Bytes(32)).error(), "no export in progress");
