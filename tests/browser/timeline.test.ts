@@ -145,3 +145,78 @@ describe("the syllable lane", () => {
     await page.context().close();
   });
 });
+
+// A 4 s, 440 Hz mono WAV at 22050 Hz.
+function toneWav(): Buffer {
+  const rate = 22050;
+  const n = rate * 4;
+  const wav = Buffer.alloc(44 + n * 2);
+  wav.write("RIFF", 0);
+  wav.writeUInt32LE(36 + n * 2, 4);
+  wav.write("WAVEfmt ", 8);
+  wav.writeUInt32LE(16, 16);
+  wav.writeUInt16LE(1, 20);
+  wav.writeUInt16LE(1, 22);
+  wav.writeUInt32LE(rate, 24);
+  wav.writeUInt32LE(rate * 2, 28);
+  wav.writeUInt16LE(2, 32);
+  wav.writeUInt16LE(16, 34);
+  wav.write("data", 36);
+  wav.writeUInt32LE(n * 2, 40);
+  for (let i = 0; i < n; i++)
+    wav.writeInt16LE(Math.round(Math.sin((2 * Math.PI * 440 * i) / rate) * 12000), 44 + i * 2);
+  return wav;
+}
+
+// Columns of the audio lane's canvas (in CSS pixels from the content's left edge) that hold peak bars.
+const peakColumns = (page: Page) =>
+  page.locator('[data-track-lane="audio"] [data-waveform]').evaluate((canvas: HTMLCanvasElement) => {
+    const ratio = canvas.width / canvas.clientWidth;
+    const y = Math.round(canvas.height / 2 + 4 * ratio);
+    const row = (canvas.getContext("2d") as CanvasRenderingContext2D).getImageData(
+      0,
+      y,
+      canvas.width,
+      1,
+    ).data;
+    const columns: number[] = [];
+    for (let x = 0; x < canvas.width; x += Math.round(ratio)) {
+      if (row[x * 4 + 2] > 100 && row[x * 4 + 3] > 0) columns.push(Math.round(x / ratio));
+    }
+    return columns;
+  });
+
+describe("a media track", () => {
+  test("an audio file added through the empty slot shows its waveform; seeking, trimming at the cursor and undo", async () => {
+    const page = await openEditor(browser);
+    expect(await page.locator('[data-empty-slot="audio"]').textContent()).toBe("Import audio");
+    await page
+      .locator('[data-timeline] [data-media-input="audio"]')
+      .first()
+      .setInputFiles({ name: "tone.wav", mimeType: "audio/wav", buffer: toneWav() });
+    await page.locator('[data-track-header="audio"]').waitFor();
+    await expect.poll(async () => (await peakColumns(page)).length, { timeout: 20_000 }).toBeGreaterThan(700);
+    expect(await page.locator("[data-analysing]").count()).toBe(0);
+    // 4 s at 200 px per second: the bars end near 800 px.
+    expect(Math.max(...(await peakColumns(page)))).toBeGreaterThan(790);
+
+    // A press on the lane seeks to 2.5 s.
+    const lane = await page.locator('[data-track-lane="audio"]').boundingBox();
+    if (!lane) throw new Error("no audio lane");
+    await page.mouse.click(lane.x + 500, lane.y + 60);
+    await expect.poll(() => styleLeft(page, "[data-playhead]")).toBe("500px");
+
+    // A right click on the playhead does nothing; beside it the menu opens with the clock as cursor.
+    await page.mouse.click(lane.x + 500, lane.y + 60, { button: "right" });
+    expect(await page.getByRole("menu").count()).toBe(0);
+    await page.mouse.click(lane.x + 600, lane.y + 60, { button: "right" });
+    const menu = page.getByRole("menu");
+    expect(await menu.getByRole("menuitem", { name: "Untrim" }).isDisabled()).toBe(true);
+    await menu.getByRole("menuitem", { name: "Trim end at cursor" }).click();
+    await expect.poll(async () => Math.max(...(await peakColumns(page)))).toBeLessThan(510);
+
+    await page.keyboard.press("Control+z");
+    await expect.poll(async () => Math.max(...(await peakColumns(page)))).toBeGreaterThan(790);
+    await page.context().close();
+  });
+});
