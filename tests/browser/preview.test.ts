@@ -209,3 +209,58 @@ test("dragging the upper row of two-rows by 64 px at scale 0.5 adds 10 to its of
   expect([style.row1OffsetX, style.row1OffsetY, style.row2OffsetX]).toEqual([55, 0, 0]);
   expect(await page.locator('[data-preview-el="position-drag-overlay"]').count()).toBe(0);
 });
+
+describe("the line's layers and size", () => {
+  const present = () =>
+    page.evaluate(() =>
+      ["lyric-active-base-stroke", "lyric-active-overlay-stroke", "lyric-idle-stroke"].filter(
+        (name) => document.querySelector(`[data-preview-el="${name}"]`) !== null,
+      ),
+    );
+  test.each([
+    ["both outlines", {}, ["lyric-active-base-stroke", "lyric-active-overlay-stroke"]],
+    ["strokeWidth 0: no outline on the sung part", { strokeWidth: 0 }, ["lyric-active-base-stroke"]],
+    ["idleStrokeWidth 0: no outline under it", { idleStrokeWidth: 0 }, ["lyric-active-overlay-stroke"]],
+  ])("%s", async (_name, style, expected) => {
+    await project({ layoutMode: "one-row", ...style }, 2);
+    expect(await present()).toEqual(expected);
+  });
+
+  test("a line 1.7 times wider than the frame shrinks to 0.6 of its size, and no further", async () => {
+    // DejaVu Sans Mono advances 0.602 em: 86 characters at 21 px (42 units at s = 0.5) are 1.7 x 640 px.
+    await page.evaluate(() => {
+      const h = (window as unknown as { harness: Record<string, (...a: unknown[]) => unknown> }).harness;
+      const long = h.line("LONG", ["x".repeat(86)], 1, 3);
+      h.setProject([long], { fontFamily: h.TEST_FAMILY, layoutMode: "one-row", alignment: "center" }, 2);
+    });
+    await page.waitForTimeout(200);
+    const px = await page
+      .locator('[data-preview-el="lyric-active"]')
+      .evaluate((el) => Number.parseFloat((el as HTMLElement).style.fontSize));
+    expect(px).toBeCloseTo(21 * 0.6, 1);
+  });
+
+  test('"translation" display sweeps the translation alone as one syllable over the line\'s time', async () => {
+    await page.evaluate(() => {
+      const h = (window as unknown as { harness: Record<string, (...a: unknown[]) => unknown> }).harness;
+      const l = h.line("TR", ["one", "two", "three", "four"], 1, 3, { translation: "uno dos" });
+      h.setProject(
+        [l],
+        { fontFamily: h.TEST_FAMILY, layoutMode: "one-row", bilingualDisplay: "translation" },
+        2,
+      );
+    });
+    await page.waitForTimeout(100);
+    const fill = page.locator('[data-preview-el="lyric-active-base-fill"]');
+    expect(await fill.textContent()).toBe("uno dos");
+    // Half-way through the line the cut is half-way through the translation.
+    const half = await page.evaluate(() => {
+      const overlay = document.querySelector<HTMLElement>('[data-preview-el="lyric-active-overlay"]');
+      const line = document.querySelector<HTMLElement>('[data-preview-el="lyric-active"]');
+      return { clip: overlay?.style.clipPath ?? "", width: line?.offsetWidth ?? 0 };
+    });
+    const cut = /inset\(calc\([^)]*\) ([\d.]+)px/.exec(half.clip);
+    expect(cut).not.toBeNull();
+    expect(Number(cut?.[1])).toBeCloseTo(half.width / 2, -1);
+  });
+});
