@@ -158,6 +158,12 @@ void ChildProcess::terminate() {
 }
 
 ExitStatus ChildProcess::wait() {
+  // A child already reaped has its status cached; its pid may belong to another process by now, so the
+  // system is not asked again.
+  {
+    std::lock_guard lock(wait_mutex_);
+    if (status_) return *status_;
+  }
   // Block until the child has ended without reaping it (WNOWAIT), so terminate() can take the lock
   // meanwhile; the zombie keeps the pid from being reused until it is reaped under the lock below.
   siginfo_t info{};
