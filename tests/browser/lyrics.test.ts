@@ -103,8 +103,10 @@ describe("timed lyrics", () => {
 describe("lock, edit and reset while editing", () => {
   test("locking disables the text and its tools; reset while editing empties the text for good", async () => {
     const page = await openEditor(browser);
-    await textArea(page).fill("a long line that goes on and on and on past the limit");
+    await textArea(page).fill("a long line that goes on and on and on past the limit\nsecond");
+    // Locking commits at once: the timeline's lyrics slot counts the lines without waiting 500 ms.
     await button(page, "Lock Editing").click();
+    expect(await page.locator("[data-lyrics-slot]").textContent()).toBe("Lyrics · 2 lines");
     expect(await textArea(page).isDisabled()).toBe(true);
     expect(await button(page, "Auto-split long lines into singable pieces").isDisabled()).toBe(true);
     expect(
