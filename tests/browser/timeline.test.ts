@@ -127,6 +127,35 @@ describe("the syllable lane", () => {
     await page.context().close();
   });
 
+  test("a marquee selects the lines whose blocks it touches; Escape clears the selection", async () => {
+    const page = await withWordLyrics();
+    const lane = await page.locator("[data-syllable-lane]").boundingBox();
+    if (!lane) throw new Error("no lane");
+    // Row 0 holds line 1's blocks (200..520 px, 4..34 px down); line 2 sits in row 1.
+    await page.mouse.move(lane.x + 150, lane.y + 2);
+    await page.mouse.down();
+    await page.mouse.move(lane.x + 450, lane.y + 30, { steps: 5 });
+    expect(
+      await page
+        .locator("[data-band][data-marquee]")
+        .evaluateAll((e) => e.map((b) => b.getAttribute("data-band"))),
+    ).toEqual(["0"]);
+    await page.mouse.up();
+    expect(await page.locator("[data-band][data-selected]").count()).toBe(1);
+
+    await page.keyboard.press("Delete");
+    const dialog = page.getByRole("dialog");
+    expect(await dialog.textContent()).toContain("1 line(s) will have their sync timing cleared.");
+    await dialog.getByRole("button", { name: "Cancel" }).click();
+    expect(await page.locator("[data-syl]").count()).toBe(5);
+
+    await page.keyboard.press("Escape");
+    expect(await page.locator("[data-band][data-selected]").count()).toBe(0);
+    await page.keyboard.press("Delete");
+    expect(await page.getByRole("dialog").count()).toBe(0);
+    await page.context().close();
+  });
+
   test("Ctrl+wheel zooms out by 20 px per second keeping the playhead's place on screen", async () => {
     const page = await withWordLyrics();
     // A click on the second line seeks to 5 s and brings it into view.
