@@ -1,0 +1,129 @@
+// The timeline in the real desktop program: a WAV added through the empty audio slot shows its waveform,
+// a timed LRC imported through the lyrics slot opens the lyrics panel confirmed with blocks on the lane,
+// and a dragged block comes back with one undo.
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { type DesktopApp, inPage, startApp } from "./app";
+
+type Outcome<T> = { value: T } | { rejected: string };
+
+// A 2 s, 440 Hz mono WAV at 22050 Hz.
+function toneWav(): Buffer {
+  const rate = 22050;
+  const n = rate * 2;
+  const wav = Buffer.alloc(44 + n * 2);
+  wav.write("RIFF", 0);
+  wav.writeUInt32LE(36 + n * 2, 4);
+  wav.write("WAVEfmt ", 8);
+  wav.writeUInt32LE(16, 16);
+  wav.writeUInt16LE(1, 20);
+  wav.writeUInt16LE(1, 22);
+  wav.writeUInt32LE(rate, 24);
+  wav.writeUInt32LE(rate * 2, 28);
+  wav.writeUInt16LE(2, 32);
+  wav.writeUInt16LE(16, 34);
+  wav.write("data", 36);
+  wav.writeUInt32LE(n * 2, 40);
+  for (let i = 0; i < n; i++)
+    wav.writeInt16LE(Math.round(Math.sin((2 * Math.PI * 440 * i) / rate) * 12000), 44 + i * 2);
+  return wav;
+}
+
+const LRC = "[00:00.20]<00:00.20>la <00:00.60>di<00:00.90> <00:01.20>da<00:01.60>\n";
+
+let app: DesktopApp;
+let folder: string;
+
+beforeAll(async () => {
+  app = await startApp();
+  folder = join(app.home, "media");
+  mkdirSync(folder, { recursive: true });
+  writeFileSync(join(folder, "tone.wav"), toneWav());
+  writeFileSync(join(folder, "song.lrc"), LRC);
+  await app.browser.waitUntil(
+    async () => (await app.browser.execute(() => document.readyState)) === "complete",
+    { timeout: 20_000 },
+  );
+  await app.browser.execute(() => {
+    localStorage.setItem("mirolune-lang", "en");
+    localStorage.setItem("mirolune-onboarding-tour-seen", "1");
+  });
+  await app.browser.refresh();
+  await app.browser.$("[data-timeline]").waitForExist({ timeout: 20_000 });
+});
+
+afterAll(async () => {
+  await app?.close();
+});
+
+describe("the timeline in the desktop program", () => {
+  // WebDriver answers the file chooser that a file input opens with the file it is sent: the same road as a
+  // choice in the dialog that the slot's button opens.
+  async function pickThrough(inputSelector: string, path: string): Promise<void> {
+    await app.browser.$(inputSelector).addValue(path);
+  }
+
+  // Purple peak pixels in the waveform canvas, below the ruler.
+  const waveformPixels = () =>
+    inPage<Outcome<number>>(
+      app.browser,
+      `() => {
+        const canvas = document.querySelector('[data-track-lane="audio"] [data-waveform]');
+        if (!canvas) return -1;
+        const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+        let purple = 0;
+        for (let i = 0; i < data.length; i += 4) if (data[i + 2] > 100 && data[i + 1] < 100 && data[i + 3] > 0) purple++;
+        return purple;
+      }`,
+    );
+
+  it("adds a WAV through the empty audio slot and draws its waveform", async () => {
+    expect(await app.browser.$('[data-empty-slot="audio"]').getProperty("textContent")).toBe("Import audio");
+    await pickThrough('[data-timeline] [data-media-input="audio"]', join(folder, "tone.wav"));
+    await app.browser.$('[data-track-header="audio"]').waitForExist({ timeout: 15_000 });
+    expect(await app.browser.$('[data-track-header="audio"]').getProperty("textContent")).toContain(
+      "tone.wav",
+    );
+    await app.browser.waitUntil(
+      async () => {
+        const pixels = await waveformPixels();
+        return "value" in pixels && pixels.value > 1000;
+      },
+      { timeout: 30_000, timeoutMsg: "the waveform was not drawn" },
+    );
+    expect(await app.browser.$("[data-analysing]").isExisting()).toBe(false);
+  });
+
+  it("imports a timed LRC through the lyrics slot: the panel opens confirmed and the lane shows blocks", async () => {
+    await pickThrough("[data-timeline] [data-lyrics-file-input]", join(folder, "song.lrc"));
+    await app.browser.$('[data-syl="0-2"]').waitForExist({ timeout: 15_000 });
+    expect(await app.browser.$('[data-pane="lyrics"] [data-line-row="0"]').getProperty("textContent")).toBe(
+      "1la di da0:00.2",
+    );
+    expect(await app.browser.$('[data-pane="lyrics"] textarea').isExisting()).toBe(false);
+    expect(await app.browser.$('[data-syl="0-1"]').getAttribute("title")).toBe(
+      "di (0.6s - 0.9s) — double-click to edit",
+    );
+  });
+
+  it("drags a block and undoes the drag", async () => {
+    const block = await app.browser.$('[data-syl="0-1"]');
+    // 200 px per second: 40 px is 0.2 s, within the gap before "da" at 1.2 s.
+    await app.browser
+      .action("pointer")
+      .move({ origin: block })
+      .down()
+      .move({ origin: "pointer", x: 20, y: 0, duration: 100 })
+      .move({ origin: "pointer", x: 20, y: 0, duration: 100 })
+      .up()
+      .perform();
+    expect(await block.getAttribute("title")).toBe("di (0.8s - 1.1s) — double-click to edit");
+    await app.browser.keys(["Control", "z"]);
+    await app.browser.keys(["Control"]);
+    await app.browser.waitUntil(
+      async () => (await block.getAttribute("title")) === "di (0.6s - 0.9s) — double-click to edit",
+      { timeout: 5_000, timeoutMsg: "the undo did not restore the block" },
+    );
+  });
+});
