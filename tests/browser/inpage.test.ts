@@ -1,32 +1,25 @@
-// The website's video export in Chromium: a three-second song with two timed lines becomes an MP4 with
-// H.264 and AAC that ffprobe reads; a cancelled export downloads nothing; and the page compositor's frame
-// matches the host compositor's frame of the same plan.
+// The website's video export in Chromium: in the web build a three-second song with two timed lines becomes,
+// through Export Video, an MP4 with H.264 and AAC that ffprobe reads, and a cancelled export downloads
+// nothing; on a test page the page compositor's frame matches the host compositor's frame of the same plan.
 import { execFileSync, spawnSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import type { Browser, BrowserContext, Download, Page } from "playwright-core";
+import type { Browser, Download, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { baseUrl, launchChromium } from "./chromium";
+import { openEditor } from "./editorPage";
 
 const HOSTCTL = join(process.cwd(), "build/mirolune-hostctl");
 
 let browser: Browser;
-let context: BrowserContext;
 let page: Page;
 let dir: string;
-const downloads: Download[] = [];
 
 beforeAll(async () => {
   dir = mkdtempSync(join(tmpdir(), "mirolune-inpage-"));
   browser = await launchChromium();
-  context = await browser.newContext({ acceptDownloads: true });
-  page = await context.newPage();
-  page.on("download", (d) => downloads.push(d));
-  page.on("console", (m) => {
-    if (m.text().startsWith("[export]") || m.type() === "error")
-      console.log(`[page ${m.type()}] ${m.text()}`);
-  });
+  page = await browser.newPage();
   await page.goto(`${baseUrl()}/tests/browser/pages/inpage/index.html`);
   await page.waitForFunction(() => window.inpage !== undefined);
 });
@@ -81,17 +74,107 @@ function rawFrame(file: string, n: number): Buffer {
   );
 }
 
-describe("export video in the page", () => {
-  test("the download is an MP4 with H.264 at 60 fps and AAC, three seconds long, swept mid-line", async () => {
-    downloads.length = 0;
-    const [download, result] = await Promise.all([
-      page.waitForEvent("download", { timeout: 120_000 }),
-      page.evaluate(() => window.inpage.runExport(null)),
+/** A 16-bit mono WAV of a quiet 440 Hz tone. */
+function toneWav(seconds: number, rate = 22050): Buffer {
+  const n = Math.round(seconds * rate);
+  const wav = Buffer.alloc(44 + n * 2);
+  wav.write("RIFF", 0);
+  wav.writeUInt32LE(36 + n * 2, 4);
+  wav.write("WAVEfmt ", 8);
+  wav.writeUInt32LE(16, 16);
+  wav.writeUInt16LE(1, 20);
+  wav.writeUInt16LE(1, 22);
+  wav.writeUInt32LE(rate, 24);
+  wav.writeUInt32LE(rate * 2, 28);
+  wav.writeUInt16LE(2, 32);
+  wav.writeUInt16LE(16, 34);
+  wav.write("data", 36);
+  wav.writeUInt32LE(n * 2, 40);
+  for (let i = 0; i < n; i++)
+    wav.writeInt16LE(Math.round(Math.sin((2 * Math.PI * 440 * i) / rate) * 8000), 44 + i * 2);
+  return wav;
+}
+
+function timedLine(id: string, words: [string, number, number][]) {
+  return {
+    id,
+    text: words.map(([w]) => w).join(" "),
+    syllables: words.map(([text, startTime, endTime], i) => ({ id: `${id}-${i}`, text, startTime, endTime })),
+    startTime: words[0][1],
+    endTime: words[words.length - 1][2],
+    isVerseStart: id === "l1",
+  };
+}
+
+// Two timed lines in plain colours: white upcoming text, red sung text, on blue.
+const project = {
+  lines: [
+    timedLine("l1", [
+      ["HELLO", 0.5, 1.1],
+      ["WORLD", 1.1, 1.7],
+    ]),
+    timedLine("l2", [
+      ["SECOND", 1.8, 2.3],
+      ["LINE", 2.3, 2.8],
+    ]),
+  ],
+  styleConfig: {
+    fontFamily: "Arial",
+    fontSize: 60,
+    bold: true,
+    fillColor: "#ffffff",
+    activeColor: "#ff0000",
+    bgType: "color",
+    bgColor: "#0000ff",
+    countdownStyle: "none",
+    introStyle: "none",
+    aspectPreset: "16:9",
+  },
+};
+
+describe("Export Video in the web build", () => {
+  let web: Page;
+  const webDownloads: Download[] = [];
+
+  beforeAll(async () => {
+    web = await openEditor(browser);
+    web.on("download", (d) => webDownloads.push(d));
+    web.on("console", (m) => {
+      if (m.text().startsWith("[export]") || m.type() === "error")
+        console.log(`[web ${m.type()}] ${m.text()}`);
+    });
+    await web.locator('[data-tour-target="import-media"]').click();
+    await web
+      .locator('[data-media="file-input"]')
+      .setInputFiles({ name: "tone.wav", mimeType: "audio/wav", buffer: toneWav(3) });
+    await web.locator('[data-media="badge"]', { hasText: "1" }).waitFor({ timeout: 15_000 });
+    await web.keyboard.press("Escape");
+    await web.locator('[data-header-menu="button"]').click();
+    await web.locator('[data-project="file-input"]').setInputFiles({
+      name: "two.json",
+      mimeType: "application/json",
+      buffer: Buffer.from(JSON.stringify(project)),
+    });
+    await web.locator("[data-toast-type]", { hasText: "Project loaded successfully!" }).waitFor();
+  });
+
+  async function openDialog() {
+    const dialog = web.getByRole("dialog");
+    if (!(await dialog.isVisible())) await web.locator('[data-export="header-button"]').click();
+    return dialog;
+  }
+
+  test("the download is an MP4 with H.264 at 60 fps and AAC, three seconds long, swept red mid-line", {
+    timeout: 180_000,
+  }, async () => {
+    const dialog = await openDialog();
+    const [download] = await Promise.all([
+      web.waitForEvent("download", { timeout: 120_000 }),
+      dialog.getByRole("button", { name: "Export Video" }).click(),
     ]);
-    expect(download.suggestedFilename()).toBe("two lines.mp4");
-    expect(result.progress.at(-1)).toBe(100);
-    const file = join(dir, "export.mp4");
+    const file = join(dir, "web.mp4");
     await download.saveAs(file);
+    expect(download.suggestedFilename()).toMatch(/\.mp4$/);
 
     const probe = ffprobe(file);
     const video = probe.streams.find((s) => s.codec_type === "video");
@@ -100,35 +183,33 @@ describe("export video in the page", () => {
     expect(audio?.codec_name).toBe("aac");
     expect(Number(probe.format.duration)).toBeCloseTo(3, 1);
 
-    // 0.8 s is half way through "HELLO": the red active colour must sit inside the first line's box.
-    const frame = 48;
-    const { boxes } = await page.evaluate((f) => window.inpage.compositeFrame(1920, 1080, f, false), frame);
-    const box = boxes[0];
-    expect(box.state).toBe(2);
-    const rgba = rawFrame(file, frame);
-    let red = 0;
-    let redOutside = 0;
-    for (let i = 0; i < rgba.length; i += 4) {
-      if (rgba[i] > 200 && rgba[i + 1] < 70 && rgba[i + 2] < 70) {
-        const p = i / 4;
-        const x = p % 1920;
-        const y = Math.floor(p / 1920);
-        if (x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height) red++;
-        else redOutside++;
-      }
-    }
-    console.log(`[inpage] frame ${frame}: ${red} red pixels in the line's box, ${redOutside} outside`);
-    expect(red).toBeGreaterThan(500);
-    expect(redOutside).toBe(0);
+    // 0.8 s is half way through "HELLO": the sung part is red, the rest of the line still white, and both
+    // sit on the same rows of the frame.
+    const rgba = rawFrame(file, 48);
+    const rows = (match: (r: number, g: number, b: number) => boolean) => {
+      const found = new Set<number>();
+      for (let i = 0; i < rgba.length; i += 4)
+        if (match(rgba[i], rgba[i + 1], rgba[i + 2])) found.add(Math.floor(i / 4 / 1920));
+      return [...found];
+    };
+    const red = rows((r, g, b) => r > 200 && g < 70 && b < 70);
+    const white = rows((r, g, b) => r > 200 && g > 200 && b > 200);
+    console.log(`[inpage] web build frame 48: red on ${red.length} rows, white on ${white.length} rows`);
+    expect(red.length).toBeGreaterThan(20);
+    const whiteRows = new Set(white);
+    expect(red.filter((y) => whiteRows.has(y)).length).toBeGreaterThan(red.length * 0.8);
   });
 
-  test("a cancelled export downloads nothing", async () => {
-    downloads.length = 0;
-    const result = await page.evaluate(() => window.inpage.runExport(20));
-    expect(result.outcome).toBeNull();
-    await page.waitForTimeout(500);
-    expect(downloads).toHaveLength(0);
-    expect(result.progress.at(-1)).toBeLessThan(100);
+  test("a cancelled export downloads nothing", { timeout: 120_000 }, async () => {
+    webDownloads.length = 0;
+    const dialog = await openDialog();
+    await dialog.getByRole("button", { name: "Export Video" }).click();
+    await dialog.getByRole("button", { name: "Cancel Export" }).click();
+    await expect
+      .poll(() => web.locator('[data-export="header-button"]').textContent(), { timeout: 60_000 })
+      .not.toContain("%");
+    await web.waitForTimeout(1000);
+    expect(webDownloads).toHaveLength(0);
   });
 });
 

@@ -1,17 +1,11 @@
-// The in-page export road in Chromium: a three-second song with two timed lines, exported through the
-// export controller, and one frame of the page compositor beside the plan the host composites.
+// One frame of the page compositor for a three-second song with two timed lines, beside the plan that the
+// host composites.
 
 import type { LyricsLine } from "../../../../page/editor/lyrics/types";
 import { spriteMetaWire, spriteUploadBody } from "../../../../page/export/controller/spriteRoad";
-import { runVideoExport } from "../../../../page/export/controller/videoExport";
-import { useExportStore } from "../../../../page/export/exportStore";
 import { createSpriteCompositor } from "../../../../page/export/inPage/spriteCompositor";
 import { buildSpritePlan } from "../../../../page/export/sprites/buildSpritePlan";
-import { useProjectStore } from "../../../../page/frame/store/projectStore";
 import { defaultStyleConfig, type StyleConfig } from "../../../../page/render/styleConfig";
-import { monoWav } from "../wav";
-
-const RATE = 22050;
 
 function line(id: string, words: [string, number, number][]): LyricsLine {
   return {
@@ -50,39 +44,6 @@ export const style: StyleConfig = {
   shadowOffset: 0,
   idleShadowOffset: 0,
 };
-
-async function loadProject(): Promise<void> {
-  const store = useProjectStore.getState();
-  store.resetStyleConfig();
-  store.updateStyleConfig({ ...style });
-  const wav = monoWav(3, RATE, (i) => Math.sin((2 * Math.PI * 440 * i) / RATE) * 8000, 1);
-  await store.addTrack(wav);
-  useProjectStore.setState({ lines });
-}
-
-interface Download {
-  outcome: string | null;
-  progress: number[];
-}
-
-/** Runs the export controller as the export dialog does; `cancelAtProgress` presses cancel at that point. */
-async function runExport(cancelAtProgress: number | null): Promise<Download> {
-  await loadProject();
-  const progress: number[] = [];
-  const unsubscribe = useExportStore.subscribe((state) => {
-    const last = progress[progress.length - 1];
-    if (state.progress !== last) progress.push(state.progress);
-    if (cancelAtProgress !== null && state.progress >= cancelAtProgress && !state.isCancelled()) {
-      state.requestCancel();
-    }
-  });
-  try {
-    const outcome = await runVideoExport({ filenameBase: "two lines", resolution: "auto" }, null, (k) => k);
-    return { outcome, progress };
-  } finally {
-    unsubscribe();
-  }
-}
 
 const toBase64 = (bytes: Uint8Array) => {
   let text = "";
@@ -139,10 +100,9 @@ async function compositeFrame(
 declare global {
   interface Window {
     inpage: {
-      runExport: typeof runExport;
       compositeFrame: typeof compositeFrame;
     };
   }
 }
 
-window.inpage = { runExport, compositeFrame };
+window.inpage = { compositeFrame };
