@@ -127,6 +127,29 @@ describe("the syllable lane", () => {
     await page.context().close();
   });
 
+  test("with both lines selected, dragging one band moves both in one undo step", async () => {
+    const page = await withWordLyrics();
+    const lane = await page.locator("[data-syllable-lane]").boundingBox();
+    if (!lane) throw new Error("no lane");
+    await page.mouse.move(lane.x + 100, lane.y + lane.height - 10);
+    await page.keyboard.press("Control+a");
+    // The band's bar lies 36..44 px down in row 0; press it between two blocks' reach.
+    const band = await page.locator('[data-band="0"]').boundingBox();
+    if (!band) throw new Error("no band");
+    await page.mouse.move(band.x + 20, band.y + band.height - 3);
+    await page.mouse.down();
+    await page.mouse.move(band.x + 120, band.y + band.height - 3, { steps: 8 });
+    expect(await titleOf(page, 1, 1)).toBe("five (6s - 6.5s) — double-click to edit");
+    await page.mouse.up();
+    expect(await titleOf(page, 0, 0)).toBe("one (1.5s - 2s) — double-click to edit");
+    expect(await titleOf(page, 1, 1)).toBe("five (6.5s - 7s) — double-click to edit");
+    await page.keyboard.press("Control+z");
+    expect(await titleOf(page, 0, 0)).toBe("one (1s - 1.5s) — double-click to edit");
+    expect(await titleOf(page, 1, 1)).toBe("five (6s - 6.5s) — double-click to edit");
+    expect(await undoButton(page).isEnabled()).toBe(false);
+    await page.context().close();
+  });
+
   test("a marquee selects the lines whose blocks it touches; Escape clears the selection", async () => {
     const page = await withWordLyrics();
     const lane = await page.locator("[data-syllable-lane]").boundingBox();

@@ -2,6 +2,7 @@
 // handle on every boundary between two touching syllables.
 import { memo, type MouseEvent as ReactMouseEvent } from "react";
 import { useLanguage } from "../../frame/i18n/LanguageProvider";
+import { useProjectStore } from "../../frame/store/projectStore";
 import type { LyricsLine, Syllable } from "../lyrics/types";
 import type { SyncMode } from "../sync/syncSlice";
 import { BAND_REACH_PX, bandRect, blockRect, boundaryIndices, type LineGroup, rowOf } from "./laneGeometry";
@@ -98,7 +99,9 @@ export function SyllableBlock({
 }) {
   const start = syllable.startTime as number;
   const open = syllable.endTime === null;
-  const rect = blockRect(start, syllable.endTime, row, zoom, start);
+  // An open block is as wide as the clock has run since its start; the clock subscription grows it.
+  const clock = open ? useProjectStore.getState().currentTime : start;
+  const rect = blockRect(start, syllable.endTime, row, zoom, clock);
   const style = { left: px(rect.x), top: px(rect.y), width: px(rect.width), height: px(rect.height) };
   if (open) {
     return (
