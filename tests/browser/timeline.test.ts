@@ -179,6 +179,28 @@ describe("the syllable lane", () => {
     await page.context().close();
   });
 
+  test("during playback the view follows the playhead and keeps it in the middle", async () => {
+    const page = await openEditor(browser);
+    const lrc = Array.from(
+      { length: 10 },
+      (_, i) => `[00:${String(2 * i + 1).padStart(2, "0")}.00]line ${i}`,
+    ).join("\n");
+    await chooseFile(page, "[data-timeline] [data-lyrics-file-input]", "long.lrc", lrc);
+    await block(page, 9, 0).waitFor();
+    // A click on line 6 (13 s) centres it; playing then keeps the playhead centred while the view scrolls.
+    await page.locator('[data-pane="lyrics"] [data-line-row="6"]').click();
+    const scroller = page.locator("[data-timeline-scroll]");
+    const scrollBefore = await scroller.evaluate((e) => e.scrollLeft);
+    await page.getByRole("button", { name: "Play", exact: true }).click();
+    await page.waitForTimeout(1500);
+    await page.getByRole("button", { name: "Pause", exact: true }).click();
+    const [scroll, half] = await scroller.evaluate((e) => [e.scrollLeft, e.clientWidth / 2]);
+    expect(scroll - scrollBefore).toBeGreaterThan(150);
+    const playhead = Number.parseFloat(await styleLeft(page, "[data-playhead]"));
+    expect(Math.abs(playhead - (scroll + half))).toBeLessThanOrEqual(3);
+    await page.context().close();
+  });
+
   test("Ctrl+wheel zooms out by 20 px per second keeping the playhead's place on screen", async () => {
     const page = await withWordLyrics();
     // A click on the second line seeks to 5 s and brings it into view.
