@@ -81,6 +81,18 @@ std::filesystem::path cache_dir(const std::string& identifier) {
   return std::filesystem::path(g_get_user_cache_dir()) / identifier;
 }
 
+// "<identifier>.webview" beside the application data folder. Storage that an earlier version kept inside the
+// application data folder ("webview") is moved there once, so no project media or setting is lost.
+std::filesystem::path web_storage_dir(const std::filesystem::path& app_data) {
+  std::filesystem::path dir = app_data.parent_path() / (app_data.filename().string() + ".webview");
+  std::filesystem::path earlier = app_data / "webview";
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(dir, ec)) &&
+      std::filesystem::is_directory(std::filesystem::symlink_status(earlier, ec)))
+    std::filesystem::rename(earlier, dir, ec);
+  return dir;
+}
+
 }  // namespace
 
 // Events from any thread reach the page through the main loop, in the order they were emitted.
@@ -106,10 +118,11 @@ ShellApp::ShellApp(config::AppContext context, config::Grant grant, ShellOptions
   }
   host_ = std::make_unique<Host>(HostFolders::from_system(), *sink_);
 
-  // The web view's storage (local storage, IndexedDB) persists under the application data folder.
+  // The web view's storage (local storage, IndexedDB) persists in a folder of its own beside the application
+  // data folder, which is made only when the font store or the downloader update needs it.
   WebKitWebsiteDataManager* data = nullptr;
   if (auto app_data = host_->app_data_dir()) {
-    std::string data_dir = (*app_data / "webview").string();
+    std::string data_dir = web_storage_dir(*app_data).string();
     std::string cache = cache_dir(context_.identifier).string();
     data = webkit_website_data_manager_new("base-data-directory", data_dir.c_str(), "base-cache-directory",
                                            cache.c_str(), nullptr);
@@ -309,21 +322,32 @@ gboolean ShellApp::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisi
 }
 
 bool ShellApp::decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    // The one frame test WebKit gives: the main frame shows only the application's own page. A blank or
+    // generated document let through below stops here when it is the main frame's.
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(response) ||
+        is_own_page(uri != nullptr ? uri : ""))
+      return false;  // WebKit's default
+    webkit_policy_decision_ignore(decision);
+    return true;
+  }
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
-    return false;  // responses: WebKit's default
+    return false;
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   std::string_view address = uri != nullptr ? uri : "";
-  bool main_frame = webkit_navigation_action_get_frame_name(action) == nullptr;
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
     if (is_own_page(address)) {
       webkit_policy_decision_use(decision);
       return true;
     }
     // Frames inside the page may hold blank or generated documents; nothing navigates to another origin.
-    if (!main_frame &&
-        (address.starts_with("about:") || address.starts_with("blob:") || address.starts_with("data:"))) {
+    // A navigation does not tell its frame (its frame name is only a link's target), so the main frame is
+    // held to its own page when the document's response arrives (above).
+    if (address.starts_with("about:") || address.starts_with("blob:") || address.starts_with("data:")) {
       webkit_policy_decision_use(decision);
       return true;
     }

@@ -176,6 +176,29 @@ describe("the embedded page", () => {
     expect(existsSync(path)).toBe(false);
   });
 
+  it("lets a frame added later hold a generated document, but keeps the window on its own page", async () => {
+    const inside = await inPage<Outcome<string>>(
+      app.browser,
+      `() => new Promise((done) => {
+        const frame = document.createElement("iframe");
+        frame.src = URL.createObjectURL(new Blob(["<p>made by the page</p>"], { type: "text/html" }));
+        frame.onload = () => {
+          done(frame.contentDocument?.body?.textContent ?? "");
+          frame.remove();
+        };
+        document.body.appendChild(frame);
+      })`,
+    );
+    expect(inside).toEqual({ value: "made by the page" });
+
+    await app.browser.execute(() => {
+      location.href = URL.createObjectURL(new Blob(["<title>generated</title>"], { type: "text/html" }));
+    });
+    await new Promise((r) => setTimeout(r, 1000));
+    expect(await app.browser.getUrl()).toBe("mirolune://localhost/app.html");
+    expect(await app.browser.getTitle()).not.toBe("generated");
+  });
+
   it("refuses to navigate the window to another origin", async () => {
     const server = createServer((_req, res) => res.end("<title>elsewhere</title>"));
     await new Promise<void>((done) => server.listen(0, "127.0.0.1", done));
@@ -248,7 +271,7 @@ describe("commands through the real bridge", () => {
 
   it("answers an empty raw answer as an empty ArrayBuffer", async () => {
     const folder = join(app.home, "tmp", "mirolune_yt");
-    mkdirSync(folder, { recursive: true });
+    mkdirSync(folder, { recursive: true, mode: 0o700 }); // the host reads only from a folder no one else may enter
     const file = join(folder, "audio.m4a");
     writeFileSync(file, Uint8Array.from([1, 2, 3]));
     const answer = await inPage<Outcome<[boolean, number][]>>(
@@ -505,5 +528,10 @@ describe.skipIf(!hasXdotool)("native file dialogs", () => {
     const fresh = showDialog("save", { ...options, defaultPath: join(folder, "Duet") });
     await keysTo("Save the video", "Return");
     expect(await fresh).toEqual({ value: join(folder, "Duet.mp4") });
+
+    // A dot inside the name is not the type's extension.
+    const dotted = showDialog("save", { ...options, defaultPath: join(folder, "Mr. Brightside") });
+    await keysTo("Save the video", "Return");
+    expect(await dotted).toEqual({ value: join(folder, "Mr. Brightside.mp4") });
   });
 });

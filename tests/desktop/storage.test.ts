@@ -1,4 +1,5 @@
-// The web view's storage outlives the program: local storage and IndexedDB under the application data folder.
+// The web view's storage outlives the program: local storage and IndexedDB in a folder beside the application
+// data folder.
 import { existsSync, mkdirSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, expect, it } from "vitest";
@@ -51,7 +52,9 @@ it("keeps local storage and IndexedDB across a restart", async () => {
   expect(await inPage(app.browser, writeStorage)).toEqual({ value: true });
   await app.close({ keepHome: true });
   app = undefined;
-  expect(existsSync(join(home, "data", "com.mirolune.app", "webview"))).toBe(true);
+  // The storage has a folder of its own, apart from the application data folder (fonts, downloader).
+  expect(existsSync(join(home, "data", "com.mirolune.app.webview"))).toBe(true);
+  expect(existsSync(join(home, "data", "com.mirolune.app", "webview"))).toBe(false);
 
   app = await startApp(home);
   expect(await inPage(app.browser, readStorage)).toEqual({ value: { language: "vi", stored: [1, 2, 3] } });
