@@ -140,8 +140,7 @@ describe("Export Video in the web build", () => {
     web = await openEditor(browser);
     web.on("download", (d) => webDownloads.push(d));
     web.on("console", (m) => {
-      if (m.text().startsWith("[export]") || m.type() === "error")
-        console.log(`[web ${m.type()}] ${m.text()}`);
+      if (m.text().startsWith("[export]")) console.log(`[web] ${m.text()}`);
     });
     await web.locator('[data-tour-target="import-media"]').click();
     await web

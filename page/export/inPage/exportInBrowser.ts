@@ -120,6 +120,8 @@ export async function exportInBrowser(
 
       const N = Math.ceil(duration * fps);
       let inFlight: Promise<void> = Promise.resolve();
+      let drawMs = 0;
+      let waitMs = 0;
       for (let i = 0; i < N; i++) {
         if (sink.isCancelled()) {
           await inFlight.catch(() => {});
@@ -127,6 +129,7 @@ export async function exportInBrowser(
           return "cancelled";
         }
         const t = i / fps;
+        let mark = performance.now();
         if (decoder) assets.bgFrame = await decoder.getFrame(t - trim);
         else if (assets.bgVideo) await seekVideo(assets.bgVideo, t - trim);
         if (compositor) {
@@ -138,12 +141,19 @@ export async function exportInBrowser(
           renderFrame(ctx, lines, style, t, assets, Hd, songMeta);
           ctx.restore();
         }
+        let now = performance.now();
+        drawMs += now - mark;
+        mark = now;
         // One frame in flight: the canvas is captured when handed over, so the next one may be drawn.
         await inFlight;
         inFlight = video.add(t, 1 / fps);
+        now = performance.now();
+        waitMs += now - mark;
         if (i % PROGRESS_EVERY === 0) sink.onProgress(Math.round((i / N) * 100));
       }
       await inFlight;
+      const per = (ms: number) => (N > 0 ? ms / N : 0).toFixed(1);
+      console.log(`[export] ${N} frames: draw ${per(drawMs)}ms/frame, encoder wait ${per(waitMs)}ms/frame`);
       video.close();
       await output.finalize();
     } catch (error) {
