@@ -20,7 +20,8 @@ export function parseAssTime(field: string): number | null {
   if (!m) return null;
   const centis =
     Number(m[1]) * 360000 + Number(m[2]) * 6000 + Number(m[3]) * 100 + Number(m[4].padEnd(2, "0"));
-  return centis / 100;
+  // Hours too many to count make no time.
+  return Number.isFinite(centis) ? centis / 100 : null;
 }
 
 // "\{", "\}" and a backslash followed by a word joiner are how text that looks like override code is
@@ -133,7 +134,8 @@ export function parseAss(text: string): ImportedLyrics {
     const end = parseAssTime(field("end"));
     if (start === null || end === null || end <= start) continue;
     const karaoke = parseAssKaraoke(field("text"), start);
-    if (karaoke.text === "") continue;
+    // A karaoke duration too long for a number makes the line malformed.
+    if (karaoke.text === "" || !karaoke.syllables.every((s) => Number.isFinite(s.endTime))) continue;
     const row: TimedRow = { text: karaoke.text, startTime: start, endTime: end };
     if (karaoke.syllables.length > 0) row.syllables = karaoke.syllables;
     rows.push(row);

@@ -38,6 +38,12 @@ function offsetMilliseconds(lines: string[]): number {
   return 0;
 }
 
+const hasFiniteTimes = (row: TimedRow) =>
+  Number.isFinite(row.startTime) &&
+  (row.syllables ?? []).every(
+    (s) => Number.isFinite(s.startTime) && (s.endTime == null || Number.isFinite(s.endTime)),
+  );
+
 export function parseLrc(text: string): ImportedLyrics {
   const lines = text.replace(/^\uFEFF/, "").split(/\r?\n/);
   const offsetMs = offsetMilliseconds(lines);
@@ -59,7 +65,8 @@ export function parseLrc(text: string): ImportedLyrics {
           endTime: w.endTime == null ? null : shift(w.endTime),
         }));
       }
-      rows.push(row);
+      // A stamp or offset too large for a number gives no time: the line is skipped like a malformed one.
+      if (hasFiniteTimes(row)) rows.push(row);
     }
   }
   rows.sort((a, b) => a.startTime - b.startTime);
