@@ -270,13 +270,15 @@ export async function loadProject(text: string): Promise<LoadResult> {
   const hasStyle = "styleConfig" in file && file.styleConfig !== undefined;
 
   const missing: string[] = [];
+  if (media) await restoreProjectMedia(Array.isArray(media.tracks) ? media.tracks : [], missing);
+  if (hasStyle)
+    await restoreProjectStyle(checkedStyle(file.styleConfig), referenceOf(media, file.styleConfig), missing);
+  // The text, the lines and the signal go together, after the waits of the media cache: the lyrics
+  // panel never sees the new text without the signal (it would take its own text back meanwhile).
   const store = useProjectStore;
   store.setState({ lyricsInput, currentLineIndex: 0, currentSyllableIndex: 0 });
   store.getState().setLines(checkedLines);
   store.getState().updateSongMeta(checkedSongMeta(file.songMeta));
-  if (media) await restoreProjectMedia(Array.isArray(media.tracks) ? media.tracks : [], missing);
-  if (hasStyle)
-    await restoreProjectStyle(checkedStyle(file.styleConfig), referenceOf(media, file.styleConfig), missing);
   emitSignal("mirolune:project-loaded");
   return { missingMedia: missing };
 }

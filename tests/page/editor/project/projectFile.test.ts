@@ -188,6 +188,24 @@ describe("loading", () => {
     expect(seen.seen).toEqual(["analyze song.mp3", "project-loaded"]);
   });
 
+  it("changes the lyric text only together with the signal, after the media are restored", async () => {
+    cached.set("song.mp3", media("song.mp3", "audio/mpeg"));
+    const log: string[] = [];
+    const stopStore = store.subscribe((s, old) => {
+      if (s.tracks !== old.tracks && s.tracks.length > 0 && log.at(-1) !== "tracks") log.push("tracks");
+      if (s.lyricsInput !== old.lyricsInput) {
+        log.push("text");
+        queueMicrotask(() => log.push("next task"));
+      }
+    });
+    const stopSignal = onSignal("mirolune:project-loaded", () => log.push("loaded"));
+    const track = { name: "song.mp3", type: "audio", offset: 0, duration: 200, originalOffset: 0, volume: 1 };
+    await loadProject(project({ media: { tracks: [track] } }));
+    stopStore();
+    stopSignal();
+    expect(log).toEqual(["tracks", "text", "loaded", "next task"]);
+  });
+
   it("keeps an empty lyric text from the file and rebuilds a missing one; the lines come from the file", async () => {
     await loadProject(project({ lyricsInput: "" }));
     expect([store.getState().lyricsInput, store.getState().lines]).toEqual(["", savedLines]);
