@@ -167,7 +167,7 @@ describe("style controls change the preview at once", () => {
 });
 
 test("the web build's font picker lists the six built-in fonts", async () => {
-  const tab = await openTab("Text");
+  await openTab("Text");
   await stylePane().locator("[data-font-picker] button").first().click();
   const options = await page.getByRole("option").allTextContents();
   expect(options.map((o) => o.trim())).toEqual([
@@ -187,5 +187,6 @@ test("the web build's font picker lists the six built-in fonts", async () => {
         .evaluate((el) => getComputedStyle(el).fontFamily),
     )
     .toContain("Courier New");
-  expect(await tab.getByRole("button", { name: "Upload Font" }).isDisabled()).toBe(true);
+  // Found by its text: in the website it may sit inside the inert desktop-only wrapper.
+  expect(await stylePane().locator("button", { hasText: "Upload Font" }).isDisabled()).toBe(true);
 });
