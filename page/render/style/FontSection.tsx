@@ -10,7 +10,9 @@ import { scrubRanges } from "./styleValues";
 
 // A removal that the host refused leaves the font registered: its style element is still in the head.
 function isStillRegistered(font: CustomFont): boolean {
-  return document.head.querySelector(`style[data-mirolune-font="${CSS.escape(font.id)}"]`) !== null;
+  return [...document.head.querySelectorAll("style[data-mirolune-font]")].some(
+    (element) => element.getAttribute("data-mirolune-font") === font.id,
+  );
 }
 
 export function FontSection({ styleConfig, onStyleChange }: SectionProps) {
