@@ -1,0 +1,321 @@
+// Export from the editor in the real desktop program: a project with a 5-second WAV, two timed lines and a
+// colour background becomes an MP4 (and a transparent MOV) in the remembered folder; subtitles are saved
+// through the dialog and read back with the project's own readers.
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdirSync, readdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
+import { afterAll, beforeAll, describe, expect, test } from "vitest";
+import { parseAss } from "../../page/media/subtitles/assReader";
+import { parseLrc } from "../../page/media/subtitles/lrcReader";
+import { parseLyricFile } from "../../page/media/subtitles/parseLyricFile";
+import { type DesktopApp, inPage, startApp } from "./app";
+
+let app: DesktopApp;
+let outDir: string;
+
+const LINE_1 = { start: 0.5, end: 2.5 };
+
+// Adds a 5-second stereo WAV (a 440 Hz tone) through the media panel's file input, as a chosen file would.
+const addSongFile = `async () => {
+  const rate = 48000, n = rate * 5, data = n * 4;
+  const buf = new ArrayBuffer(44 + data);
+  const v = new DataView(buf);
+  const text = (at, s) => { for (let i = 0; i < s.length; i++) v.setUint8(at + i, s.charCodeAt(i)); };
+  text(0, "RIFF"); v.setUint32(4, 36 + data, true); text(8, "WAVE"); text(12, "fmt ");
+  v.setUint32(16, 16, true); v.setUint16(20, 1, true); v.setUint16(22, 2, true); v.setUint32(24, rate, true);
+  v.setUint32(28, rate * 4, true); v.setUint16(32, 4, true); v.setUint16(34, 16, true); text(36, "data");
+  v.setUint32(40, data, true);
+  for (let i = 0; i < n; i++) {
+    const s = Math.round(8000 * Math.sin((2 * Math.PI * 440 * i) / rate));
+    v.setInt16(44 + 4 * i, s, true); v.setInt16(46 + 4 * i, s, true);
+  }
+  document.querySelector('[data-tour-target="import-media"]').click();
+  await new Promise((r) => setTimeout(r, 300));
+  const input = document.querySelector('[data-media="file-input"]');
+  const dt = new DataTransfer();
+  dt.items.add(new File([buf], "song.wav", { type: "audio/wav" }));
+  input.files = dt.files;
+  input.dispatchEvent(new Event("change", { bubbles: true }));
+  // The panel is only hidden when closed: the import goes on.
+  document.querySelector('[data-tour-target="import-media"]').click();
+}`;
+
+function projectJson(): string {
+  const syl = (id: string, text: string, s: number, e: number) => ({ id, text, startTime: s, endTime: e });
+  return JSON.stringify({
+    version: "1.3",
+    lyricsInput: "Hello bright world\nSinging along",
+    lines: [
+      {
+        id: "l1",
+        text: "Hello bright world",
+        syllables: [syl("a", "Hello", 0.5, 1.2), syl("b", "bright", 1.2, 1.8), syl("c", "world", 1.8, 2.5)],
+        startTime: LINE_1.start,
+        endTime: LINE_1.end,
+        isVerseStart: true,
+      },
+      {
+        id: "l2",
+        text: "Singing along",
+        syllables: [syl("d", "Singing", 2.8, 3.6), syl("e", "along", 3.6, 4.5)],
+        startTime: 2.8,
+        endTime: 4.5,
+        isVerseStart: false,
+      },
+    ],
+    songMeta: { title: "", composer: "", note: "" },
+    styleConfig: {
+      bgType: "color",
+      bgColor: "#000040",
+      fillColor: "#ff0000",
+      activeColor: "#00ff00",
+      fontSize: 60,
+      bold: true,
+      countdownStyle: "none",
+      introStyle: "none",
+      layoutMode: "two-rows",
+      alignment: "split",
+    },
+  });
+}
+
+// Loads the project through the menu's file input, as a chosen file would.
+const loadProjectFile = `async (json) => {
+  document.querySelector('[data-header-menu="button"]').click();
+  await new Promise((r) => setTimeout(r, 200));
+  const input = document.querySelector('[data-project="file-input"]');
+  const dt = new DataTransfer();
+  dt.items.add(new File([json], "song.json", { type: "application/json" }));
+  input.files = dt.files;
+  input.dispatchEvent(new Event("change", { bubbles: true }));
+}`;
+
+const click = async (selector: string) => {
+  const el = await app.browser.$(selector);
+  await el.waitForClickable({ timeout: 15_000 });
+  await el.click();
+};
+
+// Starts an export and waits for its outcome: the link to the written file, or the panel's error line.
+async function exportVideo(expected: string): Promise<void> {
+  await click('[data-export="start"]');
+  await app.browser.waitUntil(
+    async () => {
+      if (await (await app.browser.$('[data-export="error"]')).isExisting()) return true;
+      const link = await app.browser.$('[data-export="open-result"]');
+      return (await link.isExisting()) && (await link.getAttribute("title")) === expected;
+    },
+    { timeout: 180_000, interval: 250, timeoutMsg: `the export of ${expected} did not end` },
+  );
+  expect(await (await app.browser.$('[data-export="error"]')).isExisting(), "the panel shows an error").toBe(
+    false,
+  );
+}
+
+function probe(file: string): { streams: Record<string, string>[]; format: Record<string, string> } {
+  const out = execFileSync("ffprobe", ["-v", "error", "-show_streams", "-show_format", "-of", "json", file], {
+    encoding: "utf8",
+  });
+  return JSON.parse(out);
+}
+
+// One RGB frame of the video at time t, 1920 × 1080.
+function frameAt(file: string, t: number): Buffer {
+  return execFileSync(
+    "ffmpeg",
+    [
+      "-v",
+      "error",
+      "-ss",
+      String(t),
+      "-i",
+      file,
+      "-frames:v",
+      "1",
+      "-f",
+      "rawvideo",
+      "-pix_fmt",
+      "rgb24",
+      "-",
+    ],
+    { maxBuffer: 64 * 1024 * 1024 },
+  );
+}
+
+beforeAll(async () => {
+  app = await startApp();
+  outDir = join(app.home, "videos");
+  mkdirSync(outDir, { recursive: true });
+  await inPage(
+    app.browser,
+    `async (outDir) => {
+      localStorage.setItem("mirolune-lang", "en");
+      localStorage.setItem("mirolune-onboarding-tour-seen", "1");
+      localStorage.setItem("mirolune-had-session", "0");
+      localStorage.setItem("mirolune-export-output-dir", outDir);
+    }`,
+    outDir,
+  );
+  // The storage reaches the engine's store a moment after the write.
+  await new Promise((r) => setTimeout(r, 1500));
+  await app.browser.refresh();
+  await app.browser.waitUntil(
+    async () => (await app.browser.$('[data-export="header-button"]')).isExisting(),
+    {
+      timeout: 20_000,
+    },
+  );
+  // The song is added as a chosen file; measuring it takes a while in this engine, so the project (lines and
+  // style, no media section: the track stays) is loaded once it is there.
+  const added = await inPage<{ rejected?: string }>(app.browser, addSongFile);
+  expect(added.rejected).toBeUndefined();
+  await app.browser.waitUntil(async () => (await app.browser.$('[data-media="badge"]')).isExisting(), {
+    timeout: 60_000,
+    timeoutMsg: "the song was not added",
+  });
+  await inPage(app.browser, loadProjectFile, projectJson());
+  await app.browser
+    .waitUntil(async () => !(await (await app.browser.$('[data-header-menu="list"]')).isExisting()), {
+      timeout: 5_000,
+    })
+    .catch(() => app.browser.keys("Escape"));
+  await click('[data-export="header-button"]');
+  await app.browser.waitUntil(async () => (await app.browser.$('[data-export="start"]')).isEnabled(), {
+    timeout: 20_000,
+    timeoutMsg: "the export button never became enabled (project not loaded?)",
+  });
+}, 180_000);
+
+afterAll(async () => {
+  await app?.close();
+});
+
+describe("video export", () => {
+  test("MP4 into the remembered folder, then the next free name; H.264 and AAC at 60 fps over 5 s", async () => {
+    const first = join(outDir, "KaraokeVideo.mp4");
+    await exportVideo(first);
+    expect(existsSync(first), `files: ${readdirSync(outDir)}`).toBe(true);
+
+    const info = probe(first);
+    const video = info.streams.find((s) => s.codec_type === "video");
+    const audio = info.streams.find((s) => s.codec_type === "audio");
+    expect(video).toMatchObject({ codec_name: "h264", width: 1920, height: 1080, r_frame_rate: "60/1" });
+    expect(audio?.codec_name).toBe("aac");
+    expect(Math.abs(Number(info.format.duration) - 5)).toBeLessThan(0.1);
+
+    // Late in the first line, inside its box (row 1, left aligned from x = 180): the active colour shows,
+    // and the same place before the line is swept shows none of it.
+    const count = (frame: Buffer, test: (r: number, g: number, b: number) => boolean) => {
+      let n = 0;
+      for (let y = 700; y < 860; y++) {
+        for (let x = 150; x < 1100; x++) {
+          const p = (y * 1920 + x) * 3;
+          if (test(frame[p], frame[p + 1], frame[p + 2])) n++;
+        }
+      }
+      return n;
+    };
+    const green = (r: number, g: number, b: number) => g > 180 && r < 90 && b < 90;
+    const red = (r: number, g: number, b: number) => r > 180 && g < 90 && b < 90;
+    const sung = frameAt(first, 2.4);
+    const before = frameAt(first, 0.45);
+    console.log(
+      `[export] green px in line 1's box: ${count(sung, green)} at 2.4 s, ${count(before, green)} at 0.45 s`,
+    );
+    expect(count(sung, green)).toBeGreaterThan(2000);
+    expect(count(before, green)).toBe(0);
+    expect(count(before, red)).toBeGreaterThan(2000);
+
+    await exportVideo(join(outDir, "KaraokeVideo (1).mp4"));
+    expect(existsSync(join(outDir, "KaraokeVideo (1).mp4"))).toBe(true);
+  }, 400_000);
+
+  test("a cancelled export leaves no file", async () => {
+    const before = readdirSync(outDir).sort();
+    await click('[data-export="start"]');
+    await click('[data-export="cancel"]');
+    await app.browser.waitUntil(async () => (await app.browser.$('[data-export="start"]')).isExisting(), {
+      timeout: 60_000,
+    });
+    expect(readdirSync(outDir).sort()).toEqual(before);
+    expect(await (await app.browser.$('[data-export="error"]')).isExisting()).toBe(false);
+  }, 120_000);
+
+  test("a transparent export writes a MOV with an alpha pixel format", async () => {
+    await click('[data-export-format="alpha"]');
+    expect(await (await app.browser.$('[data-export="alpha-warning"]')).isExisting()).toBe(true);
+    const mov = join(outDir, "KaraokeVideo.mov");
+    await exportVideo(mov);
+    expect(existsSync(mov), `files: ${readdirSync(outDir)}`).toBe(true);
+    const video = probe(mov).streams.find((s) => s.codec_type === "video");
+    console.log(`[export] transparent: ${video?.codec_name} ${video?.pix_fmt}`);
+    expect(video?.pix_fmt).toMatch(/a/);
+    await click('[data-export-format="mp4"]');
+  }, 300_000);
+});
+
+const hasXdotool = (() => {
+  try {
+    execFileSync("xdotool", ["version"], { stdio: "ignore" });
+    return true;
+  } catch {
+    return false;
+  }
+})();
+
+describe.skipIf(!hasXdotool)("subtitle files through the save dialog", () => {
+  const xdotool = (...args: string[]) => execFileSync("xdotool", args, { encoding: "utf8" }).trim();
+
+  async function saveThroughDialog(format: string, path: string): Promise<void> {
+    await click(`[data-export-subtitle="${format}"]`);
+    await app.browser.waitUntil(
+      async () => {
+        try {
+          return xdotool("search", "--onlyvisible", "--name", "^Save File$") !== "";
+        } catch {
+          return false;
+        }
+      },
+      { timeout: 10_000, timeoutMsg: "no save dialog" },
+    );
+    await new Promise((r) => setTimeout(r, 700));
+    xdotool("search", "--onlyvisible", "--name", "^Save File$", "windowfocus", "--sync");
+    xdotool("key", "--clearmodifiers", "ctrl+a");
+    xdotool("type", "--delay", "20", path);
+    xdotool("key", "Return");
+    await app.browser.waitUntil(async () => existsSync(path), {
+      timeout: 10_000,
+      timeoutMsg: `${path} not written`,
+    });
+  }
+
+  test.each([
+    ["ass", (text: string) => parseAss(text)],
+    ["lrc", (text: string) => parseLrc(text)],
+    ["srt", (text: string) => parseLyricFile(text, "x.srt")],
+  ])("%s is written and reads back as the two timed lines", async (format, read) => {
+    const path = join(app.home, "subs", `song.${format}`);
+    mkdirSync(join(app.home, "subs"), { recursive: true });
+    await saveThroughDialog(format, path);
+    const lyrics = read(readFileSync(path, "utf8"));
+    expect(lyrics.text.split("\n").map((s) => s.trim())).toEqual(["Hello bright world", "Singing along"]);
+    expect(lyrics.timedRows?.[0].startTime).toBeCloseTo(LINE_1.start, 2);
+    if (format === "ass") {
+      execFileSync("ffmpeg", [
+        "-v",
+        "error",
+        "-f",
+        "lavfi",
+        "-i",
+        "color=c=black:s=640x360:d=3",
+        "-vf",
+        `subtitles=${path}`,
+        "-frames:v",
+        "1",
+        "-f",
+        "null",
+        "-",
+      ]);
+    }
+  });
+});
