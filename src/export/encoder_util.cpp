@@ -16,6 +16,10 @@
 
 namespace mirolune {
 
+namespace {
+constexpr int kEncoderPipeBytes = 1 << 20;
+}  // namespace
+
 Result<std::filesystem::path> ffmpeg_path(const Host& host) {
   auto dir = host.folders().executable_folder();
   if (!dir) return std::move(dir).take_error();
@@ -35,6 +39,19 @@ std::string format_exit_status(const ExitStatus& status) {
   return "exit code: " + std::to_string(code);
 }
 
+std::optional<std::string> output_write_failure(std::string_view errors) {
+  while (!errors.empty()) {
+    auto end = errors.find('\n');
+    std::string_view line = errors.substr(0, end);
+    if (line.starts_with("Error writing trailer") || line.starts_with("Error closing file") ||
+        line.find("av_interleaved_write_frame(): ") != std::string_view::npos)
+      return std::string(line);
+    if (end == std::string_view::npos) break;
+    errors.remove_prefix(end + 1);
+  }
+  return std::nullopt;
+}
+
 Result<std::shared_ptr<ChildProcess>> spawn_encoder(const std::filesystem::path& program,
                                                     std::vector<std::string> args) {
   platform::ignore_sigpipe();
@@ -46,6 +63,9 @@ Result<std::shared_ptr<ChildProcess>> spawn_encoder(const std::filesystem::path&
   spawn.err = Stdio::pipe;
   auto child = ChildProcess::spawn(spawn);
   if (!child) return fail("failed to start ffmpeg: " + cause_after_colon(child.error()));
+  // A frame is megabytes: a larger pipe moves it in fewer, larger steps with fewer wake-ups on both sides.
+  // The system's limit for an ordinary user is 1 MiB; a refusal keeps the default size.
+  (void)::fcntl((*child)->stdin_fd(), F_SETPIPE_SZ, kEncoderPipeBytes);
   return child;
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -27,6 +28,11 @@ std::string format_ffmpeg_wait_error(std::string_view cause);
 // "exit code: 1"; a code with its top bit set as "exit code: 0x" + eight hex digits; "signal: 9" for a child
 // ended by a signal.
 std::string format_exit_status(const ExitStatus& status);
+
+// The encoder's own report that it could not write the output file (a full disk, a file-size limit): the first
+// such line of its error output. It still exits with status 0 when writing its trailer or closing the file
+// fails, so a successful exit alone does not mean a whole file.
+std::optional<std::string> output_write_failure(std::string_view errors);
 
 // Starts the encoder with its input on a pipe for the frames, its output discarded and its error output on
 // a pipe. SIGPIPE is ignored first: a dead encoder must turn writes into errors, not end the host.

@@ -137,6 +137,10 @@ Result<void> export_finish(ExportSession& session) {
     remove_quietly(p->output_path);
     return fail("frame pipe write failed: " + p->writer_result.error());
   }
+  if (auto failure = output_write_failure(errors)) {
+    remove_quietly(p->output_path);
+    return fail("ffmpeg could not write the video: " + *failure);
+  }
   return {};
 }
 

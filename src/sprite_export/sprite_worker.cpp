@@ -128,6 +128,8 @@ WorkerOutcome run_sprite_export(Host& host, const SpriteWorkerInput& in) {
     return error_outcome(format_ffmpeg_wait_error("the process could not be waited for"), true);
   if (outcome.write_error) return error_outcome(*outcome.write_error + ": " + errors, true);
   if (!status.success()) return error_outcome("ffmpeg exited with " + format_exit_status(status) + ": " + errors, true);
+  if (auto failure = output_write_failure(errors))
+    return error_outcome("ffmpeg could not write the video: " + *failure, true);
   return {Ending::done, {}, true};
 }
 
