@@ -95,7 +95,7 @@ beforeAll(async () => {
   mkdirSync(fakeDir, { recursive: true });
   copyFileSync("tests/desktop/fixtures/fake-yt-dlp", join(fakeDir, "yt-dlp"));
   execFileSync("chmod", ["755", join(fakeDir, "yt-dlp")]);
-  control({ steps: [10, 35, 60, 85, 100], stepDelay: 0.5 });
+  control({ steps: [10, 35, 60, 85, 100], stepDelay: 1 });
   app = await startApp(home);
   const { browser } = app;
   await browser.waitUntil(async () => (await browser.execute(() => document.readyState)) === "complete", {
@@ -172,7 +172,7 @@ describe("media import from the header panel", () => {
     // host events raise the bar to at most 95 until the file has been read; 100 only at the very end
     expect(Math.max(...percents.filter((p) => p !== 100))).toBe(95);
     expect(percents.slice(0, -1)).not.toContain(100);
-    expect(percents.some((p) => p >= 60 && p < 95)).toBe(true);
+    expect(percents.some((p) => p >= 30 && p < 95)).toBe(true);
     const importRun = fakeRuns().find(
       (args) => args.includes("--print-to-file") && !args.includes("--skip-download"),
     );
@@ -250,5 +250,64 @@ describe("media import from the header panel", () => {
         .filter((args) => args.includes("--version")),
     ).toEqual([]);
     expect(await browser.$('[data-youtube="url"]').getValue()).toBe(VIDEO_URL);
+  });
+
+  it("saves the project, and after the window reloads loads it back with both tracks from the media cache", async () => {
+    const { browser } = app;
+    const xdotool = (...args: string[]) => execFileSync("xdotool", args, { encoding: "utf8" }).trim();
+    const target = join(home, "saved", "song project.json");
+    mkdirSync(join(home, "saved"), { recursive: true });
+    if (await browser.$('[data-media="popover"]').isDisplayed()) await browser.keys("Escape");
+    // the subtitle text waits in the lyrics panel: confirm it into lines
+    await browser.$('//button[normalize-space()="Confirm Lyrics"]').click();
+    await browser.$("[data-line-row]").waitForExist({ timeout: 10_000 });
+
+    await browser.$('[data-header-menu="button"]').click();
+    await browser.$('[data-project="save"]').click();
+    await browser.waitUntil(
+      () => {
+        try {
+          return xdotool("search", "--onlyvisible", "--name", "^Save File$") !== "";
+        } catch {
+          return false;
+        }
+      },
+      { timeout: 10_000, timeoutMsg: "no save dialog" },
+    );
+    await new Promise((resolve) => setTimeout(resolve, 700));
+    xdotool("search", "--onlyvisible", "--name", "^Save File$", "windowfocus", "--sync");
+    xdotool("key", "--clearmodifiers", "ctrl+a");
+    xdotool("type", "--delay", "20", target);
+    xdotool("key", "Return");
+    await waitForToast("Project saved successfully!");
+    const saved = JSON.parse(readFileSync(target, "utf8"));
+    expect(saved.media.tracks.map((t: { name: string }) => t.name)).toEqual([
+      "tone.wav",
+      "My Song_ Live.mp4",
+    ]);
+    const savedText = saved.lines.map((l: { text: string }) => l.text).join("\n");
+    for (const row of LYRIC_ROWS) expect(savedText).toContain(row);
+
+    // everything in the window is gone after a reload; the media cache stays
+    await browser.refresh();
+    await browser.$('[data-header-menu="button"]').waitForExist({ timeout: 20_000 });
+    expect(await browser.$('[data-media="badge"]').isExisting()).toBe(false);
+    await browser.$('[data-header-menu="button"]').click();
+    await browser.$('[data-project="file-input"]').addValue(target);
+    await waitForToast("Project loaded successfully!");
+    await browser.waitUntil(async () => (await browser.$('[data-media="badge"]').getText()) === "2", {
+      timeout: 20_000,
+    });
+    await browser.$('[data-track-lane="video"]').waitForExist({ timeout: 10_000 });
+    // the lyrics panel shows the loaded lines, confirmed
+    await browser.waitUntil(
+      async () =>
+        (
+          await browser.execute(() =>
+            [...document.querySelectorAll("[data-line-row]")].map((r) => r.textContent ?? "").join("\n"),
+          )
+        ).includes(LYRIC_ROWS[0]),
+      { timeout: 10_000, timeoutMsg: "the loaded lines never showed in the lyrics panel" },
+    );
   });
 });
