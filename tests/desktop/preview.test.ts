@@ -1,0 +1,263 @@
+// The preview in the real desktop program under Xvfb: a custom font imported through the native open dialog,
+// selected, drawn by the preview and removed again; then a song, two lyric lines and a word-by-word sync
+// session timed with Space presses while the song plays. Also: a Korean lyric draws real glyphs.
+import { execFileSync } from "node:child_process";
+import { copyFileSync, mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { type DesktopApp, inPage, startApp } from "./app";
+
+let app: DesktopApp;
+
+beforeAll(async () => {
+  app = await startApp();
+  const b = app.browser;
+  await b.setWindowRect(null, null, 1440, 900);
+  await b.waitUntil(async () => (await b.execute(() => document.readyState)) === "complete", {
+    timeout: 20_000,
+  });
+  await b.execute(() => {
+    localStorage.setItem("mirolune-lang", "en");
+    localStorage.setItem("mirolune-onboarding-tour-seen", "1");
+    location.reload();
+  });
+  await b.$("header").waitForExist({ timeout: 20_000 });
+  await b.$("[data-preview-box]").waitForExist({ timeout: 20_000 });
+});
+
+afterAll(async () => {
+  await app?.close();
+});
+
+const hasXdotool = (() => {
+  try {
+    execFileSync("xdotool", ["version"], { stdio: "ignore" });
+    return true;
+  } catch {
+    return false;
+  }
+})();
+const xdotool = (...args: string[]) => execFileSync("xdotool", args, { encoding: "utf8" }).trim();
+
+/** Chooses `path` in the native open dialog once it shows. */
+async function chooseInOpenDialog(path: string): Promise<void> {
+  await app.browser.waitUntil(
+    async () => {
+      try {
+        return xdotool("search", "--onlyvisible", "--name", "^Open File$") !== "";
+      } catch {
+        return false;
+      }
+    },
+    { timeout: 10_000, timeoutMsg: "the open dialog did not show" },
+  );
+  await new Promise((r) => setTimeout(r, 700));
+  xdotool("search", "--onlyvisible", "--name", "^Open File$", "windowfocus", "--sync");
+  xdotool("key", "--clearmodifiers", "ctrl+l");
+  xdotool("type", "--delay", "20", path);
+  xdotool("key", "Return");
+}
+
+/** A mono 16-bit WAV of a quiet tone. */
+function toneWav(path: string, seconds: number, rate = 22050): void {
+  const n = Math.round(seconds * rate);
+  const data = Buffer.alloc(44 + n * 2);
+  data.write("RIFF", 0);
+  data.writeUInt32LE(36 + n * 2, 4);
+  data.write("WAVEfmt ", 8);
+  data.writeUInt32LE(16, 16);
+  data.writeUInt16LE(1, 20);
+  data.writeUInt16LE(1, 22);
+  data.writeUInt32LE(rate, 24);
+  data.writeUInt32LE(rate * 2, 28);
+  data.writeUInt16LE(2, 32);
+  data.writeUInt16LE(16, 34);
+  data.write("data", 36);
+  data.writeUInt32LE(n * 2, 40);
+  for (let i = 0; i < n; i++)
+    data.writeInt16LE(Math.round(Math.sin((2 * Math.PI * 440 * i) / rate) * 4000), 44 + i * 2);
+  writeFileSync(path, data);
+}
+
+async function openStyleTab(name: string): Promise<void> {
+  for (const tab of await app.browser.$$('[role="tab"]')) {
+    if ((await tab.getText()).trim() === name) {
+      await tab.click();
+      return;
+    }
+  }
+  throw new Error(`no style tab named ${name}`);
+}
+
+async function enterLyrics(text: string): Promise<void> {
+  const b = app.browser;
+  const area = b.$('[data-pane="lyrics"] textarea');
+  // Confirmed lyrics show as a list: back to the text first.
+  if (!(await area.isExisting())) await b.$('[data-pane="lyrics"] [title="Edit Lyrics"]').click();
+  await area.waitForExist();
+  // As a paste: the whole text at once through the field's input event.
+  await b.execute(
+    (el, value) => {
+      const field = el as unknown as HTMLTextAreaElement;
+      Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value")?.set?.call(field, value);
+      field.dispatchEvent(new Event("input", { bubbles: true }));
+    },
+    await area,
+    text,
+  );
+  await b.$("button=Confirm Lyrics").click();
+  await b.waitUntil(async () => (await b.$$("[data-preview-line-id]").length) > 0, {
+    timeout: 10_000,
+    timeoutMsg: "the preview shows no lyric row",
+  });
+}
+
+/** The first lyric line element of the preview: its drawn family, its width and whether that face is loaded. */
+const currentFontLabel = () =>
+  app.browser.execute(() => document.querySelector("[data-font-current]")?.textContent ?? "");
+
+const lyricFont = () =>
+  app.browser.execute(() => {
+    const el = document.querySelector<HTMLElement>(
+      '[data-preview-el="lyric-idle"], [data-preview-el="lyric-active"]',
+    );
+    if (!el) return null;
+    const family = getComputedStyle(el).fontFamily;
+    const name = family.replace(/^"|"$/g, "");
+    const loaded = Array.from(document.fonts).some(
+      (face) => face.family.replace(/^"|"$/g, "") === name && face.status === "loaded",
+    );
+    return { family, width: el.getBoundingClientRect().width, loaded };
+  });
+
+describe.skipIf(!hasXdotool)("the preview in the desktop program", () => {
+  it("imports a font through the open dialog, draws the lyrics with it, and returns to System once it is removed", async () => {
+    const b = app.browser;
+    await enterLyrics("Testing the font\nsecond row");
+    const before = await lyricFont();
+    expect(before?.family).toBe("system-ui");
+
+    const folder = join(app.home, "fonts-in");
+    mkdirSync(folder, { recursive: true });
+    const fontFile = join(folder, "Preview Serif.ttf");
+    copyFileSync("/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf", fontFile);
+    await openStyleTab("Text");
+    await b.$("button=Upload Font").click();
+    await chooseInOpenDialog(fontFile);
+
+    await b.waitUntil(async () => (await lyricFont())?.family.includes("MiroLuneCustom-") === true, {
+      timeout: 15_000,
+      timeoutMsg: "the preview did not switch to the imported font",
+    });
+    const after = await lyricFont();
+    expect(after?.loaded).toBe(true);
+    // A serif bold face is wider than the system face for the same text.
+    expect(after?.width).toBeGreaterThan((before?.width ?? 0) + 2);
+    expect(await currentFontLabel()).not.toBe("System");
+    expect(await b.$("[data-font-current]").getCSSProperty("font-family")).toMatchObject({
+      value: expect.stringContaining("mirolunecustom-"),
+    });
+
+    // Remove it from the picker's list: bin, then Confirm.
+    await b.$("[data-font-picker] > button").click();
+    await b.$("[data-font-remove]").click();
+    await b.$("[data-font-remove-confirm]").click();
+
+    await b.waitUntil(async () => (await currentFontLabel()) === "System", {
+      timeout: 10_000,
+      timeoutMsg: "the picker did not return to System",
+    });
+    expect((await lyricFont())?.family).toBe("system-ui");
+    const stored = await inPage<{ value: unknown[] }>(
+      b,
+      `() => window.__MIROLUNE_IPC__.invoke("list_custom_fonts", {})`,
+    );
+    expect(stored).toEqual({ value: [] });
+    expect(await b.execute(() => document.head.querySelectorAll("style[data-mirolune-font]").length)).toBe(0);
+  });
+
+  it("times every syllable of two lines with Space presses while the song plays", async () => {
+    const b = app.browser;
+    const wav = join(app.home, "song.wav");
+    // Long enough that the song cannot end (and rewind the clock) while the keys are pressed.
+    toneWav(wav, 60);
+    const input = b.$('input[data-media-input="audio"]');
+    await input.waitForExist();
+    // The timeline's hidden file input, shown so the driver may hand it the file as the file chooser would.
+    await b.execute((el) => (el as unknown as HTMLElement).classList.remove("hidden"), await input);
+    await input.addValue(wav);
+    await b.waitUntil(
+      async () => b.execute(() => document.querySelector('[data-testid="master-media"]') !== null),
+      {
+        timeout: 15_000,
+        timeoutMsg: "the song was not loaded",
+      },
+    );
+
+    await enterLyrics("one two\nthree four");
+    await b.$('[title="Start lyric sync"]').click();
+    await b.$("button*=Word by word").click();
+    await b.$('[data-testid="sync-overlay"]').waitForExist({ timeout: 5_000 });
+    // While recording the preview shows the sync overlay and no lyric rows.
+    expect(await b.$$("[data-preview-line-id]").length).toBe(0);
+
+    await new Promise((r) => setTimeout(r, 500));
+    for (let i = 0; i < 4; i++) {
+      await b.performActions([
+        {
+          type: "key",
+          id: "keyboard",
+          actions: [
+            { type: "keyDown", value: " " },
+            { type: "pause", duration: 150 },
+            { type: "keyUp", value: " " },
+            { type: "pause", duration: 350 },
+          ],
+        },
+      ]);
+    }
+    await b.releaseActions();
+    await b.keys("Escape");
+    await b.waitUntil(async () => (await b.$$('[data-testid="sync-overlay"]').length) === 0, {
+      timeout: 5_000,
+    });
+
+    const blocks = await b.execute(() =>
+      Array.from(document.querySelectorAll<HTMLElement>("[data-syl]")).map((el) => ({
+        syl: el.dataset.syl,
+        start: el.dataset.start === undefined ? null : Number(el.dataset.start),
+        end: el.dataset.end === undefined ? null : Number(el.dataset.end),
+      })),
+    );
+    expect(blocks.map((x) => x.syl).sort()).toEqual(["0-0", "0-1", "1-0", "1-1"]);
+    for (const block of blocks) {
+      expect(block.start).not.toBeNull();
+      expect(block.end).not.toBeNull();
+      expect(block.end as number).toBeGreaterThan(block.start as number);
+    }
+    const starts = blocks
+      .sort((x, y) => (x.syl ?? "").localeCompare(y.syl ?? ""))
+      .map((x) => x.start as number);
+    // The presses came about half a second apart while the song played.
+    for (let i = 1; i < starts.length; i++) expect(starts[i] - starts[i - 1]).toBeGreaterThan(0.3);
+  });
+
+  it("draws Korean with real glyphs, not empty boxes", async () => {
+    const differs = await app.browser.execute(() => {
+      const draw = (text: string) => {
+        const c = document.createElement("canvas");
+        c.width = 200;
+        c.height = 60;
+        const ctx = c.getContext("2d") as CanvasRenderingContext2D;
+        ctx.font = "40px system-ui";
+        ctx.fillText(text, 10, 45);
+        return Array.from(ctx.getImageData(0, 0, 200, 60).data);
+      };
+      // Without a Hangul font both syllables draw the same missing-glyph box, so swapping them changes nothing.
+      const one = draw("한글");
+      const swapped = draw("글한");
+      return one.some((v, i) => v !== swapped[i]) && one.some((v) => v !== 0);
+    });
+    expect(differs).toBe(true);
+  });
+});
