@@ -179,6 +179,21 @@ beforeAll(async () => {
       timeout: 5_000,
     })
     .catch(() => app.browser.keys("Escape"));
+  // The page's console lines of the export, kept to tell which road ran.
+  await inPage(
+    app.browser,
+    `async () => {
+      window.__exportLog = [];
+      for (const level of ["log", "warn", "error"]) {
+        const original = console[level];
+        console[level] = (...args) => {
+          const text = args.map(String).join(" ");
+          if (text.startsWith("[export]") || text.startsWith("Video export failed")) window.__exportLog.push(text);
+          original(...args);
+        };
+      }
+    }`,
+  );
   await click('[data-export="header-button"]');
   await app.browser.waitUntil(async () => (await app.browser.$('[data-export="start"]')).isEnabled(), {
     timeout: 20_000,
@@ -194,6 +209,10 @@ describe("video export", () => {
   test("MP4 into the remembered folder, then the next free name; H.264 and AAC at 60 fps over 5 s", async () => {
     const first = join(outDir, "KaraokeVideo.mp4");
     await exportVideo(first);
+    const log = (await inPage<{ value: string[] }>(app.browser, "async () => window.__exportLog")).value;
+    console.log(log.join("\n"));
+    expect(log.some((line) => line.startsWith("[export] sprite pipeline: 1920x1080"))).toBe(true);
+    expect(log.some((line) => line.includes("falling back"))).toBe(false);
     expect(existsSync(first), `files: ${readdirSync(outDir)}`).toBe(true);
 
     const info = probe(first);
