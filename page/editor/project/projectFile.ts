@@ -106,6 +106,8 @@ export function checkedLine(value: unknown): LyricsLine | null {
   if (!isRecord(value)) return null;
   const { id, text, syllables, startTime, endTime, isVerseStart, translation } = value;
   if (typeof id !== "string" || typeof text !== "string" || !Array.isArray(syllables)) return null;
+  // A line without syllables could not be synced or drawn: the editor never makes one.
+  if (syllables.length === 0) return null;
   if (!isTime(startTime) || !isTime(endTime) || typeof isVerseStart !== "boolean") return null;
   if (!isOptionalText(translation)) return null;
   const checked = syllables.map(checkedSyllable);
