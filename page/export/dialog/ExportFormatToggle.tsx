@@ -1,6 +1,7 @@
 // MP4 or transparent output, as two pill buttons; the transparent one is locked in the web build.
 import { Lock } from "lucide-react";
 import { useLanguage } from "../../frame/i18n/LanguageProvider";
+import { DesktopDownloadCta } from "../../frame/web/DesktopDownloadCta";
 import { Tooltip } from "../../frame/widgets/Tooltip";
 
 export type ExportFormat = "mp4" | "alpha";

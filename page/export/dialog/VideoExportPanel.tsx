@@ -4,6 +4,7 @@ import { useState } from "react";
 import { emitSignal, isDesktop, openPath } from "../../frame/bridge";
 import { useLanguage } from "../../frame/i18n/LanguageProvider";
 import { useProjectSelector } from "../../frame/store/projectStore";
+import { DesktopDownloadLink } from "../../frame/web/DesktopDownloadLink";
 import { useVideoExport } from "../controller/useVideoExport";
 import { useExportStore } from "../exportStore";
 import type { ExportResolution } from "../frameSize";
@@ -39,9 +40,9 @@ export function VideoExportPanel({ isSyncReady }: { isSyncReady: boolean }) {
           {t(desktop ? "videoExport.descNative" : "videoExport.desc")}
         </p>
         {!desktop && (
-          <p className="mt-1 text-[11px] text-ash">
+          <DesktopDownloadLink className="mt-1 block text-[11px] text-neon-glow underline hover:text-whiteout">
             {t("videoExport.webPerfNote")} {t("videoExport.webPerfCta")}
-          </p>
+          </DesktopDownloadLink>
         )}
       </div>
       <ExportFormatToggle
