@@ -40,6 +40,7 @@ std::vector<std::string_view> split(std::string_view s, char sep) {
 }
 
 std::optional<Bytes> base64_decode(std::string_view text) {
+  if (text.empty()) return Bytes{};  // the decoder may not be handed the null buffer of an empty vector
   Bytes out(text.size());
   std::size_t len = 0;
   const char* end = nullptr;
