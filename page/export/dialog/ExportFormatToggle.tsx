@@ -57,7 +57,12 @@ export function ExportFormatToggle({
       {lockReason ? (
         <Tooltip
           placement="top"
-          content={`${t("export.format.alphaWebNote")} ${t("videoExport.webPerfCta")}`}
+          content={
+            <span className="flex flex-col gap-1">
+              {t("export.format.alphaWebNote")}
+              <DesktopDownloadCta />
+            </span>
+          }
         >
           <span className="inline-flex">{alphaButton}</span>
         </Tooltip>
