@@ -135,7 +135,7 @@ function expectValidProject(state: ProjectState) {
 }
 
 // Files that once loaded into a project the editor cannot hold; they now fail with "invalid-structure".
-const found = [
+const found: [Record<string, unknown>][] = [
   [{ lines: [{ id: "a", text: "", syllables: [], startTime: null, endTime: null, isVerseStart: true }] }],
 ];
 
