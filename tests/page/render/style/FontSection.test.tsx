@@ -50,7 +50,9 @@ const family = () => useProjectStore.getState().styleConfig.fontFamily;
 
 beforeEach(() => {
   hostRefuses = false;
-  document.head.querySelectorAll("style[data-mirolune-font]").forEach((e) => e.remove());
+  document.head.querySelectorAll("style[data-mirolune-font]").forEach((e) => {
+    e.remove();
+  });
   for (const font of fonts) register(font);
   useProjectStore.getState().resetStyleConfig();
   useProjectStore.getState().updateStyleConfig({ fontFamily: "MiroLuneCustom-a" });
