@@ -67,7 +67,7 @@ export function encodeWav(buffer: PcmSource): Uint8Array {
   view.setUint32(40, d, true);
   const channels = Array.from({ length: c }, (_, ch) => buffer.getChannelData(ch));
   const sample = (v: number) => {
-    const x = v < -1 ? -1 : v > 1 ? 1 : v;
+    const x = Math.min(1, Math.max(-1, v));
     return Math.trunc(x < 0 ? x * 32768 : x * 32767);
   };
   if (LITTLE_ENDIAN) {
