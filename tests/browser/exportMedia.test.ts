@@ -1,0 +1,110 @@
+// Background media of the export roads in Chromium: the sequential decoder hands out frames in order (a
+// WebM of red then blue), refuses what is no video, and the element loaders and seeking behave.
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import type { Browser, Page } from "playwright-core";
+import { afterAll, beforeAll, expect, test } from "vitest";
+import { baseUrl, launchChromium } from "./chromium";
+
+let browser: Browser;
+let page: Page;
+let dir: string;
+
+beforeAll(async () => {
+  dir = mkdtempSync(join(tmpdir(), "mirolune-export-media-"));
+  // Half a second of red, then half a second of blue, 10 frames a second.
+  execFileSync("ffmpeg", [
+    "-v",
+    "error",
+    "-f",
+    "lavfi",
+    "-i",
+    "color=c=red:s=64x48:r=10:d=0.5",
+    "-f",
+    "lavfi",
+    "-i",
+    "color=c=blue:s=64x48:r=10:d=0.5",
+    "-filter_complex",
+    "[0:v][1:v]concat=n=2:v=1[v]",
+    "-map",
+    "[v]",
+    "-c:v",
+    "libvpx",
+    "-b:v",
+    "1M",
+    join(dir, "bg.webm"),
+  ]);
+  execFileSync("ffmpeg", ["-v", "error", "-f", "lavfi", "-i", "sine=d=0.5", join(dir, "tone.wav")]);
+  browser = await launchChromium();
+  page = await browser.newPage();
+  for (const [name, type] of [
+    ["bg.webm", "video/webm"],
+    ["tone.wav", "audio/wav"],
+  ]) {
+    await page.route(`**/media/${name}`, (route) =>
+      route.fulfill({ body: readFileSync(join(dir, name)), contentType: type }),
+    );
+  }
+  await page.goto(`${baseUrl()}/tests/browser/pages/export/media.html`);
+  await page.waitForFunction(() => window.media !== undefined);
+});
+
+afterAll(async () => {
+  await browser.close();
+  rmSync(dir, { recursive: true, force: true });
+});
+
+const reddish = ([r, g, b]: number[]) => r > 180 && g < 80 && b < 80;
+const bluish = ([r, g, b]: number[]) => b > 180 && r < 80 && g < 80;
+
+test("the sequential decoder gives the frame shown at each time, in order", async () => {
+  const out = await page.evaluate(async () => {
+    const decoder = await window.media.openSequentialDecoder(new URL("/media/bg.webm", location.href).href);
+    if (!decoder) return null;
+    const colours: number[][] = [];
+    for (const t of [-0.5, 0, 0.25, 0.49, 0.5, 0.8, 5]) {
+      const frame = await decoder.getFrame(t);
+      colours.push(frame ? window.middle(frame) : []);
+    }
+    decoder.close();
+    return { size: [decoder.width, decoder.height], colours };
+  });
+  expect(out).not.toBeNull();
+  expect(out?.size).toEqual([64, 48]);
+  // Before the first frame the first frame stands in; after the last, the last stays.
+  expect(out?.colours.map((c) => (reddish(c) ? "red" : bluish(c) ? "blue" : String(c)))).toEqual([
+    "red",
+    "red",
+    "red",
+    "red",
+    "blue",
+    "blue",
+    "blue",
+  ]);
+});
+
+test("a file without video gives no decoder; the loaders and seeking", async () => {
+  const out = await page.evaluate(async () => {
+    const m = window.media;
+    const noVideo = await m.openSequentialDecoder(new URL("/media/tone.wav", location.href).href);
+    // The project's media are blob addresses, which can be sought.
+    const blob = await (await fetch("/media/bg.webm")).blob();
+    const video = await m.loadVideoElement(URL.createObjectURL(blob));
+    await m.seekVideo(video, 0.7);
+    const at = video.currentTime;
+    await m.seekVideo(video, 99);
+    const clamped = video.currentTime;
+    const failures = await Promise.all([
+      m.loadImage("/media/missing.png").catch((e: Error) => e.message),
+      m.loadVideoElement("/media/missing.webm").catch((e: Error) => e.message),
+    ]);
+    return { noVideo, muted: video.muted, at, clamped, duration: video.duration, failures };
+  });
+  expect(out.noVideo).toBeNull();
+  expect(out.muted).toBe(true);
+  expect(out.at).toBeCloseTo(0.7, 2);
+  expect(out.clamped).toBeCloseTo(out.duration, 2);
+  expect(out.failures).toEqual(["Failed to load background image", "Failed to load background video"]);
+});

@@ -1,0 +1,17 @@
+// The export's background media helpers, handed to the browser test.
+import * as media from "../../../../page/export/stream/backgroundMedia";
+
+// The colour at the middle of a decoded frame.
+function middle(canvas: HTMLCanvasElement | OffscreenCanvas): number[] {
+  const ctx = canvas.getContext("2d") as CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D;
+  return Array.from(ctx.getImageData(canvas.width >> 1, canvas.height >> 1, 1, 1).data.slice(0, 3));
+}
+
+declare global {
+  interface Window {
+    media: typeof media;
+    middle: typeof middle;
+  }
+}
+window.media = media;
+window.middle = middle;
