@@ -57,6 +57,10 @@ class ChildProcess {
 
   // Writes every byte to the child's standard input; fails when the pipe is closed (EPIPE) or not piped.
   Result<void> write_stdin(const std::uint8_t* data, std::size_t size);
+  // The same for large buffers: the pages are handed to the pipe by reference (no copy into the pipe) except
+  // the last pipe-full, which is copied; when the call returns, the child has read everything that went by
+  // reference, so the caller may change the buffer again.
+  Result<void> write_stdin_large(const std::uint8_t* data, std::size_t size);
   void close_stdin();
 
   // Stops the child at once (SIGKILL; to its whole group when it leads one). Safe to call repeatedly and

@@ -110,23 +110,69 @@ void draw_sweep_cut(std::uint8_t* frame, std::uint32_t width, std::uint32_t heig
   }
 }
 
-void composite_frame(std::uint8_t* frame, std::uint32_t index, const std::vector<UploadedSprite>& sprites,
-                     std::uint32_t width, std::uint32_t height) {
-  std::memset(frame, 0, std::size_t(width) * height * 4);
+namespace {
+
+// Draws the sprites of frame `index` over the frame as it is; widens `drawn` by every bitmap that may have drawn.
+void draw_sprites(std::uint8_t* frame, std::uint32_t index, const std::vector<UploadedSprite>& sprites,
+                  std::uint32_t width, std::uint32_t height, FrameRect& drawn) {
+  auto touch = [&](const SpriteBitmap& bitmap, std::int64_t x, float y) {
+    const std::int64_t top = round_to_i64(y);
+    const Span rows = visible_span(top, bitmap.height, height);
+    const Span cols = visible_span(x, bitmap.width, width);
+    if (rows.first == rows.last || cols.first == cols.last) return;
+    const FrameRect r{static_cast<std::uint32_t>(x + static_cast<std::int64_t>(cols.first)),
+                      static_cast<std::uint32_t>(top + static_cast<std::int64_t>(rows.first)),
+                      static_cast<std::uint32_t>(x + static_cast<std::int64_t>(cols.last)),
+                      static_cast<std::uint32_t>(top + static_cast<std::int64_t>(rows.last))};
+    if (drawn.right <= drawn.left) {
+      drawn = r;
+      return;
+    }
+    drawn = {std::min(drawn.left, r.left), std::min(drawn.top, r.top), std::max(drawn.right, r.right),
+             std::max(drawn.bottom, r.bottom)};
+  };
   for (const auto& sprite : sprites) {
     const std::uint32_t a = sprite.alpha[index];
     if (a == 0) continue;
     const std::uint8_t st = sprite.state[index];
     const float y = sprite.y[index];
     if (st == 1) {
-      if (sprite.idle) blit_sprite_bitmap(frame, width, height, *sprite.idle, sprite.x, y, a);
+      if (sprite.idle) {
+        blit_sprite_bitmap(frame, width, height, *sprite.idle, sprite.x, y, a);
+        touch(*sprite.idle, sprite.x, y);
+      }
     } else if (st == 2) {
-      if (sprite.base) blit_sprite_bitmap(frame, width, height, *sprite.base, sprite.x, y, a);
-      if (sprite.active)
+      if (sprite.base) {
+        blit_sprite_bitmap(frame, width, height, *sprite.base, sprite.x, y, a);
+        touch(*sprite.base, sprite.x, y);
+      }
+      if (sprite.active) {
         draw_sweep_cut(frame, width, height, *sprite.active, sprite.x, y, sprite.padPx, sprite.fillX[index],
                        sprite.sweepFeatherPx, sprite.italicSkew, a);
+        touch(*sprite.active, sprite.x, y);
+      }
     }
   }
+}
+
+}  // namespace
+
+void composite_frame(std::uint8_t* frame, std::uint32_t index, const std::vector<UploadedSprite>& sprites,
+                     std::uint32_t width, std::uint32_t height) {
+  std::memset(frame, 0, std::size_t(width) * height * 4);
+  FrameRect drawn;
+  draw_sprites(frame, index, sprites, width, height, drawn);
+}
+
+void composite_frame_reusing(std::uint8_t* frame, std::uint32_t index, const std::vector<UploadedSprite>& sprites,
+                             std::uint32_t width, std::uint32_t height, FrameRect& drawn) {
+  if (drawn.right > drawn.left) {
+    const std::size_t row_bytes = std::size_t(drawn.right - drawn.left) * 4;
+    for (std::uint32_t r = drawn.top; r < drawn.bottom; ++r)
+      std::memset(frame + (std::size_t(r) * width + drawn.left) * 4, 0, row_bytes);
+  }
+  drawn = {};
+  draw_sprites(frame, index, sprites, width, height, drawn);
 }
 
 unsigned thread_count(unsigned parallelism) {
@@ -160,7 +206,10 @@ BatchLoopOutcome run_batch_loop(const BatchLoopInput& input, const std::atomic<b
     return out;
   }
   const std::size_t batch = batch_size(frame_bytes, threads);
+  // The batch's frame buffers are used again for every batch: each slot starts transparent and keeps the
+  // rectangle its last frame drew, which is all that needs clearing before the next one.
   std::unique_ptr<std::uint8_t[]> buffer;
+  std::vector<FrameRect> drawn(batch);
   try {
     buffer.reset(new std::uint8_t[batch * frame_bytes]());
   } catch (const std::bad_alloc&) {
@@ -185,8 +234,8 @@ BatchLoopOutcome run_batch_loop(const BatchLoopInput& input, const std::atomic<b
     pool->execute([&] {
       tbb::parallel_for(std::size_t(0), n, [&](std::size_t j) {
         (void)batch_epoch.load(std::memory_order_acquire);
-        composite_frame(base + j * frame_bytes, static_cast<std::uint32_t>(first + j), *input.sprites, input.width,
-                        input.height);
+        composite_frame_reusing(base + j * frame_bytes, static_cast<std::uint32_t>(first + j), *input.sprites,
+                                input.width, input.height, drawn[j]);
         frames_finished.fetch_add(1, std::memory_order_release);
       });
     });

@@ -46,6 +46,16 @@ void draw_sweep_cut(std::uint8_t* frame, std::uint32_t width, std::uint32_t heig
 void composite_frame(std::uint8_t* frame, std::uint32_t index, const std::vector<UploadedSprite>& sprites,
                      std::uint32_t width, std::uint32_t height);
 
+// The part of a frame that sprites drew on: columns [left, right) of rows [top, bottom); empty when right <= left.
+struct FrameRect {
+  std::uint32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// composite_frame for a frame buffer that is used again: only `drawn` (what the buffer's previous frame drew,
+// the rest being transparent) is cleared, and `drawn` becomes what this frame drew. The result is the same.
+void composite_frame_reusing(std::uint8_t* frame, std::uint32_t index, const std::vector<UploadedSprite>& sprites,
+                             std::uint32_t width, std::uint32_t height, FrameRect& drawn);
+
 // The machine's parallelism minus one, at least 1; 3 when the parallelism is unknown (0).
 unsigned thread_count(unsigned parallelism);
 

@@ -90,7 +90,7 @@ WorkerOutcome run_sprite_export(Host& host, const SpriteWorkerInput& in) {
   auto outcome = run_batch_loop(
       loop, *in.cancel,
       [&](const std::uint8_t* data, std::size_t size) -> Result<void> {
-        auto r = run.child->write_stdin(data, size);
+        auto r = run.child->write_stdin_large(data, size);
         if (!r) return fail(cause_after_colon(r.error()));
         return {};
       },

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The host sprite export of a 1920 x 1080, 60 fps, 60-second job through mirolune-hostctl, against its floor:
-# the same background chain and encoder settings with no sprite input. Prints the frames per second of both,
-# their ratio, the compositing milliseconds per frame and the host's peak memory.
+# The host sprite export of a 1920 x 1080, 60 fps, 30-second job (two lines on screen) through mirolune-hostctl,
+# against the host's own encoder command line fed by a synthetic transparent source (the bound) and against the
+# background chain alone (the floor). Prints wall time and CPU-seconds (user + system of each process and the
+# children it waited for) of all three, the host's ratios to the bound with the goal (both at most 1.05), the
+# compositing milliseconds per frame and the host's peak memory.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 ffmpeg="$build/ffmpeg"
@@ -9,7 +11,7 @@ hostctl="$build/mirolune-hostctl"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-W=1920 H=1080 FPS=60 SECONDS_LONG=60
+W=1920 H=1080 FPS=60 SECONDS_LONG=30
 N=$((FPS * SECONDS_LONG))
 T=$(($(nproc) - 1))
 [ "$T" -ge 1 ] || T=1
@@ -64,10 +66,16 @@ print qq({"id":"run","cmd":"sprite_export_run"}\n);
 PERL
 
 now() { date +%s.%N; }
+# Runs a command under /usr/bin/time; its "wall user system" seconds go to the file named first.
+timed() {
+  local out=$1
+  shift
+  /usr/bin/time -f "%e %U %S" -o "$out" "$@"
+}
 
 # The floor: background chain and encoder alone.
 floor_start=$(now)
-"$ffmpeg" -hide_banner -loglevel error -y -i "$work/bg.mp4" -i "$work/audio.wav" -filter_complex_threads "$T" \
+timed "$work/floor.time" "$ffmpeg" -hide_banner -loglevel error -y -i "$work/bg.mp4" -i "$work/audio.wav" -filter_complex_threads "$T" \
   -filter_complex "[0:v]scale=$W:$H:force_original_aspect_ratio=increase,crop=$W:$H,fps=$FPS,tpad=stop_mode=clone:stop_duration=$SECONDS_LONG,format=yuv420p[v]" \
   -map "[v]" -map 1:a -c:a aac -b:a 192k -c:v libx264 -preset fast -crf 18 -threads "$T" -t "$SECONDS_LONG" \
   -movflags +faststart "$work/floor.mp4"
@@ -76,7 +84,7 @@ floor_end=$(now)
 # The overlay bound: the host's own command line with a transparent lavfi source in place of the frame pipe,
 # i.e. what the encoder chain costs with nothing of the host in it.
 bound_start=$(now)
-"$ffmpeg" -hide_banner -loglevel error -y -i "$work/bg.mp4" -f lavfi -i "color=c=black@0.0:s=${W}x$H:r=$FPS,format=rgba" \
+timed "$work/bound.time" "$ffmpeg" -hide_banner -loglevel error -y -i "$work/bg.mp4" -f lavfi -i "color=c=black@0.0:s=${W}x$H:r=$FPS,format=rgba" \
   -i "$work/audio.wav" -filter_complex_threads "$T" \
   -filter_complex "[0:v]scale=$W:$H:force_original_aspect_ratio=increase,crop=$W:$H,fps=$FPS,tpad=stop_mode=clone:stop_duration=$SECONDS_LONG[bg];[bg][1:v]overlay=format=auto,format=yuv420p[v]" \
   -map "[v]" -map 2:a -c:a aac -b:a 192k -c:v libx264 -preset fast -crf 18 -threads "$T" -t "$SECONDS_LONG" \
@@ -84,16 +92,18 @@ bound_start=$(now)
 bound_end=$(now)
 
 # The host: every output line stamped with the time it arrived; the peak memory read while it runs.
-"$hostctl" --temp "$work" --app-data "$work/data" --no-setup --wait-seconds 900 < "$work/input.jsonl" \
+timed "$work/host.time" "$hostctl" --temp "$work" --app-data "$work/data" --no-setup --wait-seconds 900 \
+  < "$work/input.jsonl" \
   > >(perl -MTime::HiRes=time -ne 'printf "%.6f %s", time, $_' > "$work/host.out") &
-pid=$!
+sleep 0.2
+pid=$(pgrep -n -f "^$hostctl --temp $work" || true)  # the host itself, below /usr/bin/time
 peak_kib=0
-while kill -0 "$pid" 2>/dev/null; do
+while [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; do
   hwm=$(awk '/^VmHWM/ {print $2}' "/proc/$pid/status" 2>/dev/null || true)
   [ -n "$hwm" ] && peak_kib=$hwm
   sleep 0.2
 done
-wait "$pid" || true
+wait || true  # /usr/bin/time has written the host's figures
 sleep 0.5  # let the stamping filter finish
 
 run_at=$(awk '/"id":"run"/ {print $1}' "$work/host.out")
@@ -113,13 +123,22 @@ if [ -x "$build/mirolune-bench" ]; then
 fi
 
 perl -e '
-  my ($n, $fs, $fe, $bs, $be, $hs, $he, $t, $comp, $peak) = @ARGV;
+  my ($n, $fs, $fe, $bs, $be, $hs, $he, $t, $comp, $peak, $ft, $bt, $ht) = @ARGV;
+  sub cpu { my @f = split " ", $_[0]; return ($f[0], $f[1] + $f[2]); }
   my ($floor, $bound, $host) = ($fe - $fs, $be - $bs, $he - $hs);
-  printf "host sprite export: %d frames in %.1f s = %.1f fps\n", $n, $host, $n / $host;
-  printf "floor (background and encoder alone): %d frames in %.1f s = %.1f fps\n", $n, $floor, $n / $floor;
-  printf "ratio host/floor: %.3f (goal: at most 1.10 on 8 cores; %d compositing threads here)\n", $host / $floor, $t;
-  printf "overlay bound (the same command line fed by a lavfi source): %.1f fps, ratio to the floor %.3f; host/bound %.3f\n",
-    $n / $bound, $bound / $floor, $host / $bound;
+  my (undef, $floor_cpu) = cpu($ft);
+  my (undef, $bound_cpu) = cpu($bt);
+  my ($host_all, $host_cpu) = cpu($ht);
+  printf "host sprite export: %d frames in %.1f s wall = %.1f fps; %.1f CPU-s (host and encoder, whole run of %.1f s)\n",
+    $n, $host, $n / $host, $host_cpu, $host_all;
+  printf "bound (the same command line fed by a transparent lavfi source): %.1f s wall = %.1f fps; %.1f CPU-s\n",
+    $bound, $n / $bound, $bound_cpu;
+  printf "floor (background and encoder alone): %.1f s wall = %.1f fps; %.1f CPU-s\n", $floor, $n / $floor, $floor_cpu;
+  my ($rw, $rc) = ($host / $bound, $host_cpu / $bound_cpu);
+  printf "host/bound: wall %.3f, CPU %.3f (goal: both at most 1.05) -> %s\n", $rw, $rc,
+    ($rw <= 1.05 && $rc <= 1.05) ? "met" : "NOT met";
+  printf "host/floor: wall %.3f, CPU %.3f (%d compositing threads)\n", $host / $floor, $host_cpu / $floor_cpu, $t;
   printf "compositing: %s\n", $comp;
   printf "peak memory of the host: %.0f MiB (encoder not included)\n", $peak / 1024;
-' "$N" "$floor_start" "$floor_end" "$bound_start" "$bound_end" "$run_at" "$done_at" "$T" "$composite_ms" "$peak_kib"
+' "$N" "$floor_start" "$floor_end" "$bound_start" "$bound_end" "$run_at" "$done_at" "$T" "$composite_ms" "$peak_kib" \
+  "$(cat "$work/floor.time")" "$(cat "$work/bound.time")" "$(cat "$work/host.time")"

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 
@@ -56,6 +57,28 @@ TEST(ChildProcess, StdinPipeAndClose) {
   ASSERT_TRUE(child->write_stdin(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()).ok());
   child->close_stdin();
   EXPECT_EQ(read_all(child->stdout_fd()), "hello\n");
+  EXPECT_TRUE(child->wait().success());
+}
+
+TEST(ChildProcess, LargeWritesArriveAsTheyWereWhenTheCallReturned) {
+  // A slow reader: what went into the pipe by reference must still be read as it was written, although the
+  // buffer is changed as soon as each call returns.
+  SpawnOptions options;
+  options.in = Stdio::pipe;
+  auto child =
+      sh("sleep 0.3; od -An -v -tu1 | awk '{for (i = 1; i <= NF; i++) n[$i]++} END {for (v in n) print v \":\" n[v]}' "
+         "| sort",
+         options);
+  std::vector<std::uint8_t> buffer(3 * 1024 * 1024 + 123);
+  for (std::uint8_t value : {1, 2, 3}) {
+    std::fill(buffer.begin(), buffer.end(), value);
+    auto r = child->write_stdin_large(buffer.data(), buffer.size());
+    ASSERT_TRUE(r.ok()) << r.error();
+  }
+  std::fill(buffer.begin(), buffer.end(), 9);
+  child->close_stdin();
+  const std::string count = std::to_string(buffer.size());
+  EXPECT_EQ(read_all(child->stdout_fd()), "1:" + count + "\n2:" + count + "\n3:" + count + "\n");
   EXPECT_TRUE(child->wait().success());
 }
 

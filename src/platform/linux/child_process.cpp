@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -146,6 +147,23 @@ Result<void> ChildProcess::write_stdin(const std::uint8_t* data, std::size_t siz
     done += static_cast<std::size_t>(n);
   }
   return {};
+}
+
+Result<void> ChildProcess::write_stdin_large(const std::uint8_t* data, std::size_t size) {
+  const int pipe_bytes = in_fd_ >= 0 ? ::fcntl(in_fd_, F_GETPIPE_SZ) : -1;
+  if (pipe_bytes <= 0 || size <= static_cast<std::size_t>(pipe_bytes)) return write_stdin(data, size);
+  // The copied tail can enter the pipe only once every page before it has been read out of it.
+  const std::size_t by_reference = size - static_cast<std::size_t>(pipe_bytes);
+  std::size_t done = 0;
+  while (done < by_reference) {
+    iovec part{const_cast<std::uint8_t*>(data + done), by_reference - done};
+    ssize_t n = ::vmsplice(in_fd_, &part, 1, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EINVAL || errno == ENOSYS)) break;  // not a pipe after all: copy the rest
+    if (n < 0) return fail(errno_text("failed to write to child", errno));
+    done += static_cast<std::size_t>(n);
+  }
+  return write_stdin(data + done, size - done);
 }
 
 void ChildProcess::close_stdin() { close_fd(in_fd_); }
