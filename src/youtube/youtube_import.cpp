@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <set>
 #include <thread>
 
 #include "lib/os_files.h"
@@ -42,6 +43,25 @@ void terminate_slot(ChildSlot& slot) {
   if (slot.child) slot.child->terminate();
 }
 
+// The names in the import folder, to tell an import's own files from what was there before it.
+std::set<fs::path> folder_names(const fs::path& folder) {
+  std::set<fs::path> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    names.insert(it->path().filename());
+  return names;
+}
+
+// Removes what an import that did not finish left in the folder (partial files, fragments), keeping what
+// was there before it and the subtitle commands' files.
+void remove_leftovers(const fs::path& folder, const std::set<fs::path>& before) {
+  for (const auto& name : folder_names(folder)) {
+    if (before.count(name) || name == "sub_list.txt" || name.extension() == ".vtt") continue;
+    std::error_code ec;
+    fs::remove_all(folder / name, ec);
+  }
+}
+
 struct Worker {
   EventSink* events;
   std::shared_ptr<std::atomic<bool>> cancelled;
@@ -50,6 +70,7 @@ struct Worker {
   std::shared_ptr<ChildProcess> child;
   fs::path marker;
   JobTracker::Ticket ticket;
+  std::set<fs::path> names_before;
 
   void run() {
     YtdlpErrorTail error_tail(kErrorTailLines);
@@ -91,6 +112,7 @@ struct Worker {
       if (slot->child == child) slot->child.reset();
     }
     if (error_reader.joinable()) error_reader.join();
+    if (cancelled->load() || !succeeded) remove_leftovers(marker.parent_path(), names_before);
     running->store(false);
 
     if (cancelled->load()) {
@@ -176,6 +198,7 @@ Result<void> youtube_import_start(Host& host, const std::string& url, bool audio
   const fs::path& folder = *prepared;
   std::error_code ec;
   fs::remove(folder / kMarkerFile, ec);
+  std::set<fs::path> names_before = folder_names(folder);
 
   auto program = ytdlp_path(host);
   if (!program) return refuse(program.error());
@@ -203,8 +226,9 @@ Result<void> youtube_import_start(Host& host, const std::string& url, bool audio
     std::lock_guard lock(session.child->mutex);
     session.child->child = *child;
   }
-  auto worker = std::make_shared<Worker>(Worker{&host.events(), session.cancelled, session.running, session.child,
-                                                *child, folder / kMarkerFile, host.jobs().begin()});
+  auto worker =
+      std::make_shared<Worker>(Worker{&host.events(), session.cancelled, session.running, session.child, *child,
+                                      folder / kMarkerFile, host.jobs().begin(), std::move(names_before)});
   auto started = start_thread([worker] { worker->run(); });
   if (!started) {
     {
