@@ -26,9 +26,10 @@ test.each([
   ["/editor", false, true],
   ["/app.html", false, true],
   ["/some/where", false, true],
-  ["/login", false, false],
-  ["/account", false, false],
-  ["/forgot-password", false, false],
+  // The account service's return addresses hand their view to the account modal and go on to the editor.
+  ["/login", false, true],
+  ["/account", false, true],
+  ["/forgot-password", false, true],
   ["/reset-password", false, false],
   ["/link", false, false],
   ["/login", true, true],

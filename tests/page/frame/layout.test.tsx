@@ -100,7 +100,10 @@ describe("editor panes", () => {
   test("undo is disabled in a fresh project and enabled after the first editing step", () => {
     const fresh = useProjectStore.getState();
     mount();
-    const buttons = () => [...document.querySelectorAll("header button")] as HTMLButtonElement[];
+    const buttons = () =>
+      ([...document.querySelectorAll("header button")] as HTMLButtonElement[]).filter((b) =>
+        /^(Undo|Redo) \(/.test(b.title),
+      );
     expect(buttons().map((b) => [b.textContent, b.title, b.disabled])).toEqual([
       ["Undo", "Undo (Ctrl+Z)", true],
       ["Redo", "Redo (Ctrl+Y)", true],
