@@ -13,5 +13,7 @@ export default defineConfig({
     environment: "jsdom",
     setupFiles: ["tests/page/setup.ts"],
     restoreMocks: true,
+    // A few tests run the real encoder or read tens of MiB; a shared, busy machine needs more than 5 s for them.
+    testTimeout: 20_000,
   },
 });
