@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -91,9 +92,16 @@ struct Worker {
       terminate_slot(*slot);
       error_tail.add(started.error());
     }
+    // A program the downloader started may hold its output open after the downloader has died; the output
+    // would then end only with that program. The watcher stops the group once the downloader is gone.
+    std::atomic<bool> output_ended{false};
+    std::thread watcher;
+    if (auto w = start_thread([&] { stop_group_after_exit(output_ended); })) watcher = std::move(*w);
     YtdlpLineReader reader(child->stdout_fd());
     while (auto line = reader.next())
       if (auto percent = parse_download_progress(*line)) emit_progress(*events, *percent);
+    output_ended.store(true);
+    if (watcher.joinable()) watcher.join();
 
     // The wait polls without holding the slot, so a cancel (or the window closing) can still reach the
     // process when its output has ended but it has not.
@@ -123,6 +131,19 @@ struct Worker {
       events->emit("youtube://error", Json("yt-dlp failed: " + error_tail.text()));
     }
     ticket.release();
+  }
+
+  void stop_group_after_exit(const std::atomic<bool>& output_ended) {
+    while (!output_ended.load()) {
+      // WNOWAIT leaves the ended downloader unreaped, so its group id stays its own for terminate().
+      siginfo_t info{};
+      if (::waitid(P_PID, static_cast<id_t>(child->pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+          info.si_pid == child->pid()) {
+        terminate_slot(*slot);
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
   }
 
   void finish_success() {

@@ -77,5 +77,24 @@ TEST_F(YoutubeFault, DownloaderKilledMidImportEndsOnceLeavesNoPartialFilesAndThe
   EXPECT_EQ(final_events(), 2);
 }
 
+// The downloader killed while a program it started (an encoder, say) still runs with its output: that program
+// is stopped too, so the import ends at once instead of when the program would have finished.
+TEST_F(YoutubeFault, DownloaderKilledWhileWhatItStartedRunsEndsTheImportAndStopsThatToo) {
+  install_fake({{"mode", "hang"}});
+  ASSERT_TRUE(start(kUrl, true).ok());
+  Json entry = wait_fake_started();
+  wait_for_event("youtube://progress");
+  const int helper = entry["children"][0].get<int>();
+  ASSERT_EQ(::kill(entry["pid"].get<int>(), SIGKILL), 0);
+
+  const auto began = std::chrono::steady_clock::now();
+  testing::RecordedEvent final_event = wait_final();
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(20));  // the helper sleeps 300 s
+  EXPECT_EQ(final_event.name, "youtube://error");
+  EXPECT_EQ(final_events(), 1);
+  EXPECT_FALSE(host_.youtube.running->load());
+  EXPECT_FALSE(process_alive(helper));
+}
+
 }  // namespace
 }  // namespace mirolune
