@@ -47,7 +47,7 @@ perl -e '
   my $uploads = $run - $start;
   my $host = $done - $run;
   my $road = $page + $uploads + $host;
-  printf "host sprite export alone: %.1f s wall (host process CPU, encoder excluded: %.1f s)\n", $host, $u + $s;
+  printf "host sprite export alone: %.1f s wall (CPU of the host with its encoder, uploads included: %.1f s)\n", $host, $u + $s;
   printf "whole desktop road: %.1f s = page %.1f s + uploads %.1f s + host export %.1f s\n", $road, $page, $uploads, $host;
   printf "ratio whole road / host export alone: %.3f\n", $road / $host;
 ' "$page_s" "$start" "$run_at" "$done_at" "$host_user" "$host_sys"
