@@ -43,8 +43,10 @@ const longText = fc
   .tuple(fc.integer({ min: 440, max: 520 }), errorText)
   .map(([n, text]) => `${"e ".repeat(n / 2)}${text}${text}`);
 
-// An address, a Windows path (a drive or a leading "\\") or a path under one of the user folders.
-const LEAK = /https?:\/\/\S|[A-Za-z]:\\|\\\\|\/(?:Users|home|private|tmp|var|Volumes|mnt)\//i;
+// An address (scheme in any case); a Windows path (a drive or a leading "\\") or a path under one of the
+// user folders, whose names count as written.
+const ADDRESS = /https?:\/\/\S/i;
+const PATH = /[A-Za-z]:\\|\\\\|\/(?:Users|home|private|tmp|var|Volumes|mnt)\//;
 
 describe("scrubErrorText", () => {
   test.prop([fc.oneof(errorText, longText), fc.boolean()])(
@@ -52,7 +54,8 @@ describe("scrubErrorText", () => {
     (text, asError) => {
       const scrubbed = scrubErrorText(asError ? new Error(text) : text);
       if (scrubbed === undefined) return;
-      expect(scrubbed).not.toMatch(LEAK);
+      expect(scrubbed).not.toMatch(ADDRESS);
+      expect(scrubbed).not.toMatch(PATH);
       expect(scrubbed.length).toBeLessThanOrEqual(MAX_ERROR_TEXT);
       // Trimmed before the cut, so only the cut may leave a blank at the end.
       expect(scrubbed).toBe(scrubbed.trimStart());
