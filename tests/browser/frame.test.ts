@@ -1,6 +1,6 @@
 // The page frame as a new user meets it: the first-run language picker, the switch to Japanese that
 // survives a reload, and the editor frame with its resizable panes.
-import type { Browser, Page } from "playwright-core";
+import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { launchChromium, launchPersistent, webBuildUrl } from "./chromium";
 
@@ -10,6 +10,11 @@ const EN_TITLE = "MiroLune — Karaoke Video Maker & Lyric Sync Editor";
 // The web build, served as a new user gets it.
 function appUrl(): string {
   return `${webBuildUrl()}/app.html`;
+}
+
+/** The guided tour is dismissed: these tests are about the frame under it. */
+async function skipTour(context: BrowserContext): Promise<void> {
+  await context.addInitScript(() => localStorage.setItem("mirolune-onboarding-tour-seen", "1"));
 }
 
 /** Opens the app and waits for the editor's header. */
@@ -29,6 +34,7 @@ afterAll(async () => {
 describe("language choice", () => {
   test("a first start shows the picker above the editor; a dismissal brings it back at the next load", async () => {
     const context = await browser.newContext();
+    await skipTour(context);
     const page = await context.newPage();
     await openApp(page);
     const dialog = page.getByRole("dialog");
@@ -51,6 +57,7 @@ describe("language choice", () => {
   test("choosing Japanese switches the texts and the title at once and survives a reload", async () => {
     const { context, close } = await launchPersistent();
     try {
+      await skipTour(context);
       const page = await context.newPage();
       await openApp(page);
       await page.locator('[data-language="ja"]').click();
@@ -82,6 +89,7 @@ describe("editor frame", () => {
   test("fills the window, and the panes resize by dragging their handles and keep their sizes", async () => {
     const { context, close } = await launchPersistent();
     try {
+      await skipTour(context);
       const page = await context.newPage();
       await page.setViewportSize({ width: 1440, height: 900 });
       await page.goto(appUrl());
