@@ -55,7 +55,13 @@ export async function getCachedMediaFile(name: string): Promise<File | null> {
       request.onerror = () => reject(request.error);
     });
     if (!record) return null;
-    return new File([record.blob], record.name, { type: record.type, lastModified: record.lastModified });
+    // The stored blob is read into memory: the desktop web view serves an object address of a blob that
+    // still lives in the database to media elements only, so fetching it (the export's sound mixdown) fails.
+    const data = await record.blob.arrayBuffer().catch(() => null);
+    return new File([data ?? record.blob], record.name, {
+      type: record.type,
+      lastModified: record.lastModified,
+    });
   } finally {
     db.close();
   }
