@@ -130,9 +130,9 @@ TEST(FrameExport, TalkativeEncoderDoesNotStallTheFrames) {
 TEST(FrameExport, FullQueueAnswersFalseWithoutBlocking) {
   testing::FakeEncoderHost t("ffmpeg_hang.sh");
   auto out = t.dir / "video.mp4";
-  // 256 KiB frames: the writer blocks inside the first one, which overfills the pipe.
-  const Bytes frame(256 * 256 * 4, 9);
-  ASSERT_TRUE(call(t.host, "export_start", start_args(out, 256, 256)).ok());
+  // 2 MiB frames: the writer blocks inside the first one, which overfills the 1 MiB pipe.
+  const Bytes frame(1024 * 512 * 4, 9);
+  ASSERT_TRUE(call(t.host, "export_start", start_args(out, 1024, 512)).ok());
   ASSERT_EQ(call(t.host, "export_push_frame", frame)->json, Json(true));
   auto& queue = *t.host.export_session.process->frame_tx;
   for (int i = 0; i < 500 && queue.waiting() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
