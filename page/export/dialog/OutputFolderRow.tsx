@@ -2,6 +2,7 @@
 import { Folder } from "lucide-react";
 import { openPath, saveFileDialog } from "../../frame/bridge";
 import { useLanguage } from "../../frame/i18n/LanguageProvider";
+import { desktopOnly } from "../../frame/web/DesktopOnlyTooltip";
 import { useExportStore } from "../exportStore";
 import { dirnameOf, exportFileName, joinPath } from "../outputName";
 
@@ -26,7 +27,7 @@ export function OutputFolderRow() {
     }
   };
 
-  return (
+  return desktopOnly(
     <div data-export="output-row" className="flex items-center gap-2 text-xs">
       <Folder size={14} className="shrink-0 text-ash" />
       {outputDir ? (
@@ -69,6 +70,6 @@ export function OutputFolderRow() {
           {t("export.outputFolderReset")}
         </button>
       )}
-    </div>
+    </div>,
   );
 }

@@ -1,6 +1,7 @@
 // A feature that only the desktop program has, shown inert in the website with the download offer on hover.
 import type { Placement } from "@floating-ui/react";
 import type { ReactNode } from "react";
+import { isDesktop } from "../bridge";
 import { useLanguage } from "../i18n/LanguageProvider";
 import { Tooltip } from "../widgets/Tooltip";
 import { DesktopDownloadCta } from "./DesktopDownloadCta";
@@ -29,4 +30,12 @@ export function DesktopOnlyTooltip({ children, className = "", placement = "top"
       </div>
     </Tooltip>
   );
+}
+
+/** The desktop program shows the feature as it is; the website shows it inert inside the tooltip. */
+export function desktopOnly(
+  feature: ReactNode,
+  options: Omit<DesktopOnlyTooltipProps, "children"> = {},
+): ReactNode {
+  return isDesktop() ? feature : <DesktopOnlyTooltip {...options}>{feature}</DesktopOnlyTooltip>;
 }

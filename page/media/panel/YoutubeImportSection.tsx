@@ -1,5 +1,6 @@
 // The YouTube part of the media panel: the import panel and, under it, the subtitle picker.
 import { useState } from "react";
+import { desktopOnly } from "../../frame/web/DesktopOnlyTooltip";
 import { YoutubeImportPanel } from "./YoutubeImportPanel";
 import { YoutubeSubtitlePicker } from "./YoutubeSubtitlePicker";
 
@@ -10,7 +11,7 @@ export interface YoutubeImportSectionProps {
 export function YoutubeImportSection({ onImported }: YoutubeImportSectionProps) {
   const [url, setUrl] = useState("");
   const [lastImport, setLastImport] = useState("");
-  return (
+  return desktopOnly(
     <div className="flex flex-col gap-3" data-youtube="section">
       <YoutubeImportPanel
         url={url}
@@ -21,6 +22,6 @@ export function YoutubeImportSection({ onImported }: YoutubeImportSectionProps) 
         }}
       />
       <YoutubeSubtitlePicker inputUrl={url} autoUrl={lastImport} />
-    </div>
+    </div>,
   );
 }

@@ -3,6 +3,7 @@ import { Upload } from "lucide-react";
 import { isDesktop } from "../../frame/bridge";
 import { useLanguage } from "../../frame/i18n/LanguageProvider";
 import { useProjectStore } from "../../frame/store/projectStore";
+import { desktopOnly } from "../../frame/web/DesktopOnlyTooltip";
 import { type CustomFont, DEFAULT_FONT_FAMILY, FontPicker, useCustomFonts } from "../fonts";
 import { Field, inputClass, ScrubField, SectionTitle } from "./fields";
 import type { SectionProps } from "./sectionProps";
@@ -63,15 +64,18 @@ export function FontSection({ styleConfig, onStyleChange }: SectionProps) {
           onDelete={onDelete}
         />
       </Field>
-      <button
-        type="button"
-        disabled={importing || !isDesktop()}
-        onClick={onUpload}
-        className={`${inputClass} flex cursor-pointer items-center justify-center gap-1.5 hover:border-neon-glow disabled:cursor-not-allowed disabled:opacity-50`}
-      >
-        <Upload size={13} />
-        {t("styleConfigurator.uploadFont")}
-      </button>
+      {desktopOnly(
+        <button
+          type="button"
+          disabled={importing || !isDesktop()}
+          onClick={onUpload}
+          className={`${inputClass} flex cursor-pointer items-center justify-center gap-1.5 hover:border-neon-glow disabled:cursor-not-allowed disabled:opacity-50`}
+        >
+          <Upload size={13} />
+          {t("styleConfigurator.uploadFont")}
+        </button>,
+        { placement: "bottom" },
+      )}
       <ScrubField
         label={t("styleConfigurator.fontSize")}
         value={styleConfig.fontSize}
