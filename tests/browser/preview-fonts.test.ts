@@ -43,7 +43,8 @@ test("the web build lists only the six built-in fonts, makes no host call, and t
     ["Courier New", "Courier"],
   ]);
   expect(await picker.getByText("My Fonts", { exact: false }).count()).toBe(0);
-  expect(await page.getByRole("button", { name: "Upload Font" }).isDisabled()).toBe(true);
+  // Found by its text: in the website it sits inside the inert desktop-only wrapper, hidden from roles.
+  expect(await page.locator("button", { hasText: "Upload Font" }).isDisabled()).toBe(true);
 
   const lineFont = () =>
     page
