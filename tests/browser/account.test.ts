@@ -270,7 +270,9 @@ describe("Google sign-in", () => {
     const popup = page.waitForEvent("popup");
     await dialog(page).getByRole("button", { name: "Continue with Google" }).click();
     const opened = await popup;
-    await opened.waitForEvent("close");
+    // The popup may already be gone by the time the test looks: a close event is not waited for then.
+    if (!opened.isClosed()) await opened.waitForEvent("close").catch(() => undefined);
+    expect(opened.isClosed()).toBe(true);
     await expect(dialog(page).getByRole("alert").textContent()).resolves.toBe(
       "Google sign-in failed. Please try again.",
     );

@@ -201,7 +201,18 @@ describe.skipIf(!hasXdotool)("the preview in the desktop program", () => {
     // While recording the preview shows the sync overlay and no lyric rows.
     expect(await b.$$("[data-preview-line-id]").length).toBe(0);
 
-    await new Promise((r) => setTimeout(r, 500));
+    // The song has started playing before the first press (a busy machine may take a while to start it).
+    await b.waitUntil(
+      async () =>
+        b
+          .execute(
+            () =>
+              (document.querySelector('[data-testid="master-media"]') as HTMLMediaElement | null)
+                ?.currentTime ?? 0,
+          )
+          .then((t) => t > 0.3),
+      { timeout: 15_000, timeoutMsg: "the song did not start playing" },
+    );
     for (let i = 0; i < 4; i++) {
       await b.performActions([
         {
