@@ -1,6 +1,5 @@
 #include "youtube/ytdlp_update.h"
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sodium.h>
@@ -10,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <mutex>
 
 #include "lib/os_files.h"
 #include "platform/child_process.h"
@@ -36,60 +34,14 @@ constexpr FetchLimits kChecksumLimits{30, 60, 1u << 20};
 // The downloader's standalone builds are a few tens of MiB.
 constexpr FetchLimits kProgramLimits{30, 600, 256u << 20};
 
-bool is_loopback_host(std::string_view host) { return host == "127.0.0.1" || host == "[::1]" || host == "localhost"; }
-
-struct Download {
-  Bytes body;
-  std::size_t max_bytes = 0;
-  bool too_large = false;
-};
-
-std::size_t collect(char* data, std::size_t size, std::size_t count, void* user) {
-  auto* download = static_cast<Download*>(user);
-  std::size_t n = size * count;
-  if (download->body.size() + n > download->max_bytes) {
-    download->too_large = true;
-    return 0;  // aborts the transfer
-  }
-  download->body.insert(download->body.end(), data, data + n);
-  return n;
-}
-
 Result<Bytes> http_get(const std::string& url, const FetchLimits& limits) {
-  if (auto allowed = check_fetch_url(url); !allowed) return std::move(allowed).take_error();
-  static std::once_flag curl_ready;
-  std::call_once(curl_ready, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-  std::string prefix = "failed to fetch " + url + ": ";
-  if (!curl) return fail(prefix + "cannot create an HTTP client");
-
-  Download download;
-  download.max_bytes = limits.max_bytes;
-  char error[CURL_ERROR_SIZE] = {};
-  bool https = url.starts_with("https://");
-  curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl.get(), CURLOPT_USERAGENT, "mirolune-app");
-  curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, https ? "https" : "http");
-  curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl.get(), CURLOPT_MAXREDIRS, 5L);
-  // Release assets are served through redirects; none may leave https.
-  curl_easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, limits.connect_seconds);
-  curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, limits.total_seconds);
-  curl_easy_setopt(curl.get(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_bytes));
-  curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &download);
-  curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, error);
-
-  CURLcode rc = curl_easy_perform(curl.get());
-  if (download.too_large || rc == CURLE_FILESIZE_EXCEEDED)
-    return fail(prefix + "the answer is larger than " + std::to_string(limits.max_bytes >> 20) + " MiB");
-  if (rc != CURLE_OK) return fail(prefix + (error[0] != '\0' ? error : curl_easy_strerror(rc)));
-  long status = 0;
-  curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
-  if (status >= 400) return fail(prefix + "HTTP status " + std::to_string(status));
-  return std::move(download.body);
+  HttpGet get;
+  get.connect_seconds = limits.connect_seconds;
+  get.total_seconds = limits.total_seconds;
+  get.max_bytes = limits.max_bytes;
+  get.too_large = "the answer is larger than " + std::to_string(limits.max_bytes >> 20) + " MiB";
+  get.stop_on_http_error = false;
+  return http_fetch(url, get);
 }
 
 std::string sha256_hex(const Bytes& bytes) {
@@ -145,24 +97,6 @@ std::optional<std::string_view> ytdlp_release_asset_name() {
 #else
   return std::nullopt;
 #endif
-}
-
-Result<void> check_fetch_url(std::string_view url) {
-  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
-  std::string text(url);
-  char* scheme = nullptr;
-  char* host = nullptr;
-  bool allowed = false;
-  if (parsed && curl_url_set(parsed.get(), CURLUPART_URL, text.c_str(), 0) == CURLUE_OK &&
-      curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-      curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK) {
-    std::string_view s(scheme);
-    allowed = s == "https" || (s == "http" && is_loopback_host(host));
-  }
-  curl_free(scheme);
-  curl_free(host);
-  if (!allowed) return fail("refusing to fetch " + text + ": only https addresses are allowed");
-  return {};
 }
 
 Result<GithubRelease> parse_github_release(std::string_view body) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lib/host.h"
+#include "lib/http_fetch.h"
 
 namespace mirolune {
 
@@ -29,9 +30,6 @@ struct GithubRelease {
 std::optional<std::string_view> ytdlp_release_asset_name();
 // The release asset that lists the SHA-256 of every other asset.
 inline constexpr std::string_view kReleaseChecksumAsset = "SHA2-256SUMS";
-
-// Only https addresses are fetched; plain http only from a loopback host (a feed served by tests).
-Result<void> check_fetch_url(std::string_view url);
 
 Result<GithubRelease> parse_github_release(std::string_view body);
 

@@ -1,6 +1,5 @@
 #include "shell/updater/updater.h"
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <sodium.h>
 #include <sys/stat.h>
@@ -10,7 +9,6 @@
 #include <charconv>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace mirolune::updater {
@@ -80,8 +78,6 @@ std::vector<std::string> file_lines(std::string_view text) {
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   return lines;
 }
-
-bool is_loopback_host(std::string_view host) { return host == "127.0.0.1" || host == "[::1]" || host == "localhost"; }
 
 bool sodium_ready() {
   static const bool ready = sodium_init() >= 0;
@@ -240,98 +236,17 @@ Result<void> verify_signature(const PublicKey& key, std::string_view signature, 
 
 // -- downloads
 
-Result<void> check_fetch_url(std::string_view url) {
-  std::string text(url);
-  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
-  char* scheme = nullptr;
-  char* host = nullptr;
-  bool allowed = false;
-  if (parsed && curl_url_set(parsed.get(), CURLUPART_URL, text.c_str(), 0) == CURLUE_OK &&
-      curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-      curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK) {
-    std::string_view s = scheme;
-    allowed = s == "https" || (s == "http" && is_loopback_host(host));
-  }
-  curl_free(scheme);
-  curl_free(host);
-  if (!allowed) return fail("refusing to fetch " + text + ": only https addresses are allowed");
-  return {};
-}
-
-namespace {
-
-struct Download {
-  Bytes body;
-  std::size_t max_bytes;
-  bool too_large = false;
-  bool started = false;
-  CURL* curl;
-  const FetchObserver* observer;
-};
-
-void announce_start(Download& d) {
-  if (d.started) return;
-  d.started = true;
-  if (!d.observer->started) return;
-  curl_off_t length = -1;
-  curl_easy_getinfo(d.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-  d.observer->started(length >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(length)) : std::nullopt);
-}
-
-std::size_t collect(char* data, std::size_t size, std::size_t count, void* user) {
-  auto& d = *static_cast<Download*>(user);
-  std::size_t n = size * count;
-  if (d.body.size() + n > d.max_bytes) {
-    d.too_large = true;
-    return 0;
-  }
-  announce_start(d);
-  d.body.insert(d.body.end(), data, data + n);
-  if (d.observer->chunk) d.observer->chunk(n);
-  return n;
-}
-
-}  // namespace
-
 Result<Bytes> fetch(const std::string& url, const FetchLimits& limits, const FetchObserver& observer) {
-  if (auto ok = check_fetch_url(url); !ok) return std::move(ok).take_error();
-  static std::once_flag curl_ready;
-  std::call_once(curl_ready, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-  std::string prefix = "failed to fetch " + url + ": ";
-  if (!curl) return fail(prefix + "cannot create an HTTP client");
-  Download d{{}, limits.max_bytes, false, false, curl.get(), &observer};
-  char error[CURL_ERROR_SIZE] = {};
-  bool https = url.starts_with("https://");
-  curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl.get(), CURLOPT_USERAGENT, "mirolune-updater");
-  curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, https ? "https" : "http");
-  curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl.get(), CURLOPT_MAXREDIRS, 5L);
-  // Release assets are served through redirects; none may leave https.
-  curl_easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, limits.connect_seconds);
-  curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, limits.total_seconds);
-  // A stalled transfer ends long before the total limit.
-  curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_TIME, 60L);
-  curl_easy_setopt(curl.get(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_bytes));
-  curl_easy_setopt(curl.get(), CURLOPT_FAILONERROR, 1L);
-  curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &d);
-  curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, error);
-  CURLcode rc = curl_easy_perform(curl.get());
-  if (d.too_large || rc == CURLE_FILESIZE_EXCEEDED)
-    return fail(prefix + "larger than " + std::to_string(limits.max_bytes) + " bytes");
-  if (rc == CURLE_HTTP_RETURNED_ERROR) {
-    long status = 0;
-    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
-    return fail(prefix + "HTTP status " + std::to_string(status));
-  }
-  if (rc != CURLE_OK) return fail(prefix + (error[0] != '\0' ? error : curl_easy_strerror(rc)));
-  announce_start(d);
-  return std::move(d.body);
+  HttpGet get;
+  get.user_agent = "mirolune-updater";
+  get.connect_seconds = limits.connect_seconds;
+  get.total_seconds = limits.total_seconds;
+  get.max_bytes = limits.max_bytes;
+  get.too_large = "larger than " + std::to_string(limits.max_bytes) + " bytes";
+  get.stall_seconds = 60;
+  get.started = observer.started;
+  get.chunk = observer.chunk;
+  return http_fetch(url, get);
 }
 
 // -- the two operations

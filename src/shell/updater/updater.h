@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "config/app_config.h"
+#include "lib/http_fetch.h"
 #include "lib/json.h"
 #include "lib/result.h"
 
@@ -63,7 +64,7 @@ Result<void> verify_signature(const PublicKey& key, std::string_view signature, 
 // -- downloads
 
 // Only https addresses are fetched; plain http only from a loopback host (a feed served by tests).
-Result<void> check_fetch_url(std::string_view url);
+using mirolune::check_fetch_url;
 
 struct FetchLimits {
   long connect_seconds;
