@@ -9,6 +9,7 @@ import type { Browser, Download, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { baseUrl, launchChromium } from "./chromium";
 import { openEditor } from "./editorPage";
+import { toneWavBytes } from "./pages/wav";
 
 const HOSTCTL = join(process.cwd(), "build/mirolune-hostctl");
 
@@ -74,27 +75,6 @@ function rawFrame(file: string, n: number): Buffer {
   );
 }
 
-/** A 16-bit mono WAV of a quiet 440 Hz tone. */
-function toneWav(seconds: number, rate = 22050): Buffer {
-  const n = Math.round(seconds * rate);
-  const wav = Buffer.alloc(44 + n * 2);
-  wav.write("RIFF", 0);
-  wav.writeUInt32LE(36 + n * 2, 4);
-  wav.write("WAVEfmt ", 8);
-  wav.writeUInt32LE(16, 16);
-  wav.writeUInt16LE(1, 20);
-  wav.writeUInt16LE(1, 22);
-  wav.writeUInt32LE(rate, 24);
-  wav.writeUInt32LE(rate * 2, 28);
-  wav.writeUInt16LE(2, 32);
-  wav.writeUInt16LE(16, 34);
-  wav.write("data", 36);
-  wav.writeUInt32LE(n * 2, 40);
-  for (let i = 0; i < n; i++)
-    wav.writeInt16LE(Math.round(Math.sin((2 * Math.PI * 440 * i) / rate) * 8000), 44 + i * 2);
-  return wav;
-}
-
 function timedLine(id: string, words: [string, number, number][]) {
   return {
     id,
@@ -143,9 +123,11 @@ describe("Export Video in the web build", () => {
       if (m.text().startsWith("[export]")) console.log(`[web] ${m.text()}`);
     });
     await web.locator('[data-tour-target="import-media"]').click();
-    await web
-      .locator('[data-media="file-input"]')
-      .setInputFiles({ name: "tone.wav", mimeType: "audio/wav", buffer: toneWav(3) });
+    await web.locator('[data-media="file-input"]').setInputFiles({
+      name: "tone.wav",
+      mimeType: "audio/wav",
+      buffer: Buffer.from(toneWavBytes(3, 22050, 8000)),
+    });
     await web.locator('[data-media="badge"]', { hasText: "1" }).waitFor({ timeout: 15_000 });
     await web.keyboard.press("Escape");
     await web.locator('[data-header-menu="button"]').click();

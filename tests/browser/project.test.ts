@@ -5,6 +5,7 @@ import { readFileSync } from "node:fs";
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, beforeEach, describe, expect, test } from "vitest";
 import { launchChromium, webBuildUrl } from "./chromium";
+import { monoWavBytes } from "./pages/wav";
 
 let browser: Browser;
 let context: BrowserContext;
@@ -29,26 +30,6 @@ beforeEach(async () => {
   await page.goto(`${webBuildUrl()}/app.html`);
   await page.locator("header").waitFor({ timeout: 20_000 });
 });
-
-// A 16-bit mono WAV of `seconds` of a quiet tone.
-function toneWav(seconds: number, rate = 8000): Buffer {
-  const n = seconds * rate;
-  const out = Buffer.alloc(44 + n * 2);
-  out.write("RIFF", 0);
-  out.writeUInt32LE(36 + n * 2, 4);
-  out.write("WAVEfmt ", 8);
-  out.writeUInt32LE(16, 16);
-  out.writeUInt16LE(1, 20);
-  out.writeUInt16LE(1, 22);
-  out.writeUInt32LE(rate, 24);
-  out.writeUInt32LE(rate * 2, 28);
-  out.writeUInt16LE(2, 32);
-  out.writeUInt16LE(16, 34);
-  out.write("data", 36);
-  out.writeUInt32LE(n * 2, 40);
-  for (let i = 0; i < n; i++) out.writeInt16LE(Math.round(Math.sin(i / 3) * 4000), 44 + i * 2);
-  return out;
-}
 
 const lineTexts = () => page.locator("[data-line-row] span.truncate").allTextContents();
 const toastTexts = () => page.locator("[data-toast-type] p").allTextContents();
@@ -107,9 +88,11 @@ async function waveformPainted(type: string): Promise<boolean> {
 describe("project file", () => {
   test("save, start a new project, load it back: the same confirmed lines and the media from the cache", async () => {
     await page.locator('[data-tour-target="import-media"]').click();
-    await page
-      .locator('[data-media="file-input"]')
-      .setInputFiles({ name: "tone.wav", mimeType: "audio/wav", buffer: toneWav(3) });
+    await page.locator('[data-media="file-input"]').setInputFiles({
+      name: "tone.wav",
+      mimeType: "audio/wav",
+      buffer: Buffer.from(monoWavBytes(3, 8000, (i) => Math.sin(i / 3) * 4000)),
+    });
     await page.locator('[data-media="badge"]', { hasText: "1" }).waitFor();
     await page.keyboard.press("Escape");
     await typeLyrics("first line here\nsecond line\n\nthird after a break");

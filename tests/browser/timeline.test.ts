@@ -5,6 +5,7 @@ import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { launchChromium } from "./chromium";
 import { chooseFile, openEditor } from "./editorPage";
+import { toneWavBytes } from "./pages/wav";
 
 let browser: Browser;
 beforeAll(async () => {
@@ -220,28 +221,6 @@ describe("the syllable lane", () => {
   });
 });
 
-// A 4 s, 440 Hz mono WAV at 22050 Hz.
-function toneWav(): Buffer {
-  const rate = 22050;
-  const n = rate * 4;
-  const wav = Buffer.alloc(44 + n * 2);
-  wav.write("RIFF", 0);
-  wav.writeUInt32LE(36 + n * 2, 4);
-  wav.write("WAVEfmt ", 8);
-  wav.writeUInt32LE(16, 16);
-  wav.writeUInt16LE(1, 20);
-  wav.writeUInt16LE(1, 22);
-  wav.writeUInt32LE(rate, 24);
-  wav.writeUInt32LE(rate * 2, 28);
-  wav.writeUInt16LE(2, 32);
-  wav.writeUInt16LE(16, 34);
-  wav.write("data", 36);
-  wav.writeUInt32LE(n * 2, 40);
-  for (let i = 0; i < n; i++)
-    wav.writeInt16LE(Math.round(Math.sin((2 * Math.PI * 440 * i) / rate) * 12000), 44 + i * 2);
-  return wav;
-}
-
 // Columns of the audio lane's canvas (in CSS pixels from the content's left edge) that hold peak bars.
 const peakColumns = (page: Page) =>
   page.locator('[data-track-lane="audio"] [data-waveform]').evaluate((canvas: HTMLCanvasElement) => {
@@ -267,7 +246,11 @@ describe("a media track", () => {
     await page
       .locator('[data-timeline] [data-media-input="audio"]')
       .first()
-      .setInputFiles({ name: "tone.wav", mimeType: "audio/wav", buffer: toneWav() });
+      .setInputFiles({
+        name: "tone.wav",
+        mimeType: "audio/wav",
+        buffer: Buffer.from(toneWavBytes(4, 22050, 12000)),
+      });
     await page.locator('[data-track-header="audio"]').waitFor();
     await expect.poll(async () => (await peakColumns(page)).length, { timeout: 20_000 }).toBeGreaterThan(700);
     expect(await page.locator("[data-analysing]").count()).toBe(0);

@@ -5,6 +5,7 @@ import { execFileSync } from "node:child_process";
 import { copyFileSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { toneWavBytes } from "../browser/pages/wav";
 import { type DesktopApp, inPage, startApp } from "./app";
 
 let app: DesktopApp;
@@ -56,27 +57,6 @@ async function chooseInOpenDialog(path: string): Promise<void> {
   xdotool("key", "--clearmodifiers", "ctrl+l");
   xdotool("type", "--delay", "20", path);
   xdotool("key", "Return");
-}
-
-/** A mono 16-bit WAV of a quiet tone. */
-function toneWav(path: string, seconds: number, rate = 22050): void {
-  const n = Math.round(seconds * rate);
-  const data = Buffer.alloc(44 + n * 2);
-  data.write("RIFF", 0);
-  data.writeUInt32LE(36 + n * 2, 4);
-  data.write("WAVEfmt ", 8);
-  data.writeUInt32LE(16, 16);
-  data.writeUInt16LE(1, 20);
-  data.writeUInt16LE(1, 22);
-  data.writeUInt32LE(rate, 24);
-  data.writeUInt32LE(rate * 2, 28);
-  data.writeUInt16LE(2, 32);
-  data.writeUInt16LE(16, 34);
-  data.write("data", 36);
-  data.writeUInt32LE(n * 2, 40);
-  for (let i = 0; i < n; i++)
-    data.writeInt16LE(Math.round(Math.sin((2 * Math.PI * 440 * i) / rate) * 4000), 44 + i * 2);
-  writeFileSync(path, data);
 }
 
 async function openStyleTab(name: string): Promise<void> {
@@ -180,7 +160,7 @@ describe.skipIf(!hasXdotool)("the preview in the desktop program", () => {
     const b = app.browser;
     const wav = join(app.home, "song.wav");
     // Long enough that the song cannot end (and rewind the clock) while the keys are pressed.
-    toneWav(wav, 60);
+    writeFileSync(wav, toneWavBytes(60, 22050, 4000));
     const input = b.$('input[data-media-input="audio"]');
     await input.waitForExist();
     // The timeline's hidden file input, shown so the driver may hand it the file as the file chooser would.

@@ -4,31 +4,10 @@
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { toneWavBytes } from "../browser/pages/wav";
 import { type DesktopApp, inPage, startApp } from "./app";
 
 type Outcome<T> = { value: T } | { rejected: string };
-
-// A 2 s, 440 Hz mono WAV at 22050 Hz.
-function toneWav(): Buffer {
-  const rate = 22050;
-  const n = rate * 2;
-  const wav = Buffer.alloc(44 + n * 2);
-  wav.write("RIFF", 0);
-  wav.writeUInt32LE(36 + n * 2, 4);
-  wav.write("WAVEfmt ", 8);
-  wav.writeUInt32LE(16, 16);
-  wav.writeUInt16LE(1, 20);
-  wav.writeUInt16LE(1, 22);
-  wav.writeUInt32LE(rate, 24);
-  wav.writeUInt32LE(rate * 2, 28);
-  wav.writeUInt16LE(2, 32);
-  wav.writeUInt16LE(16, 34);
-  wav.write("data", 36);
-  wav.writeUInt32LE(n * 2, 40);
-  for (let i = 0; i < n; i++)
-    wav.writeInt16LE(Math.round(Math.sin((2 * Math.PI * 440 * i) / rate) * 12000), 44 + i * 2);
-  return wav;
-}
 
 const LRC = "[00:00.20]<00:00.20>la <00:00.60>di<00:00.90> <00:01.20>da<00:01.60>\n";
 
@@ -39,7 +18,7 @@ beforeAll(async () => {
   app = await startApp();
   folder = join(app.home, "media");
   mkdirSync(folder, { recursive: true });
-  writeFileSync(join(folder, "tone.wav"), toneWav());
+  writeFileSync(join(folder, "tone.wav"), toneWavBytes(2, 22050, 12000));
   writeFileSync(join(folder, "song.lrc"), LRC);
   await app.browser.waitUntil(
     async () => (await app.browser.execute(() => document.readyState)) === "complete",
