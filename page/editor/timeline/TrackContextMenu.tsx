@@ -1,12 +1,10 @@
 // The menu of a track lane: replace, mute, delete, trim at the cursor, untrim, and (desktop) reveal.
-import { useLayoutEffect, useRef, useState } from "react";
 import { emitSignal, isDesktop } from "../../frame/bridge";
 import { useLanguage } from "../../frame/i18n/LanguageProvider";
 import { useProjectStore } from "../../frame/store/projectStore";
-import { useDismiss } from "../../frame/widgets/useDismiss";
 import { isTrimmed, masterTrackOf } from "../../media/mediaSlice";
 import type { MediaTrack } from "../../media/types";
-import { placeInWindow } from "../lyrics/panel/placeInWindow";
+import { useMenuAtPointer } from "../lyrics/panel/useMenuAtPointer";
 import { canTrimEnd, canTrimStart } from "./trackMenuRules";
 
 export interface TrackContextMenuProps {
@@ -20,13 +18,7 @@ export interface TrackContextMenuProps {
 
 export function TrackContextMenu({ x, y, track, cursorTime, onClose, onReplace }: TrackContextMenuProps) {
   const { t } = useLanguage();
-  const ref = useRef<HTMLDivElement>(null);
-  const [position, setPosition] = useState({ left: x, top: y });
-  useDismiss(ref, { enabled: true, onDismiss: onClose });
-  useLayoutEffect(() => {
-    const box = ref.current?.getBoundingClientRect();
-    if (box) setPosition(placeInWindow(x, y, box.width, box.height));
-  }, [x, y]);
+  const { ref, position } = useMenuAtPointer(x, y, onClose);
 
   const run = (action: () => void) => () => {
     action();

@@ -1,8 +1,6 @@
 // The context menu of a lyric row: one entry that adds or removes the verse break before the line.
-import { useLayoutEffect, useRef, useState } from "react";
 import { useLanguage } from "../../../frame/i18n/LanguageProvider";
-import { useDismiss } from "../../../frame/widgets/useDismiss";
-import { placeInWindow } from "./placeInWindow";
+import { useMenuAtPointer } from "./useMenuAtPointer";
 
 export interface VerseBreakMenuProps {
   x: number;
@@ -14,13 +12,7 @@ export interface VerseBreakMenuProps {
 
 export function VerseBreakMenu({ x, y, isVerseStart, onToggle, onClose }: VerseBreakMenuProps) {
   const { t } = useLanguage();
-  const ref = useRef<HTMLDivElement>(null);
-  const [position, setPosition] = useState({ left: x, top: y });
-  useDismiss(ref, { enabled: true, onDismiss: onClose });
-  useLayoutEffect(() => {
-    const box = ref.current?.getBoundingClientRect();
-    if (box) setPosition(placeInWindow(x, y, box.width, box.height));
-  }, [x, y]);
+  const { ref, position } = useMenuAtPointer(x, y, onClose);
 
   return (
     <div
