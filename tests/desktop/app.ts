@@ -124,7 +124,10 @@ export async function startApp(reuseHome?: string): Promise<DesktopApp> {
   mkdirSync(join(home, "tmp"), { recursive: true });
   installFakeOpener(home);
   const port = await freePort();
+  // The program starts in the test's own folder: the file chooser opens in the working folder, and a
+  // checkout's folder there made the typed path of the open-dialog tests complete to something else.
   const driver = spawn(DRIVER, [`--port=${port}`, "--host=127.0.0.1"], {
+    cwd: home,
     env: {
       ...process.env,
       XDG_DATA_HOME: join(home, "data"),
