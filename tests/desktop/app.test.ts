@@ -6,6 +6,7 @@ import type { AddressInfo } from "node:net";
 import { dirname, join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { type DesktopApp, inPage, openedAddresses, PROGRAM, startApp } from "./app";
+import { chooseInFileDialog, hasXdotool, keysTo } from "./dialogs";
 
 type Outcome<T> = { value: T } | { rejected: string };
 
@@ -449,37 +450,7 @@ describe("the main window", () => {
   });
 });
 
-// The native dialogs are driven with xdotool's keys when it is installed (Xvfb has no other input source).
-const hasXdotool = (() => {
-  try {
-    execFileSync("xdotool", ["version"], { stdio: "ignore" });
-    return true;
-  } catch {
-    return false;
-  }
-})();
-
 describe.skipIf(!hasXdotool)("native file dialogs", () => {
-  const xdotool = (...args: string[]) => execFileSync("xdotool", args, { encoding: "utf8" }).trim();
-
-  // Waits for a visible window named `title`, gives it the keyboard and types `keys`.
-  async function keysTo(title: string | null, ...keys: string[]): Promise<void> {
-    await app.browser.waitUntil(
-      async () => {
-        if (title === null) return true;
-        try {
-          return xdotool("search", "--onlyvisible", "--name", `^${title}$`) !== "";
-        } catch {
-          return false;
-        }
-      },
-      { timeout: 10_000, timeoutMsg: `no window named ${title}` },
-    );
-    await new Promise((r) => setTimeout(r, 700));
-    if (title !== null) xdotool("search", "--onlyvisible", "--name", `^${title}$`, "windowfocus", "--sync");
-    xdotool("key", "--clearmodifiers", ...keys);
-  }
-
   function showDialog(kind: "open" | "save", options: unknown): Promise<Outcome<unknown>> {
     return invoke(`plugin:dialog|${kind}`, { options });
   }
@@ -499,9 +470,7 @@ describe.skipIf(!hasXdotool)("native file dialogs", () => {
     expect(await cancelled).toEqual({ value: null });
 
     const chosen = showDialog("open", options);
-    await keysTo("Pick a font", "ctrl+l");
-    xdotool("type", "--delay", "20", join(folder, "Pick Me.ttf"));
-    xdotool("key", "Return");
+    await chooseInFileDialog("Pick a font", join(folder, "Pick Me.ttf"), "open");
     expect(await chosen).toEqual({ value: join(folder, "Pick Me.ttf") });
   });
 

@@ -9,6 +9,7 @@ import { parseAss } from "../../page/media/subtitles/assReader";
 import { parseLrc } from "../../page/media/subtitles/lrcReader";
 import { parseLyricFile } from "../../page/media/subtitles/parseLyricFile";
 import { type DesktopApp, inPage, startApp } from "./app";
+import { chooseInFileDialog, hasXdotool } from "./dialogs";
 
 let app: DesktopApp;
 let outDir: string;
@@ -273,35 +274,10 @@ describe("video export", () => {
   }, 300_000);
 });
 
-const hasXdotool = (() => {
-  try {
-    execFileSync("xdotool", ["version"], { stdio: "ignore" });
-    return true;
-  } catch {
-    return false;
-  }
-})();
-
 describe.skipIf(!hasXdotool)("subtitle files through the save dialog", () => {
-  const xdotool = (...args: string[]) => execFileSync("xdotool", args, { encoding: "utf8" }).trim();
-
   async function saveThroughDialog(format: string, path: string): Promise<void> {
     await click(`[data-export-subtitle="${format}"]`);
-    await app.browser.waitUntil(
-      async () => {
-        try {
-          return xdotool("search", "--onlyvisible", "--name", "^Save File$") !== "";
-        } catch {
-          return false;
-        }
-      },
-      { timeout: 10_000, timeoutMsg: "no save dialog" },
-    );
-    await new Promise((r) => setTimeout(r, 700));
-    xdotool("search", "--onlyvisible", "--name", "^Save File$", "windowfocus", "--sync");
-    xdotool("key", "--clearmodifiers", "ctrl+a");
-    xdotool("type", "--delay", "20", path);
-    xdotool("key", "Return");
+    await chooseInFileDialog("Save File", path, "save");
     await app.browser.waitUntil(async () => existsSync(path), {
       timeout: 10_000,
       timeoutMsg: `${path} not written`,

@@ -1,12 +1,12 @@
 // The preview in the real desktop program under Xvfb: a custom font imported through the native open dialog,
 // selected, drawn by the preview and removed again; then a song, two lyric lines and a word-by-word sync
 // session timed with Space presses while the song plays. Also: a Korean lyric draws real glyphs.
-import { execFileSync } from "node:child_process";
 import { copyFileSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { toneWavBytes } from "../browser/pages/wav";
 import { type DesktopApp, inPage, startApp } from "./app";
+import { chooseInFileDialog, hasXdotool } from "./dialogs";
 
 let app: DesktopApp;
 
@@ -29,35 +29,6 @@ beforeAll(async () => {
 afterAll(async () => {
   await app?.close();
 });
-
-const hasXdotool = (() => {
-  try {
-    execFileSync("xdotool", ["version"], { stdio: "ignore" });
-    return true;
-  } catch {
-    return false;
-  }
-})();
-const xdotool = (...args: string[]) => execFileSync("xdotool", args, { encoding: "utf8" }).trim();
-
-/** Chooses `path` in the native open dialog once it shows. */
-async function chooseInOpenDialog(path: string): Promise<void> {
-  await app.browser.waitUntil(
-    async () => {
-      try {
-        return xdotool("search", "--onlyvisible", "--name", "^Open File$") !== "";
-      } catch {
-        return false;
-      }
-    },
-    { timeout: 10_000, timeoutMsg: "the open dialog did not show" },
-  );
-  await new Promise((r) => setTimeout(r, 700));
-  xdotool("search", "--onlyvisible", "--name", "^Open File$", "windowfocus", "--sync");
-  xdotool("key", "--clearmodifiers", "ctrl+l");
-  xdotool("type", "--delay", "20", path);
-  xdotool("key", "Return");
-}
 
 async function openStyleTab(name: string): Promise<void> {
   for (const tab of await app.browser.$$('[role="tab"]')) {
@@ -123,7 +94,7 @@ describe.skipIf(!hasXdotool)("the preview in the desktop program", () => {
     copyFileSync("/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf", fontFile);
     await openStyleTab("Text");
     await b.$("button=Upload Font").click();
-    await chooseInOpenDialog(fontFile);
+    await chooseInFileDialog("Open File", fontFile, "open");
 
     await b.waitUntil(async () => (await lyricFont())?.family.includes("MiroLuneCustom-") === true, {
       timeout: 15_000,

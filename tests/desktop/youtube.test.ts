@@ -7,6 +7,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { type DesktopApp, startApp } from "./app";
+import { chooseInFileDialog } from "./dialogs";
 
 const VIDEO_URL = "https://www.youtube.com/watch?v=vid00000001";
 const LYRIC_ROWS = ["Twinkle twinkle little star", "How I wonder what you are"];
@@ -254,7 +255,6 @@ describe("media import from the header panel", () => {
 
   it("saves the project, and after the window reloads loads it back with both tracks from the media cache", async () => {
     const { browser } = app;
-    const xdotool = (...args: string[]) => execFileSync("xdotool", args, { encoding: "utf8" }).trim();
     const target = join(home, "saved", "song project.json");
     mkdirSync(join(home, "saved"), { recursive: true });
     if (await browser.$('[data-media="popover"]').isDisplayed()) await browser.keys("Escape");
@@ -264,21 +264,7 @@ describe("media import from the header panel", () => {
 
     await browser.$('[data-header-menu="button"]').click();
     await browser.$('[data-project="save"]').click();
-    await browser.waitUntil(
-      () => {
-        try {
-          return xdotool("search", "--onlyvisible", "--name", "^Save File$") !== "";
-        } catch {
-          return false;
-        }
-      },
-      { timeout: 10_000, timeoutMsg: "no save dialog" },
-    );
-    await new Promise((resolve) => setTimeout(resolve, 700));
-    xdotool("search", "--onlyvisible", "--name", "^Save File$", "windowfocus", "--sync");
-    xdotool("key", "--clearmodifiers", "ctrl+a");
-    xdotool("type", "--delay", "20", target);
-    xdotool("key", "Return");
+    await chooseInFileDialog("Save File", target, "save");
     await waitForToast("Project saved successfully!");
     const saved = JSON.parse(readFileSync(target, "utf8"));
     expect(saved.media.tracks.map((t: { name: string }) => t.name)).toEqual([
