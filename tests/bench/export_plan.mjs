@@ -1,13 +1,42 @@
 // Serves the repository through Vite on loopback, plans the 4-minute song in headless Chromium and writes
 // what the desktop road would upload into the folder given as the first argument. Prints the planning time
-// (wall and the page's main-thread CPU) against its 3 s budget.
-import { mkdirSync, writeFileSync } from "node:fs";
+// (wall, and CPU seconds over Chromium's processes) against its 3 s budget, with the machine's load beside it.
+import { mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { cpus, loadavg } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 import { createServer } from "vite";
 
 const out = process.argv[2];
+
+/** User and system CPU seconds of every live process under this one: Chromium's browser, renderer and GPU. */
+function chromiumCpuSeconds() {
+  const parent = new Map();
+  const ticks = new Map();
+  for (const name of readdirSync("/proc")) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      // The command name may hold spaces: the fields start after its closing parenthesis.
+      const stat = readFileSync(`/proc/${name}/stat`, "utf8");
+      const f = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      parent.set(Number(name), Number(f[1]));
+      ticks.set(Number(name), Number(f[11]) + Number(f[12]));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  let sum = 0;
+  for (const [pid, t] of ticks) {
+    for (let p = parent.get(pid); p !== undefined && p > 1; p = parent.get(p)) {
+      if (p === process.pid) {
+        sum += t;
+        break;
+      }
+    }
+  }
+  return sum / 100;
+}
 mkdirSync(out, { recursive: true });
 const root = fileURLToPath(new URL("../..", import.meta.url));
 const server = await createServer({
@@ -28,32 +57,32 @@ try {
     args: ["--no-sandbox", "--disable-gpu", "--disable-background-networking", "--no-first-run"],
   });
   const page = await browser.newPage();
-  const cdp = await page.context().newCDPSession(page);
-  await cdp.send("Performance.enable");
   await page.goto(`http://127.0.0.1:${address.port}/tests/bench/export_plan.html`);
-  await page.waitForFunction(() => "runExportPlan" in window);
-  const cpu = async () =>
-    (await cdp.send("Performance.getMetrics")).metrics.find((m) => m.name === "TaskDuration")?.value ?? 0;
-  const cpuBefore = await cpu();
-  const r = await page.evaluate(() => window.runExportPlan());
-  const cpuSeconds = (await cpu()) - cpuBefore;
+  await page.waitForFunction(() => "planSong" in window);
+  const load = loadavg()[0];
+  const cpuBefore = chromiumCpuSeconds();
+  const r = await page.evaluate(() => window.planSong());
+  const planCpu = chromiumCpuSeconds() - cpuBefore;
   const plan = r.planMs / 1000;
   console.log(
     `sprite plan, 4-minute song (60 lines, two rows, feather, countdown, intro), 1920x1080 @ 60 fps: ` +
-      `${plan.toFixed(2)} s wall, ${r.sprites.length} sprites, ${r.totalFrames} frames ` +
-      `(budget 3 s: ${plan <= 3 ? "within" : "OVER"})`,
+      `${plan.toFixed(2)} s wall, ${planCpu.toFixed(2)} CPU-s over Chromium's processes, ${r.sprites} sprites, ` +
+      `${r.totalFrames} frames (budget 3 s: ${plan <= 3 ? "within" : "OVER"}; load average ${load.toFixed(1)} ` +
+      `on ${cpus().length} CPUs)`,
   );
+  const prepareBefore = chromiumCpuSeconds();
+  const u = await page.evaluate(() => window.prepareUploads());
   console.log(
-    `page side besides planning (background PNG, mixdown and WAV, upload bodies): ${(r.prepareMs / 1000).toFixed(2)} s wall; ` +
-      `page main-thread CPU for all of it: ${cpuSeconds.toFixed(2)} s`,
+    `page side besides planning (background PNG, mixdown and WAV, upload bodies): ` +
+      `${(u.prepareMs / 1000).toFixed(2)} s wall, ${(chromiumCpuSeconds() - prepareBefore).toFixed(2)} CPU-s`,
   );
   const path = (name) => join(out, name);
-  writeFileSync(path("bg.png"), Buffer.from(r.bg, "base64"));
-  writeFileSync(path("audio.wav"), Buffer.from(r.wav, "base64"));
-  r.bodies.forEach((b, i) => writeFileSync(path(`sprite${i}.bin`), Buffer.from(b, "base64")));
+  writeFileSync(path("bg.png"), Buffer.from(u.bg, "base64"));
+  writeFileSync(path("audio.wav"), Buffer.from(u.wav, "base64"));
+  u.bodies.forEach((b, i) => writeFileSync(path(`sprite${i}.bin`), Buffer.from(b, "base64")));
   writeFileSync(
     path("page.json"),
-    JSON.stringify({ pageSeconds: (r.planMs + r.prepareMs) / 1000, totalFrames: r.totalFrames, sprites: r.sprites }),
+    JSON.stringify({ pageSeconds: (r.planMs + u.prepareMs) / 1000, totalFrames: r.totalFrames, sprites: u.sprites }),
   );
 } finally {
   await browser?.close();

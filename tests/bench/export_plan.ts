@@ -4,6 +4,7 @@ import type { LyricsLine } from "../../page/editor/lyrics/types";
 import { renderBackgroundPng, spriteMetaWire, spriteUploadBody } from "../../page/export/controller/spriteRoad";
 import type { ExportSnapshot } from "../../page/export/exportTypes";
 import { buildSpritePlan } from "../../page/export/sprites/buildSpritePlan";
+import type { SpritePlan } from "../../page/export/sprites/types";
 import { encodeWav, mixdownTracks } from "../../page/export/stream/audioMix";
 import type { MediaTrack } from "../../page/media/types";
 import { defaultStyleConfig, type StyleConfig } from "../../page/render/styleConfig";
@@ -61,12 +62,21 @@ const toBase64 = (bytes: Uint8Array) => {
   return btoa(s);
 };
 
-async function run() {
-  const lines = songLines();
-  const songMeta = { title: "Silver Moon", composer: "Bench", note: "4 minutes" };
+const lines = songLines();
+const songMeta = { title: "Silver Moon", composer: "Bench", note: "4 minutes" };
+let planned: SpritePlan | null = null;
+
+/** Plans the song; the bench reads the processes' CPU time around this call alone. */
+async function planSong() {
   const t0 = performance.now();
-  const plan = await buildSpritePlan({ lines, style, duration: DURATION, fps: 60, width: 1920, height: 1080, songMeta });
-  const planMs = performance.now() - t0;
+  planned = await buildSpritePlan({ lines, style, duration: DURATION, fps: 60, width: 1920, height: 1080, songMeta });
+  return { planMs: performance.now() - t0, totalFrames: planned.totalFrames, sprites: planned.sprites.length };
+}
+
+/** Makes what the desktop road uploads besides the plan: background PNG, mixed WAV and the sprite bodies. */
+async function prepareUploads() {
+  const plan = planned;
+  if (!plan) throw new Error("plan the song first");
   const track: MediaTrack = {
     id: "t",
     name: "song.wav",
@@ -96,9 +106,7 @@ async function run() {
   const bodies = plan.sprites.map(spriteUploadBody);
   const prepareMs = performance.now() - t1;
   return {
-    planMs,
     prepareMs,
-    totalFrames: plan.totalFrames,
     sprites: plan.sprites.map(spriteMetaWire),
     bodies: bodies.map(toBase64),
     bg: toBase64(bg),
@@ -108,7 +116,9 @@ async function run() {
 
 declare global {
   interface Window {
-    runExportPlan: typeof run;
+    planSong: typeof planSong;
+    prepareUploads: typeof prepareUploads;
   }
 }
-window.runExportPlan = run;
+window.planSong = planSong;
+window.prepareUploads = prepareUploads;
