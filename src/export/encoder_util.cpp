@@ -61,6 +61,7 @@ Result<std::shared_ptr<ChildProcess>> spawn_encoder(const std::filesystem::path&
   spawn.in = Stdio::pipe;
   spawn.out = Stdio::null;
   spawn.err = Stdio::pipe;
+  spawn.env = platform::frame_encoder_environment();
   auto child = ChildProcess::spawn(spawn);
   if (!child) return fail("failed to start ffmpeg: " + cause_after_colon(child.error()));
   // A frame is megabytes: a larger pipe moves it in fewer, larger steps with fewer wake-ups on both sides.

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lib/result.h"
@@ -28,6 +29,8 @@ struct SpawnOptions {
   // Start the child as the leader of a new process group, so terminate() also stops what it started.
   bool new_process_group = false;
   std::optional<std::filesystem::path> cwd;
+  // Variables set in the child's environment on top of (or in place of) the host's own.
+  std::vector<std::pair<std::string, std::string>> env;
 };
 
 struct ExitStatus {

@@ -1,10 +1,16 @@
 // What the host needs from the operating system, one small function each.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace mirolune::platform {
 
@@ -32,5 +38,21 @@ unsigned available_parallelism();
 
 // Ignore SIGPIPE so a child that closes its input turns writes into errors instead of killing the host.
 void ignore_sigpipe();
+
+// Variables added to the environment of an encoder that reads megabyte frames from a pipe: its allocator
+// keeps the freed frame memory for the next frame and backs it with large pages, instead of handing it back
+// and taking fresh pages (a page fault every few kilobytes) for every frame. Empty where nothing applies.
+std::vector<std::pair<std::string, std::string>> frame_encoder_environment();
+
+struct LargeBufferRelease {
+  std::size_t bytes = 0;
+  void operator()(std::uint8_t* data) const;
+};
+using LargeBuffer = std::unique_ptr<std::uint8_t[], LargeBufferRelease>;
+
+// `bytes` of zeroed memory for frames that are drawn again and again and then handed to a pipe by reference,
+// backed by large pages where the system offers them (fewer page-table walks on both sides of the pipe).
+// Null when the memory cannot be had.
+LargeBuffer allocate_large_buffer(std::size_t bytes);
 
 }  // namespace mirolune::platform

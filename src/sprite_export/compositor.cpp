@@ -8,7 +8,8 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <new>
+
+#include "platform/platform.h"
 
 namespace mirolune {
 
@@ -208,11 +209,9 @@ BatchLoopOutcome run_batch_loop(const BatchLoopInput& input, const std::atomic<b
   const std::size_t batch = batch_size(frame_bytes, threads);
   // The batch's frame buffers are used again for every batch: each slot starts transparent and keeps the
   // rectangle its last frame drew, which is all that needs clearing before the next one.
-  std::unique_ptr<std::uint8_t[]> buffer;
   std::vector<FrameRect> drawn(batch);
-  try {
-    buffer.reset(new std::uint8_t[batch * frame_bytes]());
-  } catch (const std::bad_alloc&) {
+  auto buffer = platform::allocate_large_buffer(batch * frame_bytes);
+  if (!buffer) {
     out.setup_error = "failed to allocate the frame batch of " + std::to_string(batch * frame_bytes) + " bytes";
     return out;
   }

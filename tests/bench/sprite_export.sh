@@ -82,14 +82,20 @@ timed "$work/floor.time" "$ffmpeg" -hide_banner -loglevel error -y -i "$work/bg.
 floor_end=$(now)
 
 # The overlay bound: the host's own command line with a transparent lavfi source in place of the frame pipe,
-# i.e. what the encoder chain costs with nothing of the host in it.
-bound_start=$(now)
-timed "$work/bound.time" "$ffmpeg" -hide_banner -loglevel error -y -i "$work/bg.mp4" -f lavfi -i "color=c=black@0.0:s=${W}x$H:r=$FPS,format=rgba" \
-  -i "$work/audio.wav" -filter_complex_threads "$T" \
-  -filter_complex "[0:v]scale=$W:$H:force_original_aspect_ratio=increase,crop=$W:$H,fps=$FPS,tpad=stop_mode=clone:stop_duration=$SECONDS_LONG[bg];[bg][1:v]overlay=format=auto,format=yuv420p[v]" \
-  -map "[v]" -map 2:a -c:a aac -b:a 192k -c:v libx264 -preset fast -crf 18 -threads "$T" -t "$SECONDS_LONG" \
-  -movflags +faststart "$work/bound.mp4"
-bound_end=$(now)
+# i.e. what the encoder chain costs with nothing of the host in it. Run as it stands, then with the allocator
+# settings the host gives its encoder (they speed the encoder itself up too): the second shows the host's own
+# share.
+bound() {  # name, then environment assignments
+  local name=$1
+  shift
+  timed "$work/$name.time" env "$@" "$ffmpeg" -hide_banner -loglevel error -y -i "$work/bg.mp4" \
+    -f lavfi -i "color=c=black@0.0:s=${W}x$H:r=$FPS,format=rgba" -i "$work/audio.wav" -filter_complex_threads "$T" \
+    -filter_complex "[0:v]scale=$W:$H:force_original_aspect_ratio=increase,crop=$W:$H,fps=$FPS,tpad=stop_mode=clone:stop_duration=$SECONDS_LONG[bg];[bg][1:v]overlay=format=auto,format=yuv420p[v]" \
+    -map "[v]" -map 2:a -c:a aac -b:a 192k -c:v libx264 -preset fast -crf 18 -threads "$T" -t "$SECONDS_LONG" \
+    -movflags +faststart "$work/$name.mp4"
+}
+bound bound
+bound tuned "GLIBC_TUNABLES=glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=536870912:glibc.malloc.top_pad=33554432"
 
 # The host: every output line stamped with the time it arrived; the peak memory read while it runs.
 timed "$work/host.time" "$hostctl" --temp "$work" --app-data "$work/data" --no-setup --wait-seconds 900 \
@@ -123,11 +129,12 @@ if [ -x "$build/mirolune-bench" ]; then
 fi
 
 perl -e '
-  my ($n, $fs, $fe, $bs, $be, $hs, $he, $t, $comp, $peak, $ft, $bt, $ht) = @ARGV;
+  my ($n, $fs, $fe, $hs, $he, $t, $comp, $peak, $ft, $bt, $tt, $ht) = @ARGV;
   sub cpu { my @f = split " ", $_[0]; return ($f[0], $f[1] + $f[2]); }
-  my ($floor, $bound, $host) = ($fe - $fs, $be - $bs, $he - $hs);
+  my ($floor, $host) = ($fe - $fs, $he - $hs);
+  my ($bound, $bound_cpu) = cpu($bt);
+  my ($tuned, $tuned_cpu) = cpu($tt);
   my (undef, $floor_cpu) = cpu($ft);
-  my (undef, $bound_cpu) = cpu($bt);
   my ($host_all, $host_cpu) = cpu($ht);
   printf "host sprite export: %d frames in %.1f s wall = %.1f fps; %.1f CPU-s (host and encoder, whole run of %.1f s)\n",
     $n, $host, $n / $host, $host_cpu, $host_all;
@@ -137,8 +144,10 @@ perl -e '
   my ($rw, $rc) = ($host / $bound, $host_cpu / $bound_cpu);
   printf "host/bound: wall %.3f, CPU %.3f (goal: both at most 1.05) -> %s\n", $rw, $rc,
     ($rw <= 1.05 && $rc <= 1.05) ? "met" : "NOT met";
+  printf "bound with the encoder allocator settings the host uses: %.1f s wall; %.1f CPU-s; host/that: wall %.3f, CPU %.3f\n",
+    $tuned, $tuned_cpu, $host / $tuned, $host_cpu / $tuned_cpu;
   printf "host/floor: wall %.3f, CPU %.3f (%d compositing threads)\n", $host / $floor, $host_cpu / $floor_cpu, $t;
   printf "compositing: %s\n", $comp;
   printf "peak memory of the host: %.0f MiB (encoder not included)\n", $peak / 1024;
-' "$N" "$floor_start" "$floor_end" "$bound_start" "$bound_end" "$run_at" "$done_at" "$T" "$composite_ms" "$peak_kib" \
-  "$(cat "$work/floor.time")" "$(cat "$work/bound.time")" "$(cat "$work/host.time")"
+' "$N" "$floor_start" "$floor_end" "$run_at" "$done_at" "$T" "$composite_ms" "$peak_kib" \
+  "$(cat "$work/floor.time")" "$(cat "$work/bound.time")" "$(cat "$work/tuned.time")" "$(cat "$work/host.time")"

@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <thread>
+
+#include "export/encoder_util.h"
 
 namespace mirolune {
 namespace {
@@ -29,6 +32,34 @@ TEST(ChildProcess, ArgumentsArriveWhole) {
   std::string out = read_all((*child)->stdout_fd());
   EXPECT_EQ(out, "[a b]\n[it's \"q\"]\n[back\\slash]\n[$HOME;ls]\n");
   EXPECT_TRUE((*child)->wait().success());
+}
+
+TEST(ChildProcess, EnvironmentVariablesAreAddedOrReplacedAndTheRestInherited) {
+  ::setenv("MIROLUNE_TEST_KEPT", "kept", 1);
+  ::setenv("MIROLUNE_TEST_SWAPPED", "old", 1);
+  ::setenv("MIROLUNE_TEST_SWAPPED_LONGER", "untouched", 1);
+  SpawnOptions options;
+  options.env = {{"MIROLUNE_TEST_SWAPPED", "new=value"}, {"MIROLUNE_TEST_ADDED", "a b"}};
+  auto child = sh("env | grep '^MIROLUNE_TEST_' | sort", options);
+  EXPECT_EQ(read_all(child->stdout_fd()),
+            "MIROLUNE_TEST_ADDED=a b\nMIROLUNE_TEST_KEPT=kept\nMIROLUNE_TEST_SWAPPED=new=value\n"
+            "MIROLUNE_TEST_SWAPPED_LONGER=untouched\n");
+  EXPECT_TRUE(child->wait().success());
+  for (const char* name : {"MIROLUNE_TEST_KEPT", "MIROLUNE_TEST_SWAPPED", "MIROLUNE_TEST_SWAPPED_LONGER"})
+    ::unsetenv(name);
+}
+
+TEST(ChildProcess, TheEncoderKeepsItsFrameMemoryAndTheUsersOwnTunablesWin) {
+  for (const char* own : {"", "glibc.malloc.hugetlb=0"}) {
+    if (*own != '\0') ::setenv("GLIBC_TUNABLES", own, 1);
+    auto child = spawn_encoder("/bin/sh", {"-c", "printf %s \"$GLIBC_TUNABLES\" >&2"});
+    ASSERT_TRUE(child.ok()) << child.error();
+    std::string tunables = read_all((*child)->stderr_fd());
+    EXPECT_TRUE(tunables.starts_with("glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=33554432:")) << tunables;
+    EXPECT_EQ(tunables.ends_with(":glibc.malloc.hugetlb=0"), *own != '\0') << tunables;
+    EXPECT_TRUE((*child)->wait().success());
+  }
+  ::unsetenv("GLIBC_TUNABLES");
 }
 
 TEST(ChildProcess, LinesSplitOnNewlineAndCarriageReturn) {

@@ -244,9 +244,10 @@ TEST_F(YoutubeFixture, ImportFolderIsMadePrivateAndAnyOtherIsRefused) {
     EXPECT_EQ(read_chunk((import_folder() / "a.m4a").string(), 0, 10).error(), refusal);
     clear_import_dir(dir_ / "tmp");
     EXPECT_EQ(fs::exists(fs::symlink_status(import_folder())), !c.ours);
-    if (!c.ours)
+    if (!c.ours) {
       EXPECT_EQ(testing::read_file((fs::is_symlink(import_folder()) ? elsewhere : import_folder()) / "a.m4a"),
                 "planted");
+    }
   }
   EXPECT_EQ(fake_log().size(), 1u);  // the downloader never ran for a refused folder
 }

@@ -1,5 +1,6 @@
 #include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -43,5 +44,32 @@ unsigned available_parallelism() {
 }
 
 void ignore_sigpipe() { ::signal(SIGPIPE, SIG_IGN); }
+
+std::vector<std::pair<std::string, std::string>> frame_encoder_environment() {
+  // glibc's allocator gives a freed block of a few megabytes back to the system at once, so the next frame's
+  // block faults in afresh. Fixed thresholds above a frame's size keep the block; huge pages back it. Tunables
+  // the user set stay after these, so theirs win.
+  std::string tunables =
+      "glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=536870912:"
+      "glibc.malloc.top_pad=33554432";
+  if (const char* own = std::getenv("GLIBC_TUNABLES"); own != nullptr && *own != '\0') {
+    tunables += ':';
+    tunables += own;
+  }
+  return {{"GLIBC_TUNABLES", std::move(tunables)}};
+}
+
+void LargeBufferRelease::operator()(std::uint8_t* data) const {
+  if (data != nullptr) ::munmap(data, bytes);
+}
+
+LargeBuffer allocate_large_buffer(std::size_t bytes) {
+  if (bytes == 0) return LargeBuffer(nullptr, LargeBufferRelease{});
+  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return LargeBuffer(nullptr, LargeBufferRelease{});
+  // Advice only: a system without transparent huge pages keeps small ones.
+  (void)::madvise(p, bytes, MADV_HUGEPAGE);
+  return LargeBuffer(static_cast<std::uint8_t*>(p), LargeBufferRelease{bytes});
+}
 
 }  // namespace mirolune::platform
