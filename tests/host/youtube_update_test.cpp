@@ -10,6 +10,7 @@
 #include <map>
 
 #include "test_support.h"
+#include "tests/support/feed_server.h"
 #include "youtube/ytdlp_update.h"
 #include "youtube_fixture.h"
 
@@ -19,82 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::call;
 
-// A small HTTP/1.1 server on 127.0.0.1 that answers fixed bodies by path and counts requests.
-class FeedServer {
- public:
-  struct Reply {
-    int status = 200;
-    std::string body;
-    std::shared_future<void> gate;  // when valid, the answer waits for it
-  };
-
-  FeedServer() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    EXPECT_EQ(::listen(fd_, 16), 0);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-    thread_ = std::thread([this] { serve(); });
-  }
-  ~FeedServer() {
-    ::shutdown(fd_, SHUT_RDWR);
-    thread_.join();
-    ::close(fd_);
-  }
-
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-  void set(const std::string& path, Reply reply) {
-    std::lock_guard lock(mutex_);
-    replies_[path] = std::move(reply);
-  }
-  std::vector<std::string> requested() const {
-    std::lock_guard lock(mutex_);
-    return requested_;
-  }
-
- private:
-  void serve() {
-    while (true) {
-      int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (client < 0) return;
-      std::string request;
-      char buf[4096];
-      while (request.find("\r\n\r\n") == std::string::npos) {
-        ssize_t n = ::recv(client, buf, sizeof buf, 0);
-        if (n <= 0) break;
-        request.append(buf, static_cast<std::size_t>(n));
-      }
-      std::string path = request.substr(4, request.find(' ', 4) - 4);
-      Reply reply{404, "not found", {}};
-      {
-        std::lock_guard lock(mutex_);
-        requested_.push_back(path);
-        if (auto it = replies_.find(path); it != replies_.end()) reply = it->second;
-      }
-      if (reply.gate.valid()) reply.gate.wait();
-      std::string head = "HTTP/1.1 " + std::to_string(reply.status) +
-                         " X\r\nContent-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
-      std::string out = head + reply.body;
-      for (std::size_t done = 0; done < out.size();) {
-        ssize_t n = ::send(client, out.data() + done, out.size() - done, MSG_NOSIGNAL);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-      }
-      ::close(client);
-    }
-  }
-
-  int fd_ = -1;
-  int port_ = 0;
-  std::thread thread_;
-  mutable std::mutex mutex_;
-  std::map<std::string, Reply> replies_;
-  std::vector<std::string> requested_;
-};
+using testing::FeedServer;
 
 std::string sha256_of(const std::string& bytes) {
   unsigned char digest[crypto_hash_sha256_BYTES];
@@ -242,7 +168,7 @@ TEST_F(YoutubeSelfUpdate, ImportAndUpdateRefuseEachOther) {
   // During an update (held at the program's download) an import is refused with its own text, and a
   // second update does nothing.
   std::promise<void> release_asset;
-  server_.set("/dl/asset", {200, kNewProgram, release_asset.get_future().share()});
+  server_.set("/dl/asset", {200, kNewProgram, 0, release_asset.get_future().share()});
   auto running_update = std::async(std::launch::async, [this] { return update(); });
   while (server_.requested().size() < 3) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(start("https://www.youtube.com/watch?v=vid123", true).error(),

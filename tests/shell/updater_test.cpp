@@ -17,80 +17,14 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/feed_server.h"
+
 namespace mirolune::updater {
 namespace {
 
 namespace fs = std::filesystem;
 
-// HTTP/1.1 on 127.0.0.1 with fixed answers by path; `announced` > body size makes a download that breaks off.
-class FeedServer {
- public:
-  struct Reply {
-    int status = 200;
-    std::string body;
-    std::size_t announced = 0;
-  };
-
-  FeedServer() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    EXPECT_EQ(::listen(fd_, 16), 0);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-    thread_ = std::thread([this] { serve(); });
-  }
-  ~FeedServer() {
-    ::shutdown(fd_, SHUT_RDWR);
-    thread_.join();
-    ::close(fd_);
-  }
-
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-  void set(const std::string& path, Reply reply) {
-    std::lock_guard lock(mutex_);
-    replies_[path] = std::move(reply);
-  }
-
- private:
-  void serve() {
-    while (true) {
-      int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (client < 0) return;
-      std::string request;
-      char buf[4096];
-      while (request.find("\r\n\r\n") == std::string::npos) {
-        ssize_t n = ::recv(client, buf, sizeof buf, 0);
-        if (n <= 0) break;
-        request.append(buf, static_cast<std::size_t>(n));
-      }
-      std::string path = request.size() > 4 ? request.substr(4, request.find(' ', 4) - 4) : "";
-      Reply reply{404, "not found", 0};
-      {
-        std::lock_guard lock(mutex_);
-        if (auto it = replies_.find(path); it != replies_.end()) reply = it->second;
-      }
-      std::size_t length = reply.announced > 0 ? reply.announced : reply.body.size();
-      std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " X\r\nContent-Length: " + std::to_string(length) +
-                        "\r\nConnection: close\r\n\r\n" + reply.body;
-      for (std::size_t sent = 0; sent < out.size();) {
-        ssize_t n = ::send(client, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) break;
-        sent += static_cast<std::size_t>(n);
-      }
-      ::close(client);
-    }
-  }
-
-  int fd_ = -1;
-  int port_ = 0;
-  std::thread thread_;
-  std::mutex mutex_;
-  std::map<std::string, Reply> replies_;
-};
+using mirolune::testing::FeedServer;
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -112,7 +46,7 @@ std::string base64(const std::string& text) {
 void run(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
 
 // Key pairs and signatures come from the minisign program, so the check is against what publishers produce.
-class UpdaterTest : public testing::Test {
+class UpdaterTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new fs::path(fs::temp_directory_path() / ("mirolune-updater-" + std::to_string(::getpid())));
@@ -130,7 +64,7 @@ class UpdaterTest : public testing::Test {
   }
 
   void SetUp() override {
-    target_dir_ = *dir_ / testing::UnitTest::GetInstance()->current_test_info()->name();
+    target_dir_ = *dir_ / ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::create_directories(target_dir_);
     target_ = target_dir_ / "mirolune";
     fs::copy_file("/bin/true", target_);
