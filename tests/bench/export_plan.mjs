@@ -4,9 +4,7 @@
 import { mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { cpus, loadavg } from "node:os";
 import { join } from "node:path";
-import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
-import { createServer } from "vite";
+import { withBenchPage } from "./benchPage.mjs";
 
 const out = process.argv[2];
 
@@ -38,26 +36,8 @@ function chromiumCpuSeconds() {
   return sum / 100;
 }
 mkdirSync(out, { recursive: true });
-const root = fileURLToPath(new URL("../..", import.meta.url));
-const server = await createServer({
-  configFile: false,
-  root,
-  publicDir: "page/public",
-  server: { host: "127.0.0.1", port: 0, strictPort: false, hmr: false, watch: null },
-  logLevel: "error",
-});
-await server.listen();
-const address = server.httpServer?.address();
-let browser;
-try {
-  if (!address || typeof address === "string") throw new Error("vite server has no port");
-  browser = await chromium.launch({
-    executablePath: process.env.MIROLUNE_CHROMIUM ?? "/usr/bin/chromium",
-    headless: true,
-    args: ["--no-sandbox", "--disable-gpu", "--disable-background-networking", "--no-first-run"],
-  });
-  const page = await browser.newPage();
-  await page.goto(`http://127.0.0.1:${address.port}/tests/bench/export_plan.html`);
+await withBenchPage({}, async ({ page, origin }) => {
+  await page.goto(`${origin}/tests/bench/export_plan.html`);
   await page.waitForFunction(() => "planSong" in window);
   const load = loadavg()[0];
   const cpuBefore = chromiumCpuSeconds();
@@ -84,7 +64,4 @@ try {
     path("page.json"),
     JSON.stringify({ pageSeconds: (r.planMs + u.prepareMs) / 1000, totalFrames: r.totalFrames, sprites: u.sprites }),
   );
-} finally {
-  await browser?.close();
-  await server.close();
-}
+});

@@ -3,38 +3,19 @@
 // waits below it. Prints the median script time per tick (the store update with every clock subscriber it
 // runs: sweep clips, exits, overlays, selection) and how many React commits the clock caused. A figure,
 // not a test.
-import { fileURLToPath } from "node:url";
-import tailwindcss from "@tailwindcss/vite";
-import react from "@vitejs/plugin-react";
-import { chromium } from "playwright-core";
-import { createServer } from "vite";
+import { withBenchPage } from "./benchPage.mjs";
 
 const TICKS = 300;
-const root = fileURLToPath(new URL("../..", import.meta.url));
-const server = await createServer({
-  configFile: false,
-  root,
-  publicDir: "page/public",
-  plugins: [react(), tailwindcss()],
-  server: { host: "127.0.0.1", port: 0, strictPort: false, hmr: false, watch: null },
-  logLevel: "error",
+const options = {
+  react: true,
+  viewport: { width: 1200, height: 800 },
   optimizeDeps: {
     entries: ["tests/browser/pages/preview/index.html"],
     include: ["react", "react-dom", "react-dom/client", "react/jsx-dev-runtime", "zustand", "zustand/middleware", "lucide-react"],
   },
-});
-await server.listen();
-const address = server.httpServer?.address();
-let browser;
-try {
-  if (!address || typeof address === "string") throw new Error("vite server has no port");
-  browser = await chromium.launch({
-    executablePath: process.env.MIROLUNE_CHROMIUM ?? "/usr/bin/chromium",
-    headless: true,
-    args: ["--no-sandbox", "--disable-gpu", "--disable-background-networking", "--no-first-run"],
-  });
-  const page = await browser.newPage({ viewport: { width: 1200, height: 800 } });
-  const url = `http://127.0.0.1:${address.port}/tests/browser/pages/preview/index.html?w=960&h=600`;
+};
+await withBenchPage(options, async ({ page, origin }) => {
+  const url = `${origin}/tests/browser/pages/preview/index.html?w=960&h=600`;
   for (let attempt = 1; ; attempt++) {
     await page.goto(url);
     try {
@@ -99,7 +80,4 @@ try {
   console.log(
     `  wall ${wall.toFixed(2)} s; page main thread CPU: script ${script.toFixed(3)} s, all tasks ${task.toFixed(3)} s`,
   );
-} finally {
-  await browser?.close();
-  await server.close();
-}
+});

@@ -2,39 +2,12 @@
 // 120 display frames. Prints the median script time per tick (goal: at most 1 ms) and the React commits
 // of the lane and the line list during the ticks (goal: none), with Chromium's own script time beside
 // the wall time.
-import { fileURLToPath } from "node:url";
-import tailwindcss from "@tailwindcss/vite";
-import react from "@vitejs/plugin-react";
-import { chromium } from "playwright-core";
-import { createServer } from "vite";
+import { median, withBenchPage } from "./benchPage.mjs";
 
 const TICKS = 120;
-const root = fileURLToPath(new URL("../..", import.meta.url));
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
-
-let server;
-let browser;
-try {
-  server = await createServer({
-    configFile: false,
-    root,
-    plugins: [react(), tailwindcss()],
-    logLevel: "error",
-    server: { host: "127.0.0.1", port: 0, strictPort: false, hmr: false, watch: null },
-  });
-  await server.listen();
-  const { port } = server.httpServer.address();
-  browser = await chromium.launch({
-    executablePath: process.env.MIROLUNE_CHROMIUM ?? "/usr/bin/chromium",
-    headless: true,
-    args: ["--no-sandbox", "--disable-gpu", "--no-first-run"],
-  });
-  const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
+await withBenchPage({ react: true, viewport: { width: 1440, height: 900 } }, async ({ page, origin }) => {
   page.on("pageerror", (error) => console.error("page error:", error.message));
-  await page.goto(`http://127.0.0.1:${port}/tests/bench/timeline.html`);
+  await page.goto(`${origin}/tests/bench/timeline.html`);
   await page.waitForFunction(() => window.benchReady === true, null, { timeout: 120_000 });
   const cdp = await page.context().newCDPSession(page);
   await cdp.send("Performance.enable");
@@ -54,7 +27,4 @@ try {
   );
   console.log(`React commits of the lane and the line list during the ticks: ${result.clockCommits} (goal: none)`);
   console.log(`whole run: ${wallMs.toFixed(0)} ms wall, ${scriptMs.toFixed(0)} ms of Chromium script CPU time`);
-} finally {
-  await browser?.close();
-  await server?.close();
-}
+});
