@@ -157,6 +157,17 @@ TEST(ChildProcess, TerminateWhileAnotherThreadWaits) {
   waiter.join();
 }
 
+TEST(ChildProcess, AReapedChildAnswersItsOwnStatusAgainWithoutAskingTheSystem) {
+  auto child = sh("exit 7");
+  EXPECT_EQ(child->wait().code, 7);
+  // Its pid is free for the system to give to another process now: every later question answers the cache.
+  EXPECT_EQ(child->wait().code, 7);
+  EXPECT_EQ(child->try_wait()->code, 7);
+  EXPECT_EQ(child->wait_for(std::chrono::milliseconds(0))->code, 7);
+  child->terminate();  // signals nobody
+  EXPECT_EQ(child->wait().code, 7);
+}
+
 TEST(ChildProcess, WaitForTimesOut) {
   auto child = sh("sleep 5");
   EXPECT_EQ(child->wait_for(std::chrono::milliseconds(50)), std::nullopt);
