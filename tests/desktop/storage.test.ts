@@ -1,6 +1,6 @@
 // The web view's storage outlives the program: local storage and IndexedDB in a folder beside the application
 // data folder.
-import { existsSync, mkdirSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, renameSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, expect, it } from "vitest";
 import { type DesktopApp, inPage, startApp } from "./app";
@@ -58,6 +58,19 @@ it("keeps local storage and IndexedDB across a restart", async () => {
 
   app = await startApp(home);
   expect(await inPage(app.browser, readStorage)).toEqual({ value: { language: "vi", stored: [1, 2, 3] } });
+});
+
+it("moves storage that an earlier version kept inside the application data folder beside it, keeping it whole", async () => {
+  await app?.close({ keepHome: true });
+  app = undefined;
+  const data = join(home ?? "", "data");
+  mkdirSync(join(data, "com.mirolune.app"), { recursive: true });
+  renameSync(join(data, "com.mirolune.app.webview"), join(data, "com.mirolune.app", "webview"));
+
+  app = await startApp(home);
+  expect(await inPage(app.browser, readStorage)).toEqual({ value: { language: "vi", stored: [1, 2, 3] } });
+  expect(existsSync(join(data, "com.mirolune.app", "webview"))).toBe(false);
+  expect(existsSync(join(data, "com.mirolune.app.webview"))).toBe(true);
 });
 
 it("removes what an interrupted YouTube import left behind once the window is up", async () => {
