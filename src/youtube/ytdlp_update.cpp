@@ -82,9 +82,6 @@ struct UpdatingGuard {
   ~UpdatingGuard() { updating.store(false); }
 };
 
-// How long the downloader may take to print its version before it is stopped.
-constexpr std::chrono::seconds kVersionQueryLimit{30};
-
 }  // namespace
 
 std::optional<std::string_view> ytdlp_release_asset_name() {
@@ -148,7 +145,7 @@ std::optional<std::string> find_checksum(std::string_view sums, std::string_view
   return std::nullopt;
 }
 
-Result<std::string> query_ytdlp_version(const Host& host) {
+Result<std::string> query_ytdlp_version(const Host& host, std::chrono::seconds limit) {
   auto command = ytdlp_command(host);
   if (!command) return std::move(command).take_error();
   command->args = {"--version"};
@@ -158,7 +155,7 @@ Result<std::string> query_ytdlp_version(const Host& host) {
   auto child = ChildProcess::spawn(*command);
   if (!child) return fail(cause_after_colon(child.error()));
   // Read until the output ends, but never past the limit: a hung downloader must not hold the caller.
-  const auto deadline = std::chrono::steady_clock::now() + kVersionQueryLimit;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   std::string output;
   int fd = (*child)->stdout_fd();
   while (true) {
@@ -169,7 +166,7 @@ Result<std::string> query_ytdlp_version(const Host& host) {
     if (ready == 0) {
       (*child)->terminate();
       (*child)->wait();
-      return fail("yt-dlp did not print its version within " + std::to_string(kVersionQueryLimit.count()) + " seconds");
+      return fail("yt-dlp did not print its version within " + std::to_string(limit.count()) + " seconds");
     }
     if (ready < 0 || !append_some(fd, output, 4096)) break;
   }

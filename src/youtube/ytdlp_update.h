@@ -1,6 +1,7 @@
 // The downloader's version and its self-update from the project's release feed.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,8 +37,12 @@ Result<GithubRelease> parse_github_release(std::string_view body);
 // The SHA-256 (lower-case hex) that a "SHA2-256SUMS" file lists for `name`.
 std::optional<std::string> find_checksum(std::string_view sums, std::string_view name);
 
-// The installed downloader's "--version" output, trimmed.
-Result<std::string> query_ytdlp_version(const Host& host);
+// How long the downloader may take to print its version before it is stopped.
+inline constexpr std::chrono::seconds kVersionQueryLimit{30};
+
+// The installed downloader's "--version" output, trimmed. A downloader that has not ended its output within
+// `limit` is stopped with whatever it started, and the query fails.
+Result<std::string> query_ytdlp_version(const Host& host, std::chrono::seconds limit = kVersionQueryLimit);
 
 // Installs the newest release when it differs from the installed version. Refused (not an error) while an
 // import runs; the installed program stays byte for byte when anything fails.

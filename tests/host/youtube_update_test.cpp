@@ -84,6 +84,19 @@ TEST_F(YoutubeSelfUpdate, MissingDownloaderIsReportedAfterTheReleaseWasRead) {
   EXPECT_FALSE(fs::exists(installed()));
 }
 
+TEST_F(YoutubeSelfUpdate, AVersionQueryThatNeverEndsIsStoppedWithWhatItStartedAtItsLimit) {
+  install_fake({{"mode", "version-hang"}});
+  const auto started = std::chrono::steady_clock::now();
+  // Long enough for the fake to have started its own child on a busy machine.
+  EXPECT_EQ(query_ytdlp_version(host_, std::chrono::seconds(3)).error(),
+            "yt-dlp did not print its version within 3 seconds");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+  auto log = fake_log();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_FALSE(process_alive(log[0]["pid"].get<int>()));
+  EXPECT_FALSE(process_alive(log[0]["children"][0].get<int>()));
+}
+
 TEST_F(YoutubeSelfUpdate, NewTagInstallsTheVerifiedProgram) {
   publish("2025.02.02", sha256_of(kNewProgram));
   auto r = update();
