@@ -9,6 +9,7 @@ import type { Browser, Download, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { baseUrl, launchChromium } from "./chromium";
 import { openEditor } from "./editorPage";
+import { lines } from "./pages/inpage/lines";
 import { toneWavBytes } from "./pages/wav";
 
 const HOSTCTL = join(process.cwd(), "build/mirolune-hostctl");
@@ -75,29 +76,9 @@ function rawFrame(file: string, n: number): Buffer {
   );
 }
 
-function timedLine(id: string, words: [string, number, number][]) {
-  return {
-    id,
-    text: words.map(([w]) => w).join(" "),
-    syllables: words.map(([text, startTime, endTime], i) => ({ id: `${id}-${i}`, text, startTime, endTime })),
-    startTime: words[0][1],
-    endTime: words[words.length - 1][2],
-    isVerseStart: id === "l1",
-  };
-}
-
 // Two timed lines in plain colours: white upcoming text, red sung text, on blue.
 const project = {
-  lines: [
-    timedLine("l1", [
-      ["HELLO", 0.5, 1.1],
-      ["WORLD", 1.1, 1.7],
-    ]),
-    timedLine("l2", [
-      ["SECOND", 1.8, 2.3],
-      ["LINE", 2.3, 2.8],
-    ]),
-  ],
+  lines,
   styleConfig: {
     fontFamily: "Arial",
     fontSize: 60,

@@ -3,6 +3,7 @@
 import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, beforeEach, describe, expect, test } from "vitest";
 import { baseUrl, launchChromium } from "./chromium";
+import { monoWavBytes } from "./pages/wav";
 
 let browser: Browser;
 let page: Page;
@@ -34,35 +35,24 @@ const trackNames = () =>
 
 // Drops files made in the page onto the drop zone: [name, type] pairs; audio files are short silent WAVs.
 async function dropFiles(files: [string, string][]) {
-  await page.locator('[data-media="drop-zone"]').evaluate((zone, list) => {
-    const wav = () => {
-      const n = 800;
-      const view = new DataView(new ArrayBuffer(44 + n * 2));
-      const text = (at: number, s: string) => {
-        for (let i = 0; i < s.length; i++) view.setUint8(at + i, s.charCodeAt(i));
-      };
-      text(0, "RIFF");
-      view.setUint32(4, 36 + n * 2, true);
-      text(8, "WAVEfmt ");
-      view.setUint32(16, 16, true);
-      view.setUint16(20, 1, true);
-      view.setUint16(22, 1, true);
-      view.setUint32(24, 8000, true);
-      view.setUint32(28, 16000, true);
-      view.setUint16(32, 2, true);
-      view.setUint16(34, 16, true);
-      text(36, "data");
-      view.setUint32(40, n * 2, true);
-      return view.buffer;
-    };
-    const transfer = new DataTransfer();
-    for (const [name, type] of list)
-      transfer.items.add(new File([type.startsWith("audio/") ? wav() : new Uint8Array(64)], name, { type }));
-    zone.dispatchEvent(
-      new DragEvent("dragover", { dataTransfer: transfer, bubbles: true, cancelable: true }),
-    );
-    zone.dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
-  }, files);
+  // 0.1 s of silence at 8 kHz.
+  const wav = Array.from(monoWavBytes(0.1, 8000, () => 0));
+  await page.locator('[data-media="drop-zone"]').evaluate(
+    (zone, [list, wavBytes]) => {
+      const transfer = new DataTransfer();
+      for (const [name, type] of list)
+        transfer.items.add(
+          new File([type.startsWith("audio/") ? new Uint8Array(wavBytes) : new Uint8Array(64)], name, {
+            type,
+          }),
+        );
+      zone.dispatchEvent(
+        new DragEvent("dragover", { dataTransfer: transfer, bubbles: true, cancelable: true }),
+      );
+      zone.dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    },
+    [files, wav] as const,
+  );
 }
 
 describe("media button and panel", () => {

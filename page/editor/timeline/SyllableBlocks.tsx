@@ -6,19 +6,15 @@ import { useProjectStore } from "../../frame/store/projectStore";
 import type { LyricsLine, Syllable } from "../lyrics/types";
 import type { SyncMode } from "../sync/syncSlice";
 import { BAND_REACH_PX, bandRect, blockRect, boundaryIndices, type LineGroup, rowOf } from "./laneGeometry";
+import type { TimelineDrag } from "./useTimelineDrag";
 
 type Press = ReactMouseEvent | MouseEvent;
 
-export interface SyllableLaneHandlers {
-  handleBlockDrag: (event: Press, l: number, k: number, edge: "start" | "end") => void;
-  handleBlockMoveDrag: (
-    event: Press,
-    l: number,
-    k: number,
-    onClick: (l: number, event: Press) => void,
-  ) => void;
-  handleBoundaryDrag: (event: Press, l: number, k: number) => void;
-  handleEditClick: (l: number, k: number) => void;
+export interface SyllableLaneHandlers
+  extends Pick<
+    TimelineDrag,
+    "handleBlockDrag" | "handleBlockMoveDrag" | "handleBoundaryDrag" | "handleEditClick"
+  > {
   handleLineDragStart: (event: Press, l: number) => void;
   selectLine: (l: number, event: Press) => void;
   setCurrentLine: (l: number) => void;

@@ -22,6 +22,7 @@ import { timelineDuration } from "./timelineDuration";
 import { useClockFollow } from "./useClockFollow";
 import { useLineSelection } from "./useLineSelection";
 import { useMultiLineDrag } from "./useMultiLineDrag";
+import { useScrollFrame } from "./useScrollFrame";
 import { useTimelineDrag } from "./useTimelineDrag";
 import { scrollAfterZoom, scrollToCentre, wheelZoom } from "./zoom";
 
@@ -180,23 +181,9 @@ export function Timeline({ audioRef, height }: TimelineProps) {
   }, [zoom, scrollRef]);
 
   // The header column scrolls vertically with the body, once per display frame.
-  useEffect(() => {
-    const scroller = scrollRef.current;
-    if (!scroller) return;
-    let frame = 0;
-    const onScroll = () => {
-      if (frame !== 0) return;
-      frame = requestAnimationFrame(() => {
-        frame = 0;
-        if (headerRef.current) headerRef.current.scrollTop = scroller.scrollTop;
-      });
-    };
-    scroller.addEventListener("scroll", onScroll, { passive: true });
-    return () => {
-      scroller.removeEventListener("scroll", onScroll);
-      cancelAnimationFrame(frame);
-    };
-  }, [scrollRef]);
+  useScrollFrame(scrollRef, (scroller) => {
+    if (headerRef.current) headerRef.current.scrollTop = scroller.scrollTop;
+  });
 
   // Holding Ctrl over the timeline holds playback, for a Ctrl+wheel zoom or a fine drag.
   const pointerInside = useRef(false);

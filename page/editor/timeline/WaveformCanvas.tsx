@@ -2,6 +2,7 @@
 // drawing only the peaks of the visible part of the track's audible window, with the ruler on top.
 import { type RefObject, useCallback, useEffect, useRef } from "react";
 import { peaksForZoom, type WaveformData } from "../../media/analysis/waveform";
+import { useScrollFrame } from "./useScrollFrame";
 import { rulerTicks, visiblePeakRange } from "./waveformGeometry";
 
 export const RULER_HEIGHT_PX = 20;
@@ -111,23 +112,7 @@ export function WaveformViewport({
     draw();
   });
 
-  useEffect(() => {
-    const scroller = scrollRef.current;
-    if (!scroller) return;
-    let frame = 0;
-    const onScroll = () => {
-      if (frame !== 0) return;
-      frame = requestAnimationFrame(() => {
-        frame = 0;
-        draw();
-      });
-    };
-    scroller.addEventListener("scroll", onScroll, { passive: true });
-    return () => {
-      scroller.removeEventListener("scroll", onScroll);
-      cancelAnimationFrame(frame);
-    };
-  }, [scrollRef, draw]);
+  useScrollFrame(scrollRef, draw);
 
   return <canvas ref={canvasRef} data-waveform="" className="absolute top-0" />;
 }

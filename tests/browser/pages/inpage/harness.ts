@@ -1,33 +1,11 @@
 // One frame of the page compositor for a three-second song with two timed lines, beside the plan that the
 // host composites.
 
-import type { LyricsLine } from "../../../../page/editor/lyrics/types";
 import { spriteMetaWire, spriteUploadBody } from "../../../../page/export/controller/spriteRoad";
 import { createSpriteCompositor } from "../../../../page/export/inPage/spriteCompositor";
 import { buildSpritePlan } from "../../../../page/export/sprites/buildSpritePlan";
 import { defaultStyleConfig, type StyleConfig } from "../../../../page/render/styleConfig";
-
-function line(id: string, words: [string, number, number][]): LyricsLine {
-  return {
-    id,
-    text: words.map(([w]) => w).join(" "),
-    syllables: words.map(([text, startTime, endTime], i) => ({ id: `${id}-${i}`, text, startTime, endTime })),
-    startTime: words[0][1],
-    endTime: words[words.length - 1][2],
-    isVerseStart: id === "l1",
-  };
-}
-
-export const lines: LyricsLine[] = [
-  line("l1", [
-    ["HELLO", 0.5, 1.1],
-    ["WORLD", 1.1, 1.7],
-  ]),
-  line("l2", [
-    ["SECOND", 1.8, 2.3],
-    ["LINE", 2.3, 2.8],
-  ]),
-];
+import { lines } from "./lines";
 
 // Plain colours that no edge blends into each other, so a pixel's colour tells which pass drew it.
 export const style: StyleConfig = {
