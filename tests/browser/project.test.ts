@@ -96,6 +96,10 @@ describe("project file", () => {
     await page.locator('[data-media="badge"]', { hasText: "1" }).waitFor();
     await page.keyboard.press("Escape");
     await typeLyrics("first line here\nsecond line\n\nthird after a break");
+    // The song's title and composer, typed in the style panel's Intro tab.
+    await page.locator('[data-pane="style"]').getByRole("tab", { name: "Intro" }).click();
+    await page.getByRole("textbox", { name: "Song Title", exact: true }).fill("Tone");
+    await page.getByRole("textbox", { name: "Composer", exact: true }).fill("Test");
     const before = await lineTexts();
     expect(before).toEqual(["first line here", "second line", "third after a break"]);
 
@@ -105,6 +109,7 @@ describe("project file", () => {
       ["tone.wav", "audio"],
     ]);
     expect(file.lines.map((l: { text: string }) => l.text)).toEqual(before);
+    expect(file.songMeta).toEqual({ title: "Tone", composer: "Test", note: "" });
 
     await menuEntry('[data-header-menu="list"]');
     await page.getByRole("menuitem", { name: "New Project" }).click();
