@@ -25,7 +25,6 @@ export interface SyllableBlocksProps {
   groups: LineGroup[];
   zoom: number;
   rowCount: number;
-  allowOverlap: boolean;
   selectedLines: ReadonlySet<number>;
   currentLineIndex: number;
   syncMode: SyncMode;
@@ -34,15 +33,19 @@ export interface SyllableBlocksProps {
 
 const px = (value: number) => `${value}px`;
 
-export function LineGroupBand({
-  group,
+function LineGroupBand({
+  l,
+  start,
+  end,
   row,
   zoom,
   isCurrent,
   isSelected,
   onPress,
 }: {
-  group: LineGroup;
+  l: number;
+  start: number;
+  end: number;
   row: number;
   zoom: number;
   isCurrent: boolean;
@@ -50,13 +53,12 @@ export function LineGroupBand({
   onPress: (event: ReactMouseEvent) => void;
 }) {
   const { t } = useLanguage();
-  const rect = bandRect(group.start, group.end, row, zoom);
-  const shade =
-    isCurrent || isSelected ? "bg-neon-glow/70" : group.lineIndex % 2 === 0 ? "bg-pewter/40" : "bg-ash/30";
+  const rect = bandRect(start, end, row, zoom);
+  const shade = isCurrent || isSelected ? "bg-neon-glow/70" : l % 2 === 0 ? "bg-pewter/40" : "bg-ash/30";
   return (
     <div
-      data-band={group.lineIndex}
-      data-line={group.lineIndex}
+      data-band={l}
+      data-line={l}
       data-selected={isSelected ? "" : undefined}
       title={t("timeline.dragLineTitle")}
       onMouseDown={onPress}
@@ -186,10 +188,12 @@ export function SyllableBoundaryHandle({
   );
 }
 
+// Plain values only, so that a line whose record and band did not change skips rendering (the groups are
+// rebuilt whenever any line changes).
 const LaneLine = memo(function LaneLine({
   line,
   l,
-  group,
+  band,
   row,
   zoom,
   isCurrent,
@@ -199,7 +203,7 @@ const LaneLine = memo(function LaneLine({
 }: {
   line: LyricsLine;
   l: number;
-  group: LineGroup | undefined;
+  band: readonly [start: number, end: number] | null;
   row: number;
   zoom: number;
   isCurrent: boolean;
@@ -209,9 +213,11 @@ const LaneLine = memo(function LaneLine({
 }) {
   return (
     <>
-      {group?.sealed && (
+      {band && (
         <LineGroupBand
-          group={group}
+          l={l}
+          start={band[0]}
+          end={band[1]}
           row={row}
           zoom={zoom}
           isCurrent={isCurrent}
@@ -262,7 +268,7 @@ export function SyllableBlocks({
   syncMode,
   handlers,
 }: SyllableBlocksProps) {
-  const byLine = new Map(groups.map((g) => [g.lineIndex, g]));
+  const bands = new Map(groups.filter((g) => g.sealed).map((g) => [g.lineIndex, [g.start, g.end] as const]));
   return (
     <>
       {lines.map((line, l) => (
@@ -270,7 +276,7 @@ export function SyllableBlocks({
           key={line.id}
           line={line}
           l={l}
-          group={byLine.get(l)}
+          band={bands.get(l) ?? null}
           row={rowOf(l, rowCount)}
           zoom={zoom}
           isCurrent={l === currentLineIndex}

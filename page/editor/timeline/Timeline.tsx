@@ -276,7 +276,6 @@ export function Timeline({ audioRef, height }: TimelineProps) {
                 groups={groups}
                 zoom={zoom}
                 rowCount={rowCount}
-                allowOverlap={rowCount === 2}
                 selectedLines={selection.selectedLines}
                 currentLineIndex={view.currentLineIndex}
                 syncMode={view.syncMode}
@@ -311,7 +310,7 @@ export function Timeline({ audioRef, height }: TimelineProps) {
       </div>
       <DeleteLinesDialog
         open={selection.confirmOpen}
-        lineCount={selection.count}
+        lineCount={selection.selectedLines.size}
         onCancel={selection.cancelDelete}
         onConfirm={selection.confirmDelete}
       />

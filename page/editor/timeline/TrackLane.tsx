@@ -1,6 +1,6 @@
 // One track's lane: its waveform (with the ruler on the first lane), the analysing cover, seeking with the
 // pointer and the track menu on a right click.
-import { type MouseEvent as ReactMouseEvent, type RefObject, useRef, useState } from "react";
+import { memo, type MouseEvent as ReactMouseEvent, type RefObject, useRef, useState } from "react";
 import { useLanguage } from "../../frame/i18n/LanguageProvider";
 import { useProjectStore } from "../../frame/store/projectStore";
 import type { MediaTrack } from "../../media/types";
@@ -21,7 +21,9 @@ export interface TrackLaneProps {
   onSeekPress: (event: ReactMouseEvent) => void;
 }
 
-export function TrackLane({
+// Memoised: the pane re-renders on every line edit or stamp, none of which changes a lane (or needs its
+// waveform drawn again).
+export const TrackLane = memo(function TrackLane({
   track,
   duration,
   zoom,
@@ -85,4 +87,4 @@ export function TrackLane({
       )}
     </div>
   );
-}
+});

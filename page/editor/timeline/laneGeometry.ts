@@ -136,10 +136,6 @@ export function lineSpan(line: LyricsLine): { start: number; end: number } | nul
   return start <= end ? { start, end } : null;
 }
 
-export function clampDelta(delta: number, low: number, high: number): number {
-  return Math.min(Math.max(delta, low), high);
-}
-
 // The range of a group drag's shift: no selected line before 0 and, with one row, no selected line past an
 // unselected neighbour.
 export function groupDragRange(

@@ -24,13 +24,10 @@ export interface LineSelection {
   onLaneMouseDown: (event: ReactMouseEvent) => void;
   onLaneMouseEnter: () => void;
   onLaneMouseLeave: () => void;
-  clearSelection: () => void;
   selectLine: (l: number, event: Press) => void;
-  requestDelete: () => void;
   confirmOpen: boolean;
   confirmDelete: () => void;
   cancelDelete: () => void;
-  count: number;
 }
 
 // The lines with their selected lines' times cleared; every other line is kept as it is.
@@ -73,8 +70,6 @@ export function useLineSelection({
   const pointerOverLane = useRef(false);
   const latest = useRef({ lines, zoom, rowCount, selectedLines, confirmOpen });
   latest.current = { lines, zoom, rowCount, selectedLines, confirmOpen };
-
-  const clearSelection = useCallback(() => setSelectedLines(new Set()), []);
 
   const selectLine = useCallback((l: number, event: Press) => {
     setSelectedLines((current) => {
@@ -154,7 +149,6 @@ export function useLineSelection({
     [laneRef],
   );
 
-  const requestDelete = useCallback(() => setConfirmOpen(true), []);
   const cancelDelete = useCallback(() => setConfirmOpen(false), []);
   const confirmDelete = useCallback(() => {
     const state = useProjectStore.getState();
@@ -215,12 +209,9 @@ export function useLineSelection({
     onLaneMouseLeave: () => {
       pointerOverLane.current = false;
     },
-    clearSelection,
     selectLine,
-    requestDelete,
     confirmOpen,
     confirmDelete,
     cancelDelete,
-    count: selectedLines.size,
   };
 }

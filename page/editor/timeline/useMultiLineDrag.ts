@@ -1,8 +1,10 @@
 // Dragging bands: with several lines selected and the pressed one among them, all selected lines move
 // together in one undo step; otherwise the pressed line moves alone.
+
 import { type MouseEvent as ReactMouseEvent, useCallback, useRef } from "react";
 import { useProjectStore } from "../../frame/store/projectStore";
-import { bandRect, clampDelta, groupDragRange, type LineGroup, rowOf } from "./laneGeometry";
+import { clamp } from "../../frame/widgets/scrub";
+import { bandRect, groupDragRange, type LineGroup, rowOf } from "./laneGeometry";
 import { followPointer, lineElements, StyleJournal } from "./pointerDrag";
 
 type Press = ReactMouseEvent | MouseEvent;
@@ -52,7 +54,7 @@ export function useMultiLineDrag(options: MultiLineDragOptions): {
     let delta = 0;
     followPointer(event, {
       onMove: (dx) => {
-        delta = clampDelta(dx / zoom, lower, upper);
+        delta = clamp(dx / zoom, lower, upper);
         for (const element of elements) journal.set(element, "transform", `translateX(${delta * zoom}px)`);
         showDragGuide(band.x + delta * zoom, band.width);
       },

@@ -1,5 +1,6 @@
 // The timeline's view state (zoom, measured size, the element references) and the syllable lane's drag
 // handlers. Drags move page elements only; the store changes once, on release.
+
 import {
   type MouseEvent as ReactMouseEvent,
   type RefObject,
@@ -9,11 +10,11 @@ import {
   useState,
 } from "react";
 import { useProjectStore } from "../../frame/store/projectStore";
+import { clamp } from "../../frame/widgets/scrub";
 import type { LyricsLine } from "../lyrics/types";
 import {
   bandBounds,
   blockBounds,
-  clampDelta,
   lineGroups,
   lineSpan,
   moveBlock,
@@ -44,7 +45,6 @@ type Press = ReactMouseEvent | MouseEvent;
 export interface TimelineDrag {
   zoom: number;
   setZoom: (zoom: number) => void;
-  zoomBy: (delta: number) => void;
   zoomRef: RefObject<number>;
   containerWidth: number;
   containerHeight: number;
@@ -90,7 +90,6 @@ export function useTimelineDrag(): TimelineDrag {
   const laneRef = useRef<HTMLDivElement | null>(null);
 
   const setZoom = useCallback((next: number) => setZoomState(clampZoom(next)), []);
-  const zoomBy = useCallback((delta: number) => setZoomState((z) => clampZoom(z + delta)), []);
 
   useEffect(() => {
     const element = scrollRef.current;
@@ -146,6 +145,7 @@ export function useTimelineDrag(): TimelineDrag {
 
   const handleBlockDrag = useCallback(
     (event: Press, l: number, k: number, edge: "start" | "end") => {
+      if (event.button !== 0) return;
       stopPress(event);
       const found = closedSyllable(l, k);
       if (!found) return;
@@ -213,6 +213,7 @@ export function useTimelineDrag(): TimelineDrag {
 
   const handleBoundaryDrag = useCallback(
     (event: Press, l: number, k: number) => {
+      if (event.button !== 0) return;
       stopPress(event);
       const line = useProjectStore.getState().lines[l];
       const left = line?.syllables[k];
@@ -262,7 +263,7 @@ export function useTimelineDrag(): TimelineDrag {
       followPointer(event, {
         onMove: (dx) => {
           const z = zoomRef.current;
-          delta = clampDelta(dx / z, low, high);
+          delta = clamp(dx / z, low, high);
           for (const element of elements) journal.set(element, "transform", `translateX(${delta * z}px)`);
           showDragGuide((span.start + delta) * z, (span.end - span.start) * z);
         },
@@ -293,7 +294,6 @@ export function useTimelineDrag(): TimelineDrag {
   return {
     zoom,
     setZoom,
-    zoomBy,
     zoomRef,
     containerWidth: size.width,
     containerHeight: size.height,
