@@ -9,7 +9,7 @@ import { useLanguage } from "../i18n/LanguageProvider";
 import { Modal } from "../widgets/Modal";
 import { APP_VERSION, PUBLISHER_NAME, SUPPORT_EMAIL, sitePageUrl } from "./siteInfo";
 
-export type YtdlpCheckStatus = "idle" | "checking" | "updated" | "up-to-date" | "error";
+type YtdlpCheckStatus = "idle" | "checking" | "updated" | "up-to-date" | "error";
 
 interface AboutState {
   ytdlpVersion: string | null;
@@ -19,11 +19,11 @@ interface AboutState {
 /** Kept while the page lives, so the box shows the last check when it opens again. */
 export const useAboutStore = create<AboutState>()(() => ({ ytdlpVersion: null, status: "idle" }));
 
-export async function refreshYtdlpVersion(): Promise<void> {
+async function refreshYtdlpVersion(): Promise<void> {
   useAboutStore.setState({ ytdlpVersion: await getYtdlpVersion() });
 }
 
-export async function checkYtdlpUpdate(): Promise<void> {
+async function checkYtdlpUpdate(): Promise<void> {
   useAboutStore.setState({ status: "checking" });
   const result = await selfUpdateYtdlp();
   if (!result) useAboutStore.setState({ status: "error" });

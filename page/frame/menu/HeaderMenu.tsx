@@ -20,14 +20,14 @@ type MenuDialog = "newProject" | "language" | "feedback" | "about" | null;
 const ENTRY =
   "flex w-full cursor-pointer items-center gap-2.5 px-3.5 py-2 text-left text-xs font-semibold text-whiteout/80 no-underline hover:bg-graphite-light hover:text-whiteout";
 
-export interface HeaderMenuItemProps {
+interface HeaderMenuItemProps {
   icon: ReactNode;
   label: string;
   onClick: () => void;
   title?: string;
 }
 
-export function HeaderMenuItem({ icon, label, onClick, title }: HeaderMenuItemProps) {
+function HeaderMenuItem({ icon, label, onClick, title }: HeaderMenuItemProps) {
   return (
     <button type="button" role="menuitem" title={title} onClick={onClick} className={ENTRY}>
       {icon}
@@ -36,7 +36,7 @@ export function HeaderMenuItem({ icon, label, onClick, title }: HeaderMenuItemPr
   );
 }
 
-export function DesktopDownloadMenuItem({ onNavigate }: { onNavigate: () => void }) {
+function DesktopDownloadMenuItem({ onNavigate }: { onNavigate: () => void }) {
   const { t } = useLanguage();
   if (isDesktop()) return null;
   return (
@@ -48,7 +48,7 @@ export function DesktopDownloadMenuItem({ onNavigate }: { onNavigate: () => void
 }
 
 /** The current language's code as the menu shows it: "EN", "ZH_TW". */
-export function languageCodeLabel(language: string): string {
+function languageCodeLabel(language: string): string {
   const row = languageList.find((l) => l.code === language) ?? languageList[0];
   return row.code.toUpperCase();
 }

@@ -2,9 +2,9 @@
 import { appPlatform } from "./platform";
 
 /** The publisher's measurement ID. */
-export const ANALYTICS_MEASUREMENT_ID = "G-MLX7Q2K9PZ";
+const ANALYTICS_MEASUREMENT_ID = "G-MLX7Q2K9PZ";
 /** The vendor's tag script; only the pushes onto `dataLayer` below are ours. */
-export const ANALYTICS_TAG_URL = "https://www.googletagmanager.com/gtag/js";
+const ANALYTICS_TAG_URL = "https://www.googletagmanager.com/gtag/js";
 
 let loaded = false;
 

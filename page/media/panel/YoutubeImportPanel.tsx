@@ -82,15 +82,10 @@ export function YoutubeImportPanel({ url, onUrlChange, onImported }: YoutubeImpo
         onUrlChange("");
         showToast("success", "mediaSelector.ytSuccess", outcome.file.name);
       } else if (outcome.kind === "failed") {
-        console.error(outcome.error);
-        showToast(
-          "error",
-          "mediaSelector.ytError",
-          outcome.error instanceof Error ? outcome.error.message : "",
-        );
+        throw outcome.error;
       }
     } catch (error) {
-      // adding the downloaded file failed
+      // the import failed, or adding the downloaded file did
       console.error(error);
       showToast("error", "mediaSelector.ytError", error instanceof Error ? error.message : "");
     } finally {

@@ -15,6 +15,11 @@ function styleElementOf(id: string): HTMLStyleElement | null {
   return null;
 }
 
+/** Whether the font is registered with the document (a removal the host refused leaves it so). */
+export function isCustomFontRegistered(id: string): boolean {
+  return styleElementOf(id) !== null;
+}
+
 function cssString(text: string): string {
   return `"${text.replace(/\\/g, "\\\\").replace(/"/g, '\\"').replace(/\n/g, "\\a ")}"`;
 }

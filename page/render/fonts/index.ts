@@ -12,6 +12,7 @@ export {
 } from "./builtInFonts";
 export {
   ensureCustomFont,
+  isCustomFontRegistered,
   listCustomFonts,
   pickAndImportFont,
   registerCustomFont,

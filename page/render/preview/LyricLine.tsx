@@ -50,7 +50,7 @@ export function lineTextStyle(style: StyleConfig, px: number): CSSProperties {
 }
 
 /** A layer's shadow in CSS pixels; none without a visible shadow (blur and offset both 0). */
-export function shadowSpec(
+function shadowSpec(
   color: string,
   blur: number,
   direction: number,

@@ -4,17 +4,16 @@ import { isDesktop } from "../../frame/bridge";
 import { useLanguage } from "../../frame/i18n/LanguageProvider";
 import { useProjectStore } from "../../frame/store/projectStore";
 import { desktopOnly } from "../../frame/web/DesktopOnlyTooltip";
-import { type CustomFont, DEFAULT_FONT_FAMILY, FontPicker, useCustomFonts } from "../fonts";
+import {
+  type CustomFont,
+  DEFAULT_FONT_FAMILY,
+  FontPicker,
+  isCustomFontRegistered,
+  useCustomFonts,
+} from "../fonts";
 import { Field, inputClass, ScrubField, SectionTitle } from "./fields";
 import type { SectionProps } from "./sectionProps";
 import { scrubRanges } from "./styleValues";
-
-// A removal that the host refused leaves the font registered: its style element is still in the head.
-function isStillRegistered(font: CustomFont): boolean {
-  return [...document.head.querySelectorAll("style[data-mirolune-font]")].some(
-    (element) => element.getAttribute("data-mirolune-font") === font.id,
-  );
-}
 
 export function FontSection({ styleConfig, onStyleChange }: SectionProps) {
   const { t } = useLanguage();
@@ -30,7 +29,8 @@ export function FontSection({ styleConfig, onStyleChange }: SectionProps) {
   };
   const onDelete = async (font: CustomFont) => {
     await removeFont(font);
-    if (isStillRegistered(font)) return;
+    // A removal that the host refused leaves the font registered.
+    if (isCustomFontRegistered(font.id)) return;
     // The style as it is after the removal: the user may have changed the font meanwhile.
     if (useProjectStore.getState().styleConfig.fontFamily === font.family) {
       onStyleChange("fontFamily", DEFAULT_FONT_FAMILY);
