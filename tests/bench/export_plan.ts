@@ -7,6 +7,7 @@ import { buildSpritePlan } from "../../page/export/sprites/buildSpritePlan";
 import type { SpritePlan } from "../../page/export/sprites/types";
 import { encodeWav, mixdownTracks } from "../../page/export/stream/audioMix";
 import type { MediaTrack } from "../../page/media/types";
+import { bytesToBase64 } from "../browser/pages/base64";
 import { defaultStyleConfig, type StyleConfig } from "../../page/render/styleConfig";
 
 const DURATION = 240;
@@ -56,11 +57,6 @@ const style: StyleConfig = {
   bgType: "color",
 };
 
-const toBase64 = (bytes: Uint8Array) => {
-  let s = "";
-  for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-  return btoa(s);
-};
 
 const lines = songLines();
 const songMeta = { title: "Silver Moon", composer: "Bench", note: "4 minutes" };
@@ -108,9 +104,9 @@ async function prepareUploads() {
   return {
     prepareMs,
     sprites: plan.sprites.map(spriteMetaWire),
-    bodies: bodies.map(toBase64),
-    bg: toBase64(bg),
-    wav: toBase64(wav),
+    bodies: bodies.map(bytesToBase64),
+    bg: bytesToBase64(bg),
+    wav: bytesToBase64(wav),
   };
 }
 

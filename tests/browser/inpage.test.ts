@@ -251,10 +251,12 @@ describe("page and host compositors", () => {
     ["italic", true],
   ])("one mid-sweep frame of the same plan, %s", async (name, italic) => {
     const [W, H, frame] = [1280, 720, 48];
-    const plan = await page.evaluate(
-      ([w, h, f, slanted]) => window.inpage.compositeFrame(w, h, f, true, slanted),
-      [W, H, frame, italic] as const,
-    );
+    const plan = await page.evaluate(([w, h, f, slanted]) => window.inpage.compositeFrame(w, h, f, slanted), [
+      W,
+      H,
+      frame,
+      italic,
+    ] as const);
     const pageRgba = new Uint8Array(Buffer.from(plan.rgba, "base64"));
     const hostRgba = new Uint8Array(rawFrame(hostComposite(plan, W, H), frame));
     expect(hostRgba.length).toBe(W * H * 4);

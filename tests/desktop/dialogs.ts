@@ -10,7 +10,7 @@ export const hasXdotool = (() => {
   }
 })();
 
-export const xdotool = (...args: string[]) => execFileSync("xdotool", args, { encoding: "utf8" }).trim();
+const xdotool = (...args: string[]) => execFileSync("xdotool", args, { encoding: "utf8" }).trim();
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 

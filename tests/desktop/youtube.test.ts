@@ -6,6 +6,7 @@ import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, writeFi
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { toneWavBytes } from "../browser/pages/wav";
 import { type DesktopApp, startApp } from "./app";
 import { chooseInFileDialog } from "./dialogs";
 
@@ -87,11 +88,7 @@ beforeAll(async () => {
     ],
     join(home, "sample.mp4"),
   ]);
-  execFileSync("ffmpeg", [
-    ...["-hide_banner", "-loglevel", "error", "-y"],
-    ...["-f", "lavfi", "-i", "sine=frequency=330:sample_rate=22050", "-t", "2"],
-    join(home, "tone.wav"),
-  ]);
+  writeFileSync(join(home, "tone.wav"), toneWavBytes(2, 22050, 8000));
   fakeDir = join(home, "data", "com.mirolune.app", "ytdlp");
   mkdirSync(fakeDir, { recursive: true });
   copyFileSync("tests/desktop/fixtures/fake-yt-dlp", join(fakeDir, "yt-dlp"));

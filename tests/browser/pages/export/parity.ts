@@ -6,7 +6,7 @@ import { renderFrame } from "../../../../page/render/frame";
 import { defaultStyleConfig, type StyleConfig } from "../../../../page/render/styleConfig";
 import { compositeFrame, decodePng, type HostSprite } from "./hostCompositor";
 
-export const FAMILY = "Parity Mono";
+const FAMILY = "Parity Mono";
 
 let id = 0;
 function wordLine(words: [string, number, number][], verse = false, translation?: string): LyricsLine {

@@ -5,10 +5,11 @@ import { spriteMetaWire, spriteUploadBody } from "../../../../page/export/contro
 import { createSpriteCompositor } from "../../../../page/export/inPage/spriteCompositor";
 import { buildSpritePlan } from "../../../../page/export/sprites/buildSpritePlan";
 import { defaultStyleConfig, type StyleConfig } from "../../../../page/render/styleConfig";
+import { bytesToBase64 } from "../base64";
 import { lines } from "./lines";
 
 // Plain colours that no edge blends into each other, so a pixel's colour tells which pass drew it.
-export const style: StyleConfig = {
+const style: StyleConfig = {
   ...defaultStyleConfig,
   fontFamily: "Arial",
   fontSize: 60,
@@ -23,24 +24,11 @@ export const style: StyleConfig = {
   idleShadowOffset: 0,
 };
 
-const toBase64 = (bytes: Uint8Array) => {
-  let text = "";
-  for (let i = 0; i < bytes.length; i += 0x8000)
-    text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-  return btoa(text);
-};
-
 /**
- * The plan at the given size, and frame `frame` drawn by the page compositor on a transparent canvas;
- * with `wholeRows` the plan's rows are rounded first, as the host places them.
+ * The plan at the given size with its rows rounded as the host places them, and frame `frame` drawn by
+ * the page compositor on a transparent canvas.
  */
-async function compositeFrame(
-  width: number,
-  height: number,
-  frame: number,
-  wholeRows: boolean,
-  italic = false,
-) {
+async function compositeFrame(width: number, height: number, frame: number, italic = false) {
   const plan = await buildSpritePlan({
     lines,
     style: { ...style, italic },
@@ -49,9 +37,7 @@ async function compositeFrame(
     width,
     height,
   });
-  if (wholeRows) {
-    for (const s of plan.sprites) s.channels.y = s.channels.y.map((y) => Math.round(y));
-  }
+  for (const s of plan.sprites) s.channels.y = s.channels.y.map((y) => Math.round(y));
   const compositor = await createSpriteCompositor(plan);
   const canvas = document.createElement("canvas");
   canvas.width = width;
@@ -61,7 +47,7 @@ async function compositeFrame(
   compositor.dispose();
   const rgba = new Uint8Array(ctx.getImageData(0, 0, width, height).data.buffer);
   return {
-    rgba: toBase64(rgba),
+    rgba: bytesToBase64(rgba),
     boxes: plan.sprites.map((s) => ({
       x: s.x,
       y: s.channels.y[frame],
@@ -71,7 +57,7 @@ async function compositeFrame(
     })),
     totalFrames: plan.totalFrames,
     metas: plan.sprites.map(spriteMetaWire),
-    bodies: plan.sprites.map((s) => toBase64(spriteUploadBody(s))),
+    bodies: plan.sprites.map((s) => bytesToBase64(spriteUploadBody(s))),
   };
 }
 

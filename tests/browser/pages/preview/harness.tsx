@@ -9,6 +9,7 @@ import { renderFrame } from "../../../../page/render/frame";
 import { dropMeasureCache } from "../../../../page/render/layout";
 import { KaraokePreview } from "../../../../page/render/preview/KaraokePreview";
 import { defaultStyleConfig, type StyleConfig } from "../../../../page/render/styleConfig";
+import { bytesToBase64 } from "../base64";
 
 // DejaVu Sans Mono from the render tests, under a name of its own, so both roads draw the same glyphs.
 export const TEST_FAMILY = "Preview Test Mono";
@@ -91,11 +92,7 @@ async function imagePixels(url: string): Promise<{ width: number; height: number
   const ctx = c.getContext("2d") as CanvasRenderingContext2D;
   ctx.drawImage(img, 0, 0);
   const bytes = ctx.getImageData(0, 0, c.width, c.height).data;
-  let text = "";
-  for (let i = 0; i < bytes.length; i += 0x8000) {
-    text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-  }
-  return { width: c.width, height: c.height, data: btoa(text) };
+  return { width: c.width, height: c.height, data: bytesToBase64(new Uint8Array(bytes.buffer)) };
 }
 
 async function start() {
