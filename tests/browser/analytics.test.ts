@@ -2,7 +2,8 @@
 // of path or query pushes one page view. The tag script itself is answered on the machine.
 import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, expect, test } from "vitest";
-import { launchChromium, webBuildUrl } from "./chromium";
+import { launchChromium } from "./chromium";
+import { openEditor } from "./editorPage";
 import { holdOutsideRequests } from "./outsideRequests";
 
 let browser: Browser;
@@ -34,16 +35,14 @@ async function goTo(page: Page, path: string): Promise<void> {
 }
 
 test("the tag loads once and every route change pushes one page view", async () => {
-  const context = await browser.newContext();
-  const outside = await holdOutsideRequests(context);
-  await context.addInitScript(() => {
-    localStorage.setItem("mirolune-lang", "en");
-    localStorage.setItem("mirolune-onboarding-tour-seen", "1");
-    localStorage.setItem("mirolune-had-session", "0");
+  let outside: Awaited<ReturnType<typeof holdOutsideRequests>> = [];
+  const page = await openEditor(browser, {
+    storage: { "mirolune-had-session": "0" },
+    prepare: async (context) => {
+      outside = await holdOutsideRequests(context);
+    },
   });
-  const page = await context.newPage();
-  await page.goto(`${webBuildUrl()}/app.html`);
-  await page.locator("header").waitFor({ timeout: 20_000 });
+  const context = page.context();
   await page.waitForTimeout(1000);
   await expect.poll(async () => (await pageViews(page)).length, POLL).toBe(1);
 

@@ -1,14 +1,28 @@
 // Opens the web build's editor in English with the first-run picker and the tour already dismissed.
-import type { Browser, Page } from "playwright-core";
+import type { Browser, BrowserContext, BrowserContextOptions, Page } from "playwright-core";
 import { webBuildUrl } from "./chromium";
 
-export async function openEditor(browser: Browser): Promise<Page> {
-  const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
-  await context.addInitScript(() => {
+export interface EditorOptions {
+  /** Over the default 1440 × 900 viewport. */
+  context?: BrowserContextOptions;
+  /** More local storage entries, set before the page loads. */
+  storage?: Record<string, string>;
+  /** Runs on the new context before the page opens (init scripts, request routes). */
+  prepare?: (context: BrowserContext) => Promise<void>;
+  /** Runs on the new page before it loads (listeners). */
+  onPage?: (page: Page) => void;
+}
+
+export async function openEditor(browser: Browser, options: EditorOptions = {}): Promise<Page> {
+  const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, ...options.context });
+  await options.prepare?.(context);
+  await context.addInitScript((storage) => {
     localStorage.setItem("mirolune-lang", "en");
     localStorage.setItem("mirolune-onboarding-tour-seen", "1");
-  });
+    for (const [key, value] of Object.entries(storage)) localStorage.setItem(key, value);
+  }, options.storage ?? {});
   const page = await context.newPage();
+  options.onPage?.(page);
   await page.goto(`${webBuildUrl()}/app.html`, { waitUntil: "domcontentloaded" });
   await page.locator("header").waitFor({ timeout: 20_000 });
   return page;

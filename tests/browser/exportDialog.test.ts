@@ -2,7 +2,8 @@
 // row, and a subtitle saved as a download.
 import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, expect, test } from "vitest";
-import { launchChromium, webBuildUrl } from "./chromium";
+import { launchChromium } from "./chromium";
+import { openEditor } from "./editorPage";
 
 let browser: Browser;
 let page: Page;
@@ -40,14 +41,10 @@ const button = (selector: string) => page.locator(selector);
 
 beforeAll(async () => {
   browser = await launchChromium();
-  const context = await browser.newContext({ acceptDownloads: true });
-  await context.addInitScript(() => {
-    localStorage.setItem("mirolune-lang", "en");
-    localStorage.setItem("mirolune-onboarding-tour-seen", "1");
-    localStorage.setItem("mirolune-had-session", "0");
+  page = await openEditor(browser, {
+    context: { acceptDownloads: true },
+    storage: { "mirolune-had-session": "0" },
   });
-  page = await context.newPage();
-  await page.goto(`${webBuildUrl()}/app.html`);
   await page.locator('[data-export="header-button"]').waitFor({ timeout: 20_000 });
 });
 

@@ -2,7 +2,8 @@
 // the feedback entry for a visitor without a session.
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
-import { launchChromium, webBuildUrl } from "./chromium";
+import { launchChromium } from "./chromium";
+import { openEditor } from "./editorPage";
 import { holdOutsideRequests, type OutsideRequest } from "./outsideRequests";
 
 let browser: Browser;
@@ -15,28 +16,29 @@ afterAll(async () => {
 
 const POLL = { timeout: 10_000, interval: 50 };
 
-async function openEditor(options: { mac?: boolean } = {}): Promise<{
+async function openMenuEditor(options: { mac?: boolean } = {}): Promise<{
   context: BrowserContext;
   page: Page;
   outside: OutsideRequest[];
 }> {
-  const context = await browser.newContext({
-    viewport: { width: 1440, height: 900 },
-    userAgent: options.mac
-      ? "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.0 Safari/605.1.15"
-      : undefined,
+  let outside: OutsideRequest[] = [];
+  const page = await openEditor(browser, {
+    context: options.mac
+      ? {
+          userAgent:
+            "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.0 Safari/605.1.15",
+        }
+      : {},
+    storage: { "mirolune-had-session": "0" },
+    prepare: async (context) => {
+      outside = await holdOutsideRequests(context);
+      if (options.mac)
+        await context.addInitScript(() =>
+          Object.defineProperty(Navigator.prototype, "platform", { get: () => "MacIntel" }),
+        );
+    },
   });
-  const outside = await holdOutsideRequests(context);
-  await context.addInitScript((mac) => {
-    localStorage.setItem("mirolune-lang", "en");
-    localStorage.setItem("mirolune-onboarding-tour-seen", "1");
-    localStorage.setItem("mirolune-had-session", "0");
-    if (mac) Object.defineProperty(Navigator.prototype, "platform", { get: () => "MacIntel" });
-  }, options.mac ?? false);
-  const page = await context.newPage();
-  await page.goto(`${webBuildUrl()}/app.html`);
-  await page.locator("header").waitFor({ timeout: 20_000 });
-  return { context, page, outside };
+  return { context: page.context(), page, outside };
 }
 
 function menuButton(page: Page) {
@@ -47,7 +49,7 @@ const tracked = (outside: OutsideRequest[]) => outside.filter((r) => r.url.endsW
 
 describe("header menu", () => {
   test("the web build lists its entries in order, the language with its code, and no update check", async () => {
-    const { context, page } = await openEditor();
+    const { context, page } = await openMenuEditor();
     const button = menuButton(page);
     expect(await button.getAttribute("aria-expanded")).toBe("false");
     await button.click();
@@ -76,7 +78,7 @@ describe("header menu", () => {
   });
 
   test("on Linux the download entry is one link to the AppImage and reports one click", async () => {
-    const { context, page, outside } = await openEditor();
+    const { context, page, outside } = await openMenuEditor();
     await menuButton(page).click();
     const link = page.getByRole("link", { name: "Download Desktop App" });
     expect(await link.getAttribute("href")).toMatch(/\/v1\.3\.0\/mirolune_1\.3\.0_amd64\.AppImage$/);
@@ -92,7 +94,7 @@ describe("header menu", () => {
   });
 
   test("on a Mac the download entry opens a chooser of the two builds; each choice reports once", async () => {
-    const { context, page, outside } = await openEditor({ mac: true });
+    const { context, page, outside } = await openMenuEditor({ mac: true });
     await menuButton(page).click();
     const entry = page.getByRole("button", { name: "Download Desktop App" });
     expect(await entry.getAttribute("aria-expanded")).toBe("false");
@@ -112,7 +114,7 @@ describe("header menu", () => {
   });
 
   test("About shows the version linked to the changelog and no downloader row in the web build", async () => {
-    const { context, page } = await openEditor();
+    const { context, page } = await openMenuEditor();
     await menuButton(page).click();
     await page.getByRole("menuitem", { name: "About" }).click();
     const dialog = page.getByRole("dialog");
@@ -127,7 +129,7 @@ describe("header menu", () => {
   });
 
   test("Feedback without a session opens the sign-in view, never the form", async () => {
-    const { context, page } = await openEditor();
+    const { context, page } = await openMenuEditor();
     await menuButton(page).click();
     await page.getByRole("menuitem", { name: "Feedback" }).click();
     const dialog = page.getByRole("dialog");

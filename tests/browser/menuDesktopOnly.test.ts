@@ -2,7 +2,8 @@
 // import, the font upload button and the export's output-folder row.
 import type { Browser, Locator, Page } from "playwright-core";
 import { afterAll, beforeAll, expect, test } from "vitest";
-import { launchChromium, webBuildUrl } from "./chromium";
+import { launchChromium } from "./chromium";
+import { openEditor } from "./editorPage";
 import { holdOutsideRequests } from "./outsideRequests";
 
 let browser: Browser;
@@ -37,16 +38,13 @@ async function expectInert(page: Page, wrapper: Locator, inner: Locator): Promis
 }
 
 test("YouTube import, font upload and output folder are inert and offer the download", async () => {
-  const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
-  await holdOutsideRequests(context);
-  await context.addInitScript(() => {
-    localStorage.setItem("mirolune-lang", "en");
-    localStorage.setItem("mirolune-onboarding-tour-seen", "1");
-    localStorage.setItem("mirolune-had-session", "0");
+  const page = await openEditor(browser, {
+    storage: { "mirolune-had-session": "0" },
+    prepare: async (context) => {
+      await holdOutsideRequests(context);
+    },
   });
-  const page = await context.newPage();
-  await page.goto(`${webBuildUrl()}/app.html`);
-  await page.locator("header").waitFor({ timeout: 20_000 });
+  const context = page.context();
 
   // Found by text: hidden from assistive technology, the button has no role to find it by.
   await page.locator('[data-pane="style"]').getByRole("tab", { name: "Text" }).click();

@@ -4,7 +4,8 @@
 import { readFileSync } from "node:fs";
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, beforeEach, describe, expect, test } from "vitest";
-import { launchChromium, webBuildUrl } from "./chromium";
+import { launchChromium } from "./chromium";
+import { openEditor } from "./editorPage";
 import { monoWavBytes } from "./pages/wav";
 
 let browser: Browser;
@@ -19,16 +20,12 @@ afterAll(async () => {
 });
 beforeEach(async () => {
   await context?.close();
-  context = await browser.newContext({ acceptDownloads: true });
   // A returning user: language chosen, tour seen.
-  await context.addInitScript(() => {
-    localStorage.setItem("mirolune-lang", "en");
-    localStorage.setItem("mirolune-onboarding-tour-seen", "1");
+  page = await openEditor(browser, {
+    context: { acceptDownloads: true },
+    onPage: (opened) => opened.on("pageerror", (error) => console.error("[page]", error)),
   });
-  page = await context.newPage();
-  page.on("pageerror", (error) => console.error("[page]", error));
-  await page.goto(`${webBuildUrl()}/app.html`);
-  await page.locator("header").waitFor({ timeout: 20_000 });
+  context = page.context();
 });
 
 const lineTexts = () => page.locator("[data-line-row] span.truncate").allTextContents();
