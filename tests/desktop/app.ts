@@ -171,6 +171,32 @@ export async function startApp(reuseHome?: string): Promise<DesktopApp> {
   };
 }
 
+/**
+ * Makes the window a returning user's: once the first load is complete, English and the tour seen (with
+ * `storage` besides) go into local storage, the page reloads and `ready` is waited for. `settleMs` waits
+ * between the write and the reload, for storage the engine must have stored before the page reads it.
+ */
+export async function asReturningUser(
+  browser: Browser,
+  {
+    storage = {},
+    ready = "header",
+    settleMs = 0,
+  }: { storage?: Record<string, string>; ready?: string; settleMs?: number } = {},
+): Promise<void> {
+  await browser.waitUntil(async () => (await browser.execute(() => document.readyState)) === "complete", {
+    timeout: 20_000,
+  });
+  await browser.execute((extra: Record<string, string>) => {
+    localStorage.setItem("mirolune-lang", "en");
+    localStorage.setItem("mirolune-onboarding-tour-seen", "1");
+    for (const [key, value] of Object.entries(extra)) localStorage.setItem(key, value);
+  }, storage);
+  if (settleMs > 0) await new Promise((r) => setTimeout(r, settleMs));
+  await browser.refresh();
+  await browser.$(ready).waitForExist({ timeout: 20_000 });
+}
+
 // Runs fn in the page and waits for the promise it returns; rejections come back as { rejected: text }.
 export async function inPage<T>(browser: Browser, fn: string, ...args: unknown[]): Promise<T> {
   return browser.executeAsync(

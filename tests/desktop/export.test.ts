@@ -8,7 +8,7 @@ import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { parseAss } from "../../page/media/subtitles/assReader";
 import { parseLrc } from "../../page/media/subtitles/lrcReader";
 import { parseLyricFile } from "../../page/media/subtitles/parseLyricFile";
-import { type DesktopApp, inPage, startApp } from "./app";
+import { asReturningUser, type DesktopApp, inPage, startApp } from "./app";
 import { chooseInFileDialog, hasXdotool } from "./dialogs";
 
 let app: DesktopApp;
@@ -147,25 +147,12 @@ beforeAll(async () => {
   app = await startApp();
   outDir = join(app.home, "videos");
   mkdirSync(outDir, { recursive: true });
-  await inPage(
-    app.browser,
-    `async (outDir) => {
-      localStorage.setItem("mirolune-lang", "en");
-      localStorage.setItem("mirolune-onboarding-tour-seen", "1");
-      localStorage.setItem("mirolune-had-session", "0");
-      localStorage.setItem("mirolune-export-output-dir", outDir);
-    }`,
-    outDir,
-  );
   // The storage reaches the engine's store a moment after the write.
-  await new Promise((r) => setTimeout(r, 1500));
-  await app.browser.refresh();
-  await app.browser.waitUntil(
-    async () => (await app.browser.$('[data-export="header-button"]')).isExisting(),
-    {
-      timeout: 20_000,
-    },
-  );
+  await asReturningUser(app.browser, {
+    storage: { "mirolune-had-session": "0", "mirolune-export-output-dir": outDir },
+    ready: '[data-export="header-button"]',
+    settleMs: 1500,
+  });
   // The song is added as a chosen file; measuring it takes a while in this engine, so the project (lines and
   // style, no media section: the track stays) is loaded once it is there.
   const added = await inPage<{ rejected?: string }>(app.browser, addSongFile);

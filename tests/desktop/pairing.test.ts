@@ -3,7 +3,7 @@
 // credential from the embedded origin with credentials, and unlinking revoking the credential at the service.
 import { afterAll, beforeAll, expect, test } from "vitest";
 import { type AccountService, startAccountService } from "../fixtures/account-service/server";
-import { type DesktopApp, inPage, openedAddresses, startApp } from "./app";
+import { asReturningUser, type DesktopApp, inPage, openedAddresses, startApp } from "./app";
 
 // The website's origin as the desktop knows it; the test plays the signed-in user of that website.
 const SITE = "http://127.0.0.1:9";
@@ -16,19 +16,9 @@ beforeAll(async () => {
   service = await startAccountService({ origins: [EMBEDDED_ORIGIN, SITE] });
   app = await startApp();
   // Aim the shipped page at the stand-in (honoured only under automation, only for loopback) and start afresh.
-  await app.browser.execute(
-    (api: string, site: string) => {
-      localStorage.setItem(
-        "mirolune.test-service-urls",
-        JSON.stringify({ apiBaseUrl: api, siteBaseUrl: site }),
-      );
-      localStorage.setItem("mirolune-lang", "en");
-      localStorage.setItem("mirolune-onboarding-tour-seen", "1");
-    },
-    service.url,
-    SITE,
-  );
-  await app.browser.refresh();
+  await asReturningUser(app.browser, {
+    storage: { "mirolune.test-service-urls": JSON.stringify({ apiBaseUrl: service.url, siteBaseUrl: SITE }) },
+  });
 });
 afterAll(async () => {
   await app?.close();

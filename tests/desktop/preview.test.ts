@@ -5,7 +5,7 @@ import { copyFileSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { toneWavBytes } from "../browser/pages/wav";
-import { type DesktopApp, inPage, startApp } from "./app";
+import { asReturningUser, type DesktopApp, inPage, startApp } from "./app";
 import { chooseInFileDialog, hasXdotool } from "./dialogs";
 
 let app: DesktopApp;
@@ -14,15 +14,7 @@ beforeAll(async () => {
   app = await startApp();
   const b = app.browser;
   await b.setWindowRect(null, null, 1440, 900);
-  await b.waitUntil(async () => (await b.execute(() => document.readyState)) === "complete", {
-    timeout: 20_000,
-  });
-  await b.execute(() => {
-    localStorage.setItem("mirolune-lang", "en");
-    localStorage.setItem("mirolune-onboarding-tour-seen", "1");
-    location.reload();
-  });
-  await b.$("header").waitForExist({ timeout: 20_000 });
+  await asReturningUser(b);
   await b.$("[data-preview-box]").waitForExist({ timeout: 20_000 });
 });
 

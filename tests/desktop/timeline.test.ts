@@ -5,7 +5,7 @@ import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { toneWavBytes } from "../browser/pages/wav";
-import { type DesktopApp, inPage, startApp } from "./app";
+import { asReturningUser, type DesktopApp, inPage, startApp } from "./app";
 
 type Outcome<T> = { value: T } | { rejected: string };
 
@@ -20,16 +20,7 @@ beforeAll(async () => {
   mkdirSync(folder, { recursive: true });
   writeFileSync(join(folder, "tone.wav"), toneWavBytes(2, 22050, 12000));
   writeFileSync(join(folder, "song.lrc"), LRC);
-  await app.browser.waitUntil(
-    async () => (await app.browser.execute(() => document.readyState)) === "complete",
-    { timeout: 20_000 },
-  );
-  await app.browser.execute(() => {
-    localStorage.setItem("mirolune-lang", "en");
-    localStorage.setItem("mirolune-onboarding-tour-seen", "1");
-  });
-  await app.browser.refresh();
-  await app.browser.$("[data-timeline]").waitForExist({ timeout: 20_000 });
+  await asReturningUser(app.browser, { ready: "[data-timeline]" });
 });
 
 afterAll(async () => {

@@ -73,18 +73,9 @@ beforeAll(async () => {
   process.env.MIROLUNE_BINARY = copy;
   process.env.MIROLUNE_UPDATER_ENDPOINT = `${feedBase}/latest.json`;
   process.env.MIROLUNE_UPDATER_PUBKEY = readFileSync(join(work, "key.pub")).toString("base64");
-  const { startApp } = await import("./app");
+  const { asReturningUser, startApp } = await import("./app");
   app = await startApp();
-  await app.browser.waitUntil(
-    async () => (await app.browser.execute(() => document.readyState)) === "complete",
-    { timeout: 20_000 },
-  );
-  await app.browser.execute(() => {
-    localStorage.setItem("mirolune-lang", "en");
-    localStorage.setItem("mirolune-onboarding-tour-seen", "1");
-  });
-  await app.browser.refresh();
-  await (await app.browser.$("header")).waitForExist({ timeout: 20_000 });
+  await asReturningUser(app.browser);
 });
 
 afterAll(async () => {

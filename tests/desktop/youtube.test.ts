@@ -7,7 +7,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { toneWavBytes } from "../browser/pages/wav";
-import { type DesktopApp, startApp } from "./app";
+import { asReturningUser, type DesktopApp, startApp } from "./app";
 import { chooseInFileDialog } from "./dialogs";
 
 const VIDEO_URL = "https://www.youtube.com/watch?v=vid00000001";
@@ -96,17 +96,11 @@ beforeAll(async () => {
   control({ steps: [10, 35, 60, 85, 100], stepDelay: 1 });
   app = await startApp(home);
   const { browser } = app;
-  await browser.waitUntil(async () => (await browser.execute(() => document.readyState)) === "complete", {
-    timeout: 20_000,
+  // A returning user whose downloader was checked today.
+  await asReturningUser(browser, {
+    storage: { "mirolune.ytdlpUpdateCheckedAt": String(Date.now()) },
+    ready: '[data-tour-target="import-media"]',
   });
-  // A returning user: language chosen, tour seen, the downloader checked today.
-  await browser.execute(() => {
-    localStorage.setItem("mirolune-lang", "en");
-    localStorage.setItem("mirolune-onboarding-tour-seen", "1");
-    localStorage.setItem("mirolune.ytdlpUpdateCheckedAt", String(Date.now()));
-  });
-  await browser.refresh();
-  await browser.$('[data-tour-target="import-media"]').waitForExist({ timeout: 20_000 });
 });
 
 afterAll(async () => {
