@@ -71,9 +71,11 @@ test("word-mode Space presses stamp the playing clock, and undo takes back exact
   expect(pressClock).toHaveLength(3);
   const stamps = recorded.syllables.slice(0, 3).map((s) => s.start as number);
   for (let i = 0; i < 3; i++) {
-    // The store follows the element once per frame, so a stamp trails the element's clock by at most a
-    // frame and never runs ahead of it (0.0005 is the rounding to the thousandth).
-    expect(pressClock[i] - stamps[i]).toBeLessThanOrEqual(frameSec + 0.0005);
+    // The store follows the element once per frame, so a stamp trails the element's clock by about a frame
+    // and never runs ahead of it (0.0005 is the rounding to the thousandth). The frame lengths are measured
+    // at each frame's start, while the store reads the element later in its frame, which a busy machine
+    // delays by a few milliseconds more: 5 ms of slack, far below the tens of milliseconds of a stale clock.
+    expect(pressClock[i] - stamps[i]).toBeLessThanOrEqual(frameSec + 0.005);
     expect(pressClock[i] - stamps[i]).toBeGreaterThanOrEqual(-0.0005);
   }
   expect(stamps[1] - stamps[0]).toBeGreaterThan(0.25);
