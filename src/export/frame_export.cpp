@@ -107,7 +107,9 @@ Result<bool> export_push_frame(ExportSession& session, const Bytes& frame) {
 }
 
 Result<std::string> export_write_audio(const Host& host, const Bytes& wav) {
-  auto path = host.folders().temp / "mirolune_export_audio.wav";
+  auto temp = host.temp_dir();
+  if (!temp) return std::move(temp).take_error();
+  auto path = *temp / "mirolune_export_audio.wav";
   auto fd = create_private_file(path);
   if (!fd) return std::move(fd).take_error();
   auto written = write_all(*fd, wav.data(), wav.size());

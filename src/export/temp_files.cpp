@@ -22,7 +22,9 @@ bool is_allowed_name_char(char c) {
 Result<void> export_temp_open(Host& host, const std::string& name) {
   for (char c : name)
     if (!is_allowed_name_char(c)) return fail("invalid temp file name");
-  auto path = host.folders().temp / ("mirolune_" + name);
+  auto temp = host.temp_dir();
+  if (!temp) return std::move(temp).take_error();
+  auto path = *temp / ("mirolune_" + name);
   auto fd = create_private_file(path);
   if (!fd) return std::move(fd).take_error();
   auto file = std::make_shared<TempFile>();

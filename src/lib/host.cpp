@@ -11,12 +11,16 @@
 namespace mirolune {
 
 HostFolders HostFolders::from_system() {
+  const std::string identifier(config::kIdentifier);
   auto roaming = platform::roaming_app_data_dir();
   std::optional<std::filesystem::path> app_data;
-  if (roaming) app_data = *roaming / std::string(config::kIdentifier);
+  if (roaming) app_data = *roaming / identifier;
+  // Not a fixed name in the shared temporary folder: another local account could make that name first.
+  auto cache = platform::user_cache_dir();
+  std::filesystem::path temp = cache ? *cache / identifier / "tmp" : std::filesystem::path();
   std::error_code ec;
   auto exe_dir = platform::executable_dir(ec);
-  return HostFolders{app_data, platform::system_temp_dir(), exe_dir.value_or(std::filesystem::path()),
+  return HostFolders{app_data, std::move(temp), exe_dir.value_or(std::filesystem::path()),
                      exe_dir ? std::string() : os_error_text(ec)};
 }
 
@@ -34,6 +38,8 @@ Result<std::filesystem::path> Host::app_data_dir() const {
   if (!folders_.app_data) return fail("unknown path");
   return *folders_.app_data;
 }
+
+Result<std::filesystem::path> Host::temp_dir() const { return private_temp_dir(folders_.temp); }
 
 Result<void> Host::run_async(std::function<void()> fn) {
   auto ticket = std::make_shared<JobTracker::Ticket>(jobs_.begin());

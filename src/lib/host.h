@@ -18,7 +18,9 @@ namespace mirolune {
 struct HostFolders {
   // The application data folder (the roaming folder joined with the identifier); nullopt when unresolved.
   std::optional<std::filesystem::path> app_data;
-  std::filesystem::path temp;     // the system temporary folder
+  // The program's temporary folder, which belongs to this user alone: the user's cache folder joined with the
+  // identifier and "tmp". Empty when the cache folder is unresolved.
+  std::filesystem::path temp;
   std::filesystem::path exe_dir;  // where "ffmpeg" and "yt-dlp" are looked for
   // The system's description of why the executable's path could not be read; empty when exe_dir holds it.
   std::string exe_dir_error;
@@ -43,6 +45,9 @@ class Host {
   YoutubeSession youtube;
 
   const HostFolders& folders() const { return folders_; }
+  // The program's temporary folder, created (mode 0700) when missing; refused when it is a link, another
+  // account's, or open to others' writes; fails with "unknown path" when unresolved.
+  Result<std::filesystem::path> temp_dir() const;
   // The application data folder; fails with "unknown path". Start-up never creates it.
   Result<std::filesystem::path> app_data_dir() const;
   EventSink& events() { return events_; }

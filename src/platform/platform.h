@@ -27,8 +27,8 @@ inline constexpr unsigned kCreateNoWindow = 0x08000000;
 // The user's roaming application data folder: $XDG_DATA_HOME, else ~/.local/share. nullopt when neither resolves.
 std::optional<std::filesystem::path> roaming_app_data_dir();
 
-// The system temporary folder.
-std::filesystem::path system_temp_dir();
+// The user's cache folder: $XDG_CACHE_HOME, else ~/.cache. nullopt when neither resolves.
+std::optional<std::filesystem::path> user_cache_dir();
 
 // The folder of the running executable; nullopt with the cause in `error` when its path cannot be read.
 std::optional<std::filesystem::path> executable_dir(std::error_code& error);

@@ -76,7 +76,7 @@ it("moves storage that an earlier version kept inside the application data folde
 it("removes what an interrupted YouTube import left behind once the window is up", async () => {
   await app?.close({ keepHome: true });
   app = undefined;
-  const leftovers = join(home ?? "", "tmp", "mirolune_yt");
+  const leftovers = join(home ?? "", "cache", "com.mirolune.app", "tmp", "mirolune_yt");
   mkdirSync(join(leftovers, "nested"), { recursive: true });
   writeFileSync(join(leftovers, "nested", "partial.m4a.part"), "partial download");
   app = await startApp(home);

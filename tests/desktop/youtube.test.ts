@@ -169,6 +169,10 @@ describe("media import from the header panel", () => {
       (args) => args.includes("--print-to-file") && !args.includes("--skip-download"),
     );
     expect(importRun?.at(-1)).toBe(VIDEO_URL);
+    // the download goes to the user's own cache folder, never to a fixed name in the shared temporary folder
+    expect(importRun?.[importRun.indexOf("-o") + 1]).toBe(
+      join(home, "cache", "com.mirolune.app", "tmp", "mirolune_yt", "%(id)s.%(ext)s"),
+    );
     expect(await field.getValue()).toBe("");
     expect((await toastTexts()).find((t) => t.includes("YouTube import complete"))).toContain(
       "My Song_ Live.mp4",

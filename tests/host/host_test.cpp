@@ -49,32 +49,54 @@ TEST(Host, UnresolvedApplicationDataFolder) {
   EXPECT_EQ(resolved.app_data_dir().value(), dir / "com.mirolune.app");
 }
 
-TEST(Host, ApplicationDataFolderFollowsTheXdgRules) {
-  struct Saved {
-    const char* name;
-    std::optional<std::string> value;
-  } saved[] = {{"XDG_DATA_HOME", std::nullopt}, {"HOME", std::nullopt}};
-  for (auto& s : saved)
-    if (const char* v = std::getenv(s.name)) s.value = v;
+TEST(Host, DataAndTemporaryFoldersFollowTheXdgRules) {
+  // The temporary folder lies in the user's own cache folder, never in the shared temporary folder.
+  const char* names[] = {"XDG_DATA_HOME", "XDG_CACHE_HOME", "HOME", "TMPDIR"};
+  std::vector<std::optional<std::string>> saved;
+  for (const char* name : names)
+    saved.push_back(std::getenv(name) ? std::optional<std::string>(std::getenv(name)) : std::nullopt);
   struct Case {
-    const char* xdg;  // nullptr: unset
+    const char* xdg;  // XDG_DATA_HOME and XDG_CACHE_HOME, each with its own last part; nullptr: unset
     const char* home;
-    std::optional<fs::path> expected;
+    std::optional<fs::path> app_data;
+    fs::path temp;
   } cases[] = {
-      {"/xdg/data", "/home/u", fs::path("/xdg/data/com.mirolune.app")},
-      {"relative/data", "/home/u", fs::path("/home/u/.local/share/com.mirolune.app")},
-      {"", "/home/u", fs::path("/home/u/.local/share/com.mirolune.app")},
-      {nullptr, "/home/u", fs::path("/home/u/.local/share/com.mirolune.app")},
-      {nullptr, nullptr, std::nullopt},
-      {nullptr, "", std::nullopt},
+      {"/xdg", "/home/u", fs::path("/xdg/data/com.mirolune.app"), fs::path("/xdg/cache/com.mirolune.app/tmp")},
+      {"relative", "/home/u", fs::path("/home/u/.local/share/com.mirolune.app"),
+       fs::path("/home/u/.cache/com.mirolune.app/tmp")},
+      {"", "/home/u", fs::path("/home/u/.local/share/com.mirolune.app"),
+       fs::path("/home/u/.cache/com.mirolune.app/tmp")},
+      {nullptr, "/home/u", fs::path("/home/u/.local/share/com.mirolune.app"),
+       fs::path("/home/u/.cache/com.mirolune.app/tmp")},
+      {nullptr, nullptr, std::nullopt, fs::path()},
+      {nullptr, "", std::nullopt, fs::path()},
   };
+  ::setenv("TMPDIR", "/shared-tmp", 1);
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.xdg ? c.xdg : "(unset)") + " " + (c.home ? c.home : "(unset)"));
-    c.xdg ? ::setenv("XDG_DATA_HOME", c.xdg, 1) : ::unsetenv("XDG_DATA_HOME");
+    auto set = [&](const char* name, const char* last) {
+      if (c.xdg == nullptr) {
+        ::unsetenv(name);
+      } else {
+        std::string value = *c.xdg == '\0' ? std::string() : std::string(c.xdg) + "/" + last;
+        ::setenv(name, value.c_str(), 1);
+      }
+    };
+    set("XDG_DATA_HOME", "data");
+    set("XDG_CACHE_HOME", "cache");
     c.home ? ::setenv("HOME", c.home, 1) : ::unsetenv("HOME");
-    EXPECT_EQ(HostFolders::from_system().app_data, c.expected);
+    auto folders = HostFolders::from_system();
+    EXPECT_EQ(folders.app_data, c.app_data);
+    EXPECT_EQ(folders.temp, c.temp);
   }
-  for (auto& s : saved) s.value ? ::setenv(s.name, s.value->c_str(), 1) : ::unsetenv(s.name);
+  for (std::size_t i = 0; i < saved.size(); ++i)
+    saved[i] ? ::setenv(names[i], saved[i]->c_str(), 1) : ::unsetenv(names[i]);
+
+  TempDir dir;
+  RecordingEvents events;
+  Host unresolved({std::nullopt, fs::path(), dir.path()}, events);
+  EXPECT_EQ(unresolved.temp_dir().error(), "unknown path");
+  EXPECT_EQ(testing::call(unresolved, "export_temp_open", Json{{"name", "bg.png"}}).error(), "unknown path");
 }
 
 TEST(Host, UnknownExecutableFolderIsReportedNeverTheCurrentFolder) {

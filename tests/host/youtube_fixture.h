@@ -32,10 +32,12 @@ inline std::string from_base64(const std::string& text) {
 // mirolune-hostctl driven one line at a time, for flows whose next request depends on an earlier event.
 class HostctlSession {
  public:
-  explicit HostctlSession(std::vector<std::string> options) {
+  // `env`: variables set for the host on top of the test's own environment.
+  explicit HostctlSession(std::vector<std::string> options, std::vector<std::pair<std::string, std::string>> env = {}) {
     SpawnOptions spawn;
     spawn.program = MIROLUNE_HOSTCTL;
     spawn.args = std::move(options);
+    spawn.env = std::move(env);
     spawn.in = Stdio::pipe;
     spawn.err = Stdio::inherit;
     auto child = ChildProcess::spawn(spawn);

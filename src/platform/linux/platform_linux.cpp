@@ -12,19 +12,22 @@ namespace mirolune::platform {
 
 namespace fs = std::filesystem;
 
-std::optional<fs::path> roaming_app_data_dir() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
+namespace {
+
+// The XDG base folder named by `variable`, else `fallback` under the home folder.
+std::optional<fs::path> xdg_base_dir(const char* variable, const fs::path& fallback) {
+  const char* xdg = std::getenv(variable);
   if (xdg != nullptr && *xdg == '/') return fs::path(xdg);  // relative values are invalid per the XDG rules
   const char* home = std::getenv("HOME");
-  if (home != nullptr && *home != '\0') return fs::path(home) / ".local" / "share";
+  if (home != nullptr && *home != '\0') return fs::path(home) / fallback;
   return std::nullopt;
 }
 
-fs::path system_temp_dir() {
-  std::error_code ec;
-  fs::path p = fs::temp_directory_path(ec);
-  return ec ? fs::path("/tmp") : p;
-}
+}  // namespace
+
+std::optional<fs::path> roaming_app_data_dir() { return xdg_base_dir("XDG_DATA_HOME", fs::path(".local") / "share"); }
+
+std::optional<fs::path> user_cache_dir() { return xdg_base_dir("XDG_CACHE_HOME", ".cache"); }
 
 std::optional<fs::path> executable_dir(std::error_code& error) {
   fs::path exe = fs::read_symlink("/proc/self/exe", error);
