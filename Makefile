@@ -75,13 +75,9 @@ fuzz: | $(STAMPS)/debian
 test-fuzz: | $(STAMPS)/debian
 	@bash scripts/fuzz.sh --corpus
 
-test: lint build
-	$(MAKE) --no-print-directory test-host
-	$(MAKE) --no-print-directory test-sanitize
-	$(MAKE) --no-print-directory test-fuzz
-	$(MAKE) --no-print-directory test-page
-	$(MAKE) --no-print-directory test-browser
-	$(MAKE) --no-print-directory test-desktop
+# Every stage in turn, stopping at the first failure; the time of each stage is printed at the end.
+test:
+	@bash scripts/test-stages.sh "$(MAKE)"
 
 bench: build
 	@bash scripts/bench.sh $(BUILD)

@@ -379,9 +379,16 @@ describe("events", () => {
     // Several batches, so several progress events from the worker thread.
     expect(progress.length).toBeGreaterThan(1);
     expect(progress.every((e) => e.event === "export://progress")).toBe(true);
-    expect(progress[0].payload).toBe(0);
+    // Two batches may round to the same percentage (small batches when few CPUs composite), but in the order
+    // sent the values never fall, start at 0 and stay below 100: the end is told by "export://done".
     const values = progress.map((e) => e.payload as number);
-    expect(values.every((v, i) => i === 0 || v > values[i - 1])).toBe(true);
+    expect(values[0]).toBe(0);
+    expect(
+      values.every((v, i) => i === 0 || v >= values[i - 1]),
+      values.join(" "),
+    ).toBe(true);
+    expect(values.at(-1)).toBeGreaterThan(0);
+    expect(values.at(-1)).toBeLessThan(100);
     expect(existsSync(output)).toBe(true);
   });
 });

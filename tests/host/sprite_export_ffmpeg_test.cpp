@@ -2,6 +2,8 @@
 // through mirolune-hostctl.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "export_fixtures.h"
 #include "platform/child_process.h"
 #include "sprite_export/compositor.h"
@@ -113,11 +115,20 @@ TEST(SpriteExportFfmpeg, HostctlJobMakesAnMp4WithTheRightFramesAndDuration) {
           Json{{"id", 6}, {"cmd", "sprite_export_run"}},
       },
       {"--temp", dir.path().string(), "--app-data", (dir / "data").string(), "--no-setup"});
-  ASSERT_EQ(lines.size(), 8u);
+  ASSERT_GE(lines.size(), 8u);
   EXPECT_EQ(lines[2].dump(), Json({{"id", 3}, {"ok", true}, {"value", bg.string()}}).dump());
   for (int i = 3; i < 6; ++i) EXPECT_EQ(lines[i]["ok"], true) << lines[i].dump();
-  EXPECT_EQ(lines[6].dump(), R"({"event":"export://progress","payload":0})");
-  EXPECT_EQ(lines[7].dump(), R"({"event":"export://done","payload":null})");
+  // How many batches the frames take depends on how many CPUs composite; whatever their number, progress
+  // starts at 0, never falls and never reaches 100, and "export://done" ends the job.
+  std::vector<int> progress;
+  for (std::size_t i = 6; i + 1 < lines.size(); ++i) {
+    ASSERT_EQ(lines[i]["event"], "export://progress") << lines[i].dump();
+    progress.push_back(lines[i]["payload"].get<int>());
+  }
+  EXPECT_EQ(progress.front(), 0);
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end())) << ::testing::PrintToString(progress);
+  EXPECT_LT(progress.back(), 100);
+  EXPECT_EQ(lines.back().dump(), R"({"event":"export://done","payload":null})");
 
   std::string probe = run_tool(testing::ffprobe_path(),
                                {"-v", "error", "-count_frames", "-show_entries",

@@ -6,6 +6,7 @@
 
 #include "export_fixtures.h"
 #include "lib/host.h"
+#include "platform/platform.h"
 #include "sprite_export/compositor.h"
 #include "sprite_export/sprite_job.h"
 #include "sprite_export/sprite_worker.h"
@@ -192,7 +193,8 @@ TEST(SpriteExportWorker, ProbesHardwareEncodersInOrderThenFallsBackToLibx264) {
   EXPECT_EQ(testing::read_file(out).size(), 3u * 4 * 2 * 4);  // the raw frames the fake copied
 
   std::string log = testing::read_file(t.bin / "calls.log");
-  const std::string t_text = std::to_string(thread_count(std::thread::hardware_concurrency()));
+  // T as the host reads it: the CPUs this process may run on, not the machine's.
+  const std::string t_text = std::to_string(thread_count(platform::available_parallelism()));
   const std::string probe = "-hide_banner -loglevel error -f lavfi -i color=black:s=256x256:d=0.2 -frames:v 3 -c:v ";
   EXPECT_EQ(log, probe + "h264_nvenc -f null -\n" + probe + "h264_qsv -f null -\n" + probe +
                      "h264_amf -f null -\n"
