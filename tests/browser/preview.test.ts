@@ -169,7 +169,76 @@ test("the sweep follows the clock by writing the overlay's clip, without a React
   expect(done.mask).toBe("none");
 });
 
-test("a double-click on a lyric row keeps the window; on the background it goes fullscreen and back", async () => {
+describe("scroll mode, paused: the track stays where the clock puts it when the stage changes size", () => {
+  // Where the sung line's centre sits as a share of the stage's height.
+  const sungLineAt = () =>
+    page.evaluate(() => {
+      const stage = document.querySelector('[data-preview-el="canvas-player"]')?.getBoundingClientRect();
+      const row = document
+        .querySelector('[data-preview-el="lyric-active"]')
+        ?.closest("[data-preview-line-id]")
+        ?.getBoundingClientRect();
+      if (!stage || !row) return null;
+      return { share: (row.top + row.height / 2 - stage.top) / stage.height, stageHeight: stage.height };
+    });
+  const setPane = (width: number, height: number) =>
+    page.evaluate(
+      ({ width, height }) => {
+        const pane = document.querySelector<HTMLElement>('[data-pane="preview"]');
+        if (pane) Object.assign(pane.style, { width: `${width}px`, height: `${height}px` });
+      },
+      { width, height },
+    );
+  const setAspect = (aspectPreset: string) =>
+    page.evaluate((aspectPreset) => {
+      const h = (
+        window as unknown as {
+          harness: { store: { getState: () => { updateStyleConfig: (p: unknown) => void } } };
+        }
+      ).harness;
+      h.store.getState().updateStyleConfig({ aspectPreset });
+    }, aspectPreset);
+
+  test.each([
+    ["the pane narrows (stage 360 px high to 225)", 640, 416, () => setPane(400, 416)],
+    [
+      "the preview ratio goes from 16:9 to 1:1 in a tall pane (360 px to 640)",
+      640,
+      800,
+      () => setAspect("1:1"),
+    ],
+  ])("%s", async (_name, paneW, paneH, change) => {
+    await setPane(paneW, paneH);
+    await project(
+      {
+        layoutMode: "scroll",
+        scrollVisibleLines: 5,
+        positionX: 0,
+        positionY: 0,
+        aspectPreset: "16:9",
+        countdownStyle: "none",
+        introStyle: "none",
+      },
+      6.6,
+    );
+    await page.waitForTimeout(400);
+    const before = await sungLineAt();
+    await change();
+    // The box animates its width and ratio over 0.2 s; no clock update happens meanwhile.
+    await page.waitForTimeout(500);
+    const after = await sungLineAt();
+    console.log(
+      `scroll track ${_name}: sung line centre before ${JSON.stringify(before)} after ${JSON.stringify(after)}`,
+    );
+    await setPane(640, 416);
+    await setAspect("16:9");
+    if (!before || !after) throw new Error("no sung line in the scroll track");
+    expect(after.stageHeight).not.toBeCloseTo(before.stageHeight, 0);
+    expect(Math.abs(after.share - before.share) * after.stageHeight).toBeLessThanOrEqual(1);
+  });
+});
+
+test("a double-click on a lyric row or on the fullscreen controls keeps the state; on the background it goes fullscreen and back", async () => {
   await project({ layoutMode: "one-row" }, 2);
   const isFullscreen = () => page.evaluate(() => document.fullscreenElement !== null);
   await page.locator('[data-preview-el="lyric-row-subtitle"] [data-preview-el="lyric-active"]').dblclick();
@@ -181,6 +250,15 @@ test("a double-click on a lyric row keeps the window; on the background it goes 
   expect(await page.evaluate(() => document.fullscreenElement?.hasAttribute("data-preview-fullscreen"))).toBe(
     true,
   );
+  // Two quick presses of play on the fullscreen control bar play and pause; they do not leave fullscreen.
+  await page.locator("[data-preview-box]").hover();
+  // Pressed beside its icon, which the first press swaps for the pause icon.
+  await page
+    .locator("[data-preview-controls] button")
+    .first()
+    .dblclick({ position: { x: 8, y: 20 } });
+  await page.waitForTimeout(200);
+  expect(await isFullscreen()).toBe(true);
   await page.locator("[data-preview-box]").dblclick({ position: { x: 30, y: 30 } });
   await page.waitForFunction(() => document.fullscreenElement === null);
 });
