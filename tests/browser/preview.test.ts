@@ -318,6 +318,46 @@ describe("the line's layers and size", () => {
     expect(px).toBeCloseTo(21 * 0.6, 1);
   });
 
+  test("the translation's sweep is measured again when the line's font finishes loading", async () => {
+    // A face whose file is held back: the line is first laid out and measured in the fallback face.
+    let releaseFont = () => {};
+    const held = new Promise<void>((resolve) => {
+      releaseFont = resolve;
+    });
+    await page.route("**/DejaVuSansMono.ttf?late", async (route) => {
+      await held;
+      await route.continue();
+    });
+    await page.evaluate(() => {
+      const face = new FontFace("Late Mono", "url(../render/DejaVuSansMono.ttf?late)");
+      document.fonts.add(face);
+      const h = (window as unknown as { harness: Record<string, (...a: unknown[]) => unknown> }).harness;
+      // Narrow letters, then wide ones: in the monospaced face the first word is 6 of 13 cells.
+      const l = h.line("LATE", ["iiiiii", "WWWWWW"], 1, 3, { translation: "uno dos tres" });
+      h.setProject(
+        [l],
+        { fontFamily: "Late Mono", layoutMode: "one-row", bilingualDisplay: "both", highlightMode: "sweep" },
+        2,
+      );
+    });
+    await page.waitForTimeout(300);
+    releaseFont();
+    await page.waitForFunction(() => document.fonts.check('16px "Late Mono"'));
+    await page.waitForTimeout(300);
+    // At 2 s the first word has just been sung: the translation's cut sits at that word's share of the line.
+    const cutShare = await page.evaluate(() => {
+      const overlay = document.querySelector<HTMLElement>('[data-preview-el="translation-row-overlay"]');
+      const row = document.querySelector<HTMLElement>('[data-preview-el="translation-row"]');
+      const right = /inset\(calc\([^)]*\) ([\d.]+)px/.exec(overlay?.style.clipPath ?? "");
+      const width = row?.offsetWidth ?? 0;
+      return right && width > 0 ? (width - Number(right[1])) / width : null;
+    });
+    await page.unroute("**/DejaVuSansMono.ttf?late");
+    console.log(`translation cut after the font loaded: ${cutShare} of the row (monospaced: ${6 / 13})`);
+    expect(cutShare).not.toBeNull();
+    expect(Math.abs((cutShare ?? 0) - 6 / 13)).toBeLessThan(0.03);
+  });
+
   test('"translation" display sweeps the translation alone as one syllable over the line\'s time', async () => {
     await page.evaluate(() => {
       const h = (window as unknown as { harness: Record<string, (...a: unknown[]) => unknown> }).harness;
