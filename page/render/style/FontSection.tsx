@@ -4,12 +4,7 @@ import { isDesktop } from "../../frame/bridge";
 import { useLanguage } from "../../frame/i18n/LanguageProvider";
 import { useProjectStore } from "../../frame/store/projectStore";
 import { desktopOnly } from "../../frame/web/DesktopOnlyTooltip";
-import {
-  type CustomFont,
-  DEFAULT_FONT_FAMILY,
-  FontPicker,
-  useCustomFonts,
-} from "../fonts";
+import { type CustomFont, DEFAULT_FONT_FAMILY, FontPicker, useCustomFonts } from "../fonts";
 import { Field, inputClass, ScrubField, SectionTitle } from "./fields";
 import type { SectionProps } from "./sectionProps";
 import { scrubRanges } from "./styleValues";
