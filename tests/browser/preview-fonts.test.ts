@@ -1,6 +1,6 @@
 // Fonts in the web build: the picker offers the six built-in families and nothing else, the upload is off,
 // no host call is made, and choosing a family redraws the preview's lyrics in it at once.
-import type { Browser } from "playwright-core";
+import type { Browser, BrowserContext } from "playwright-core";
 import { afterAll, beforeAll, expect, test } from "vitest";
 import { launchChromium } from "./chromium";
 import { openEditor } from "./editorPage";
@@ -13,13 +13,40 @@ afterAll(async () => {
   await browser?.close();
 });
 
-test("the web build lists only the six built-in fonts, makes no host call, and the preview follows the choice", async () => {
-  const page = await openEditor(browser);
-  const hostCalls: string[] = [];
-  const errors: string[] = [];
-  page.on("request", (request) => {
-    if (/\/ipc\/|^mirolune:/.test(request.url())) hostCalls.push(request.url());
+// In the website the bridge's invokeCommand has no host to ask and rejects at once, a rejection that a
+// caller may swallow. The served bundle is rewritten so that this branch also records the call's stack in
+// the page: every host call the website makes is seen, answered or not.
+const BRIDGE_REJECTION = /([`"'])the desktop bridge is not available\1/;
+
+async function spyOnHostCalls(context: BrowserContext): Promise<{ armed: () => boolean }> {
+  let armed = false;
+  await context.route(/\/assets\/.*\.js$/, async (route) => {
+    const response = await route.fetch();
+    const body = await response.text();
+    if (!BRIDGE_REJECTION.test(body)) return route.fulfill({ response });
+    armed = true;
+    await route.fulfill({
+      response,
+      body: body.replace(
+        BRIDGE_REJECTION,
+        (text) => `((globalThis.__hostCalls ??= []).push(new Error().stack), ${text})`,
+      ),
+    });
   });
+  return { armed: () => armed };
+}
+
+test("the web build lists only the six built-in fonts, makes no host call, and the preview follows the choice", async () => {
+  let spy: { armed: () => boolean } | undefined;
+  const page = await openEditor(browser, {
+    prepare: async (context) => {
+      spy = await spyOnHostCalls(context);
+    },
+  });
+  const hostCalls = () =>
+    page.evaluate(() => (globalThis as unknown as { __hostCalls?: string[] }).__hostCalls ?? []);
+  expect(spy?.armed()).toBe(true);
+  const errors: string[] = [];
   page.on("console", (message) => {
     if (message.type() === "error" && /font/i.test(message.text())) errors.push(message.text());
   });
@@ -58,7 +85,7 @@ test("the web build lists only the six built-in fonts, makes no host call, and t
   // The bundled face is really used, offline.
   await page.waitForFunction(() => document.fonts.check('16px "Playfair Display"'));
 
-  expect(hostCalls).toEqual([]);
+  expect(await hostCalls()).toEqual([]);
   expect(errors).toEqual([]);
   await page.context().close();
 });

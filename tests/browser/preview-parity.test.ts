@@ -170,6 +170,8 @@ async function drawBoth(
 
 interface Figures {
   inkDelta: number;
+  /** The largest difference of the ink's left and right edges alone. */
+  inkDeltaX: number;
   sungDelta: number;
   colourDelta: number;
 }
@@ -192,6 +194,7 @@ async function compare(
   const colourE = inkColour(exported);
   const figures = {
     inkDelta: edgeDelta(inkP, inkE),
+    inkDeltaX: edgeDelta(inkP && { ...inkP, top: 0, bottom: 0 }, inkE && { ...inkE, top: 0, bottom: 0 }),
     sungDelta: edgeDelta(bbox(preview, isSung), bbox(exported, isSung)),
     colourDelta: Math.max(...colourP.rgb.map((v, c) => Math.abs(v - colourE.rgb[c]))),
   };
@@ -233,6 +236,45 @@ describe("preview against the exported frame", () => {
     expect(f.inkDelta).toBeLessThanOrEqual(2);
     expect(f.sungDelta).toBeLessThanOrEqual(2);
     expect(f.colourDelta).toBeLessThanOrEqual(MAX_MEAN_DIFFERENCE);
+  });
+});
+
+describe("a style change that widens a line near its row limit refits it as the export does", () => {
+  // A proportional system face, so weight and letter case change the advance widths (the test face is
+  // monospaced), and a size that puts "Karaoke night again" at 97 % of the 1040-unit row of a left-aligned
+  // line: it fits plain. Left-aligned, a line that overflows shows past the row's right end.
+  const NEAR_LIMIT_FAMILY = "DejaVu Sans";
+  const nearLimitSize = () =>
+    page.evaluate((family) => {
+      const ctx = document.createElement("canvas").getContext("2d") as CanvasRenderingContext2D;
+      ctx.font = `400 100px "${family}"`;
+      return Math.floor((0.97 * 1040 * 100) / ctx.measureText("Karaoke night again").width);
+    }, NEAR_LIMIT_FAMILY);
+
+  test.each([
+    ["bold", { bold: true }],
+    ["uppercase", { uppercase: true }],
+  ])("%s switched on", async (name, change) => {
+    const plain = {
+      layoutMode: "one-row",
+      alignment: "left",
+      fontFamily: NEAR_LIMIT_FAMILY,
+      fontSize: await nearLimitSize(),
+      sweepFeather: 3,
+    };
+    // The width is what the fit decides: this face's line box sits a few pixels lower in the page than on
+    // the canvas (the vertical edges are printed, not held here).
+    const before = await compare(`near the row limit, plain (${plain.fontSize} units)`, plain, 2.1, false);
+    expect(before.inkDeltaX).toBeLessThanOrEqual(2);
+    // The same lines (ids and text) stay on the stage; only the style field changes.
+    const after = await compare(
+      `near the row limit, ${name} switched on`,
+      { ...plain, ...change },
+      2.1,
+      false,
+    );
+    expect(after.inkDeltaX).toBeLessThanOrEqual(2);
+    expect(after.colourDelta).toBeLessThanOrEqual(MAX_MEAN_DIFFERENCE);
   });
 });
 

@@ -169,7 +169,76 @@ test("the sweep follows the clock by writing the overlay's clip, without a React
   expect(done.mask).toBe("none");
 });
 
-test("a double-click on a lyric row keeps the window; on the background it goes fullscreen and back", async () => {
+describe("scroll mode, paused: the track stays where the clock puts it when the stage changes size", () => {
+  // Where the sung line's centre sits as a share of the stage's height.
+  const sungLineAt = () =>
+    page.evaluate(() => {
+      const stage = document.querySelector('[data-preview-el="canvas-player"]')?.getBoundingClientRect();
+      const row = document
+        .querySelector('[data-preview-el="lyric-active"]')
+        ?.closest("[data-preview-line-id]")
+        ?.getBoundingClientRect();
+      if (!stage || !row) return null;
+      return { share: (row.top + row.height / 2 - stage.top) / stage.height, stageHeight: stage.height };
+    });
+  const setPane = (width: number, height: number) =>
+    page.evaluate(
+      ({ width, height }) => {
+        const pane = document.querySelector<HTMLElement>('[data-pane="preview"]');
+        if (pane) Object.assign(pane.style, { width: `${width}px`, height: `${height}px` });
+      },
+      { width, height },
+    );
+  const setAspect = (aspectPreset: string) =>
+    page.evaluate((aspectPreset) => {
+      const h = (
+        window as unknown as {
+          harness: { store: { getState: () => { updateStyleConfig: (p: unknown) => void } } };
+        }
+      ).harness;
+      h.store.getState().updateStyleConfig({ aspectPreset });
+    }, aspectPreset);
+
+  test.each([
+    ["the pane narrows (stage 360 px high to 225)", 640, 416, () => setPane(400, 416)],
+    [
+      "the preview ratio goes from 16:9 to 1:1 in a tall pane (360 px to 640)",
+      640,
+      800,
+      () => setAspect("1:1"),
+    ],
+  ])("%s", async (_name, paneW, paneH, change) => {
+    await setPane(paneW, paneH);
+    await project(
+      {
+        layoutMode: "scroll",
+        scrollVisibleLines: 5,
+        positionX: 0,
+        positionY: 0,
+        aspectPreset: "16:9",
+        countdownStyle: "none",
+        introStyle: "none",
+      },
+      6.6,
+    );
+    await page.waitForTimeout(400);
+    const before = await sungLineAt();
+    await change();
+    // The box animates its width and ratio over 0.2 s; no clock update happens meanwhile.
+    await page.waitForTimeout(500);
+    const after = await sungLineAt();
+    console.log(
+      `scroll track ${_name}: sung line centre before ${JSON.stringify(before)} after ${JSON.stringify(after)}`,
+    );
+    await setPane(640, 416);
+    await setAspect("16:9");
+    if (!before || !after) throw new Error("no sung line in the scroll track");
+    expect(after.stageHeight).not.toBeCloseTo(before.stageHeight, 0);
+    expect(Math.abs(after.share - before.share) * after.stageHeight).toBeLessThanOrEqual(1);
+  });
+});
+
+test("a double-click on a lyric row or on the fullscreen controls keeps the state; on the background it goes fullscreen and back", async () => {
   await project({ layoutMode: "one-row" }, 2);
   const isFullscreen = () => page.evaluate(() => document.fullscreenElement !== null);
   await page.locator('[data-preview-el="lyric-row-subtitle"] [data-preview-el="lyric-active"]').dblclick();
@@ -181,6 +250,15 @@ test("a double-click on a lyric row keeps the window; on the background it goes 
   expect(await page.evaluate(() => document.fullscreenElement?.hasAttribute("data-preview-fullscreen"))).toBe(
     true,
   );
+  // Two quick presses of play on the fullscreen control bar play and pause; they do not leave fullscreen.
+  await page.locator("[data-preview-box]").hover();
+  // Pressed beside its icon, which the first press swaps for the pause icon.
+  await page
+    .locator("[data-preview-controls] button")
+    .first()
+    .dblclick({ position: { x: 8, y: 20 } });
+  await page.waitForTimeout(200);
+  expect(await isFullscreen()).toBe(true);
   await page.locator("[data-preview-box]").dblclick({ position: { x: 30, y: 30 } });
   await page.waitForFunction(() => document.fullscreenElement === null);
 });
@@ -238,6 +316,46 @@ describe("the line's layers and size", () => {
       .locator('[data-preview-el="lyric-active"]')
       .evaluate((el) => Number.parseFloat((el as HTMLElement).style.fontSize));
     expect(px).toBeCloseTo(21 * 0.6, 1);
+  });
+
+  test("the translation's sweep is measured again when the line's font finishes loading", async () => {
+    // A face whose file is held back: the line is first laid out and measured in the fallback face.
+    let releaseFont = () => {};
+    const held = new Promise<void>((resolve) => {
+      releaseFont = resolve;
+    });
+    await page.route("**/DejaVuSansMono.ttf?late", async (route) => {
+      await held;
+      await route.continue();
+    });
+    await page.evaluate(() => {
+      const face = new FontFace("Late Mono", "url(../render/DejaVuSansMono.ttf?late)");
+      document.fonts.add(face);
+      const h = (window as unknown as { harness: Record<string, (...a: unknown[]) => unknown> }).harness;
+      // Narrow letters, then wide ones: in the monospaced face the first word is 6 of 13 cells.
+      const l = h.line("LATE", ["iiiiii", "WWWWWW"], 1, 3, { translation: "uno dos tres" });
+      h.setProject(
+        [l],
+        { fontFamily: "Late Mono", layoutMode: "one-row", bilingualDisplay: "both", highlightMode: "sweep" },
+        2,
+      );
+    });
+    await page.waitForTimeout(300);
+    releaseFont();
+    await page.waitForFunction(() => document.fonts.check('16px "Late Mono"'));
+    await page.waitForTimeout(300);
+    // At 2 s the first word has just been sung: the translation's cut sits at that word's share of the line.
+    const cutShare = await page.evaluate(() => {
+      const overlay = document.querySelector<HTMLElement>('[data-preview-el="translation-row-overlay"]');
+      const row = document.querySelector<HTMLElement>('[data-preview-el="translation-row"]');
+      const right = /inset\(calc\([^)]*\) ([\d.]+)px/.exec(overlay?.style.clipPath ?? "");
+      const width = row?.offsetWidth ?? 0;
+      return right && width > 0 ? (width - Number(right[1])) / width : null;
+    });
+    await page.unroute("**/DejaVuSansMono.ttf?late");
+    console.log(`translation cut after the font loaded: ${cutShare} of the row (monospaced: ${6 / 13})`);
+    expect(cutShare).not.toBeNull();
+    expect(Math.abs((cutShare ?? 0) - 6 / 13)).toBeLessThan(0.03);
   });
 
   test('"translation" display sweeps the translation alone as one syllable over the line\'s time', async () => {

@@ -190,3 +190,53 @@ test("the web build's font picker lists the six built-in fonts", async () => {
   // Found by its text: in the website it may sit inside the inert desktop-only wrapper.
   expect(await stylePane().locator("button", { hasText: "Upload Font" }).isDisabled()).toBe(true);
 });
+
+test("a background image chosen from a file shows at once; the file it replaced and, after a new project, the last one are released", async () => {
+  const basic = await openTab("Basic");
+  await basic.getByRole("combobox").first().selectOption("image");
+  const input = stylePane().locator('[data-testid="bg-image-input"]');
+  const shownImage = () => stage().locator("img").getAttribute("src");
+  // A one-colour PNG, made by the page's own canvas.
+  const png = async (colour: string) =>
+    Buffer.from(
+      (
+        await page.evaluate((colour) => {
+          const canvas = document.createElement("canvas");
+          canvas.width = 8;
+          canvas.height = 8;
+          const ctx = canvas.getContext("2d") as CanvasRenderingContext2D;
+          ctx.fillStyle = colour;
+          ctx.fillRect(0, 0, 8, 8);
+          return canvas.toDataURL("image/png");
+        }, colour)
+      ).split(",")[1],
+      "base64",
+    );
+  const loads = (url: string | null) =>
+    page.evaluate(
+      (url) =>
+        url
+          ? fetch(url).then(
+              () => true,
+              () => false,
+            )
+          : false,
+      url,
+    );
+
+  await input.setInputFiles({ name: "red.png", mimeType: "image/png", buffer: await png("#ff0000") });
+  await expect.poll(async () => (await shoot()).at(0.05, 0.05)).toEqual([255, 0, 0]);
+  const first = await shownImage();
+  expect(first).toMatch(/^blob:/);
+
+  await input.setInputFiles({ name: "blue.png", mimeType: "image/png", buffer: await png("#0000ff") });
+  await expect.poll(async () => (await shoot()).at(0.05, 0.05)).toEqual([0, 0, 255]);
+  const second = await shownImage();
+  expect([await loads(first), await loads(second)]).toEqual([false, true]);
+
+  await page.locator('[data-header-menu="button"]').click();
+  await page.getByRole("menuitem", { name: "New Project" }).click();
+  await page.locator('[data-new-project="confirm"]').click();
+  await expect.poll(() => stage().locator("img").count()).toBe(0);
+  expect(await loads(second)).toBe(false);
+});

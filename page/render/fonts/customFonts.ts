@@ -15,11 +15,6 @@ function styleElementOf(id: string): HTMLStyleElement | null {
   return null;
 }
 
-/** Whether the font is registered with the document (a removal the host refused leaves it so). */
-export function isCustomFontRegistered(id: string): boolean {
-  return styleElementOf(id) !== null;
-}
-
 function cssString(text: string): string {
   return `"${text.replace(/\\/g, "\\\\").replace(/"/g, '\\"').replace(/\n/g, "\\a ")}"`;
 }
@@ -41,9 +36,24 @@ export function listCustomFonts(): Promise<CustomFont[]> {
   return invokeCommand<CustomFont[]>("list_custom_fonts");
 }
 
-/** Makes a stored font drawable under its family; a font the browser cannot load is not left registered. */
-export async function registerCustomFont(font: CustomFont): Promise<void> {
-  if (styleElementOf(font.id)) return;
+// id → the registration under way, so that a second request for the same font waits for the first rather
+// than adding a second face (which a removal would leave behind).
+const pending = new Map<string, Promise<void>>();
+
+/**
+ * Makes a stored font drawable under its family; a font the browser cannot load is not left registered. A
+ * registration of the same font already under way is shared.
+ */
+export function registerCustomFont(font: CustomFont): Promise<void> {
+  if (styleElementOf(font.id)) return Promise.resolve();
+  const running = pending.get(font.id);
+  if (running) return running;
+  const registration = addFontFace(font).finally(() => pending.delete(font.id));
+  pending.set(font.id, registration);
+  return registration;
+}
+
+async function addFontFace(font: CustomFont): Promise<void> {
   const bytes = await invokeCommand<ArrayBuffer>("read_font_bytes", { id: font.id });
   const { format, type } = fontFormatOf(font.id);
   const url = URL.createObjectURL(new Blob([bytes], { type }));

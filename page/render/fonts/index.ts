@@ -12,7 +12,6 @@ export {
 } from "./builtInFonts";
 export {
   ensureCustomFont,
-  isCustomFontRegistered,
   listCustomFonts,
   pickAndImportFont,
   registerCustomFont,

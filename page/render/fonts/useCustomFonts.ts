@@ -14,7 +14,8 @@ export interface CustomFontsApi {
   fonts: CustomFont[];
   importing: boolean;
   importFont: () => Promise<CustomFont | null>;
-  removeFont: (font: CustomFont) => Promise<void>;
+  /** Whether the host removed the font (and the page's registration went with it). */
+  removeFont: (font: CustomFont) => Promise<boolean>;
   selectFont: (family: string) => Promise<void>;
 }
 
@@ -65,13 +66,15 @@ export function useCustomFonts(): CustomFontsApi {
     }
   }, []);
 
-  const removeFont = useCallback(async (font: CustomFont): Promise<void> => {
+  const removeFont = useCallback(async (font: CustomFont): Promise<boolean> => {
     try {
       await removeCustomFontFromPage(font.id);
       setFonts((list) => list.filter((f) => f.id !== font.id));
+      return true;
     } catch (error) {
       console.error("Failed to remove font", error);
       showToast("error", "styleConfigurator.fontRemoveFailed", errorText(error));
+      return false;
     }
   }, []);
 

@@ -249,8 +249,8 @@ export function ScrollTrack({ lines, selection, styleConfig: style, ...rest }: S
     const el = trackRef.current;
     const apply = (t: number) => {
       const f = fractionalLineIndex(lines, t);
-      const k = el?.offsetHeight ?? 0;
-      if (el && k > 0) el.style.transform = `translateY(${(0.5 - f * p) * k}px)`;
+      // A share of the track's own height (the stage's), so a resize keeps it centred without a clock tick.
+      if (el) el.style.transform = `translateY(${(0.5 - f * p) * 100}%)`;
       const next = scrollWindow(f, style.scrollVisibleLines, lines.length);
       const prev = winRef.current;
       if (prev.start !== next.start || prev.end !== next.end) {

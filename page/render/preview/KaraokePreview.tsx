@@ -30,11 +30,15 @@ const selectPreview = (s: ProjectView) => ({
   videoAspect: s.videoAspect,
 });
 
-/** Whether a double-click on this target toggles fullscreen: not on a lyric element. */
+/**
+ * Whether a double-click on this target toggles fullscreen: only on the stage itself, not on a lyric element
+ * and not on the controls over it (a quick second press of play or record is not a fullscreen request).
+ */
 export function doubleClickTogglesFullscreen(target: EventTarget | null): boolean {
   if (!(target instanceof Element)) return true;
   for (let el: Element | null = target; el; el = el.parentElement) {
     if (el.getAttribute("data-preview-el")?.startsWith("lyric-")) return false;
+    if (el.hasAttribute("data-preview-controls") || el.tagName === "BUTTON") return false;
   }
   return true;
 }
@@ -126,7 +130,10 @@ export function KaraokePreview({ videoRef }: KaraokePreviewProps) {
             syncMode={sync.syncMode}
           />
           {isFullscreen && (
-            <div className="-translate-x-1/2 absolute bottom-2 left-1/2 z-20 opacity-0 transition-all-custom focus-within:opacity-100 group-hover:opacity-100">
+            <div
+              data-preview-controls
+              className="-translate-x-1/2 absolute bottom-2 left-1/2 z-20 opacity-0 transition-all-custom focus-within:opacity-100 group-hover:opacity-100"
+            >
               {controls}
             </div>
           )}

@@ -25,7 +25,14 @@ import {
 } from "../layout";
 import { capStrokeWidth, rubyStrokeWidth, shadowPadding, shadowVector } from "../linePasses";
 import { featherPx, type StyleConfig } from "../styleConfig";
-import { type ShadowSpec, useFitFontPx, useInkOverflow, useStrokeFilters, useSweepClip } from "./lineHooks";
+import {
+  type ShadowSpec,
+  useFitFontPx,
+  useFontsReady,
+  useInkOverflow,
+  useStrokeFilters,
+  useSweepClip,
+} from "./lineHooks";
 import { CLIP_NOTHING, scaleSegments } from "./previewRules";
 
 export interface StrokeSpec {
@@ -202,6 +209,10 @@ function activeShadow(style: StyleConfig, s: number) {
   return shadowSpec(style.shadowColor, style.shadowBlur, style.shadowDirection, style.shadowOffset, s);
 }
 
+// The fit's other inputs that change a line's measured width: weight and letter case (and which look the
+// line has, so switching between idle and active measures again).
+const fitExtra = (style: StyleConfig, active: boolean) => `${style.bold}|${style.uppercase}|${active}`;
+
 export interface ActiveLyricLineProps {
   line: LyricsLine;
   scale: number;
@@ -251,7 +262,7 @@ export function ActiveLyricLine({
     line,
     style.fontFamily,
     style.italic,
-    true,
+    fitExtra(style, true),
   );
   const widths = outlineWidths(style, s, px);
   const activeF = useStrokeFilters(
@@ -337,7 +348,7 @@ function IdleLyricLine({
     line,
     style.fontFamily,
     style.italic,
-    false,
+    fitExtra(style, false),
   );
   const widths = outlineWidths(style, s, px);
   const idleF = useStrokeFilters(widths.idle / 2, rubyStrokeWidth(widths.idle, px) / 2, idleShadow(style, s));
@@ -385,8 +396,11 @@ export function TranslationRow({ line, scale: s, styleConfig: style, isActive }:
   const filters = useStrokeFilters(outline / 2, undefined, activeShadow(style, s));
   const ink = useInkOverflow(text, text, size, style.fontFamily, style.bold, false);
 
-  // The primary line at full size, unlimited: the sweep's segments in its own units.
+  // The primary line at full size, unlimited: the sweep's segments in its own units, measured again once
+  // a web or custom font has finished loading.
+  const fontsReady = useFontsReady(style.fontFamily);
   const primary = useMemo(() => {
+    void fontsReady;
     const ctx = measureContext();
     if (!ctx) return null;
     const fitted = fitLineCached(ctx, line, style, 0);
@@ -394,7 +408,7 @@ export function TranslationRow({ line, scale: s, styleConfig: style, isActive }:
       segments: buildSweepSegments(line.syllables, fitted.syllables, style.highlightMode),
       total: fitted.totalWidth,
     };
-  }, [line, style]);
+  }, [line, style, fontsReady]);
 
   useLayoutEffect(() => {
     const el = rowRef.current;
@@ -406,7 +420,7 @@ export function TranslationRow({ line, scale: s, styleConfig: style, isActive }:
     segmentsRef.current = isActive && primary ? scaleSegments(primary.segments, primary.total, width) : [];
     totalWidthRef.current = width;
     setMeasureVersion((v) => v + 1);
-  }, [isActive, primary, text, size, style.fontFamily, style.bold]);
+  }, [isActive, primary, text, size, style.fontFamily, style.bold, fontsReady]);
 
   const pad = shadowPadding(style.shadowDirection, style.shadowOffset, style.shadowBlur);
   useSweepClip({

@@ -17,34 +17,53 @@ import { applySweepClip } from "./previewRules";
 const SHRINK_FLOOR = 0.6;
 
 /**
+ * A counter bumped whenever the document's fonts settle: when they report ready (armed again for each new
+ * family) and after every finished font load, so widths measured with a fallback face are measured again.
+ */
+export function useFontsReady(fontFamily: string): number {
+  const [fontsReady, setFontsReady] = useState(0);
+  useEffect(() => {
+    let alive = true;
+    // The family is a dependency on purpose: each new family arms the wait again.
+    void fontFamily;
+    const bump = () => {
+      if (alive) setFontsReady((n) => n + 1);
+    };
+    const fonts = document.fonts;
+    fonts?.ready.then(bump);
+    fonts?.addEventListener?.("loadingdone", bump);
+    return () => {
+      alive = false;
+      fonts?.removeEventListener?.("loadingdone", bump);
+    };
+  }, [fontFamily]);
+  return fontsReady;
+}
+
+/** What of a line's content changes its drawn width: each syllable's text and ruby. */
+function lineWidthKey(line: { syllables: readonly { text: string; ruby?: string }[] }): string {
+  return line.syllables.map((s) => `${s.text}\u0001${s.ruby ?? ""}`).join("\u0002");
+}
+
+/**
  * The font size (CSS px) that fits the line element into `availableWidth`, down to 0.6 of `basePx`. The
- * italic lean counts toward the width. Changes of 0.5 px or less are not stored.
+ * italic lean counts toward the width. Changes of 0.5 px or less are not stored. `extra` carries whatever
+ * else changes the measured width (weight, letter case); the fit runs again when it changes.
  */
 export function useFitFontPx(
   elementRef: RefObject<HTMLElement | null>,
   basePx: number,
   availableWidth: number,
-  line: { id: string; text: string },
+  line: { id: string; syllables: readonly { text: string; ruby?: string }[] },
   fontFamily: string,
   italic: boolean,
   extra?: unknown,
 ): { fontPx: number; fontsReady: number } {
   const [fontPx, setFontPx] = useState(basePx);
-  const [fontsReady, setFontsReady] = useState(0);
+  const fontsReady = useFontsReady(fontFamily);
   const pxRef = useRef(fontPx);
   pxRef.current = fontPx;
-
-  useEffect(() => {
-    let alive = true;
-    // The family is a dependency on purpose: each new family arms the wait again.
-    void fontFamily;
-    document.fonts?.ready.then(() => {
-      if (alive) setFontsReady((n) => n + 1);
-    });
-    return () => {
-      alive = false;
-    };
-  }, [fontFamily]);
+  const content = lineWidthKey(line);
 
   useLayoutEffect(() => {
     const el = elementRef.current;
@@ -58,7 +77,7 @@ export function useFitFontPx(
       pxRef.current = next;
       setFontPx(next);
     }
-  }, [basePx, availableWidth, line.id, line.text, fontFamily, italic, fontsReady, extra]);
+  }, [basePx, availableWidth, line.id, content, fontFamily, italic, fontsReady, extra]);
 
   return { fontPx, fontsReady };
 }

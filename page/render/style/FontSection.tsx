@@ -4,13 +4,7 @@ import { isDesktop } from "../../frame/bridge";
 import { useLanguage } from "../../frame/i18n/LanguageProvider";
 import { useProjectStore } from "../../frame/store/projectStore";
 import { desktopOnly } from "../../frame/web/DesktopOnlyTooltip";
-import {
-  type CustomFont,
-  DEFAULT_FONT_FAMILY,
-  FontPicker,
-  isCustomFontRegistered,
-  useCustomFonts,
-} from "../fonts";
+import { type CustomFont, DEFAULT_FONT_FAMILY, FontPicker, useCustomFonts } from "../fonts";
 import { Field, inputClass, ScrubField, SectionTitle } from "./fields";
 import type { SectionProps } from "./sectionProps";
 import { scrubRanges } from "./styleValues";
@@ -28,9 +22,8 @@ export function FontSection({ styleConfig, onStyleChange }: SectionProps) {
     if (font) onStyleChange("fontFamily", font.family);
   };
   const onDelete = async (font: CustomFont) => {
-    await removeFont(font);
-    // A removal that the host refused leaves the font registered.
-    if (isCustomFontRegistered(font.id)) return;
+    // A removal that the host refused leaves the style alone.
+    if (!(await removeFont(font))) return;
     // The style as it is after the removal: the user may have changed the font meanwhile.
     if (useProjectStore.getState().styleConfig.fontFamily === font.family) {
       onStyleChange("fontFamily", DEFAULT_FONT_FAMILY);

@@ -1,5 +1,6 @@
 // The intro card: the song's title, composer and note, and how the card looks.
 import { RotateCcw } from "lucide-react";
+import { useId } from "react";
 import type { LyricsLine, SongMeta } from "../../editor/lyrics/types";
 import { useLanguage } from "../../frame/i18n/LanguageProvider";
 import { useProjectSelector } from "../../frame/store/projectStore";
@@ -27,9 +28,11 @@ function IntroColorField({
   onChange: (value: string) => void;
 }) {
   const { t } = useLanguage();
+  // The label names the colour input alone: the reset button beside it is no part of it.
+  const inputId = useId();
   return (
-    <label className="flex items-center justify-between gap-2 text-xs text-cloud">
-      <span>{label}</span>
+    <div className="flex items-center justify-between gap-2 text-xs text-cloud">
+      <label htmlFor={inputId}>{label}</label>
       <span className="flex items-center gap-1">
         {stored !== "" && (
           <button
@@ -43,6 +46,7 @@ function IntroColorField({
           </button>
         )}
         <input
+          id={inputId}
           type="color"
           aria-label={label}
           value={shown}
@@ -50,7 +54,7 @@ function IntroColorField({
           className="h-7 w-10 cursor-pointer rounded border border-graphite-light bg-transparent p-0"
         />
       </span>
-    </label>
+    </div>
   );
 }
 

@@ -1,4 +1,5 @@
-import { describe, expect, test } from "vitest";
+import { describe, expect, test, vi } from "vitest";
+import { restoreProjectStyle, startNewProject } from "../../../page/editor/project/projectFile";
 import { useProjectStore } from "../../../page/frame/store/projectStore";
 import {
   matchPalette,
@@ -120,6 +121,45 @@ describe("style updates and migration", () => {
       id: "sample-12",
       url: "/sample_background/mirolune_background_12.png",
     });
+  });
+});
+
+describe("a background image's object address is released once the style no longer shows it", () => {
+  const sample = () => sampleBackgrounds[0];
+  test.each([
+    [
+      "another file is chosen",
+      () => store().updateStyleConfig({ bgImage: "blob:next", bgImageName: "b.png" }),
+    ],
+    [
+      "a sample is chosen",
+      () => store().updateStyleConfig({ bgImage: sample().url, bgImageName: `sample:${sample().id}` }),
+    ],
+    [
+      "a project is loaded",
+      () => restoreProjectStyle({ bgType: "image" }, `sample:${sampleBackgrounds[0].id}`, []),
+    ],
+    ["a new project starts", () => startNewProject()],
+  ])("%s", async (_name, change) => {
+    store().resetStyleConfig();
+    store().updateStyleConfig({ bgType: "image", bgImage: "blob:chosen", bgImageName: "a.png" });
+    const revoke = vi.spyOn(URL, "revokeObjectURL").mockImplementation(() => {});
+    try {
+      // Switching to another kind keeps the image for a switch back.
+      store().updateStyleConfig({ bgType: "color" });
+      store().updateStyleConfig({ bgType: "image" });
+      expect(revoke).not.toHaveBeenCalled();
+      await change();
+      expect(revoke.mock.calls).toEqual([["blob:chosen"]]);
+      // A sample's address is the page's own file: it is never released.
+      store().updateStyleConfig({ bgImage: sample().url });
+      store().resetStyleConfig();
+      expect(revoke.mock.calls.map(([url]) => url).filter((url) => url !== "blob:next")).toEqual([
+        "blob:chosen",
+      ]);
+    } finally {
+      revoke.mockRestore();
+    }
   });
 });
 

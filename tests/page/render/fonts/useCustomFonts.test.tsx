@@ -1,12 +1,19 @@
 // The style panel's font hook against a stand-in host: listing, importing, removing and their failures.
 import { act, renderHook, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import { invokeCommand } from "../../../../page/frame/bridge";
 import { useToastStore } from "../../../../page/frame/widgets/toast";
 import { useCustomFonts } from "../../../../page/render/fonts/useCustomFonts";
 import { type FakeHost, installFakeHost } from "../../export/fakeHost";
 
 const A = { id: "Alpha_00000001.ttf", family: "MiroLuneCustom-Alpha_00000001", displayName: "Alpha" };
 const B = { id: "Beta_00000002.otf", family: "MiroLuneCustom-Beta_00000002", displayName: "Beta" };
+
+// Every host call passes through a spy, so a call that the website would swallow still shows.
+vi.mock("../../../../page/frame/bridge", async (original) => {
+  const bridge = await original<typeof import("../../../../page/frame/bridge")>();
+  return { ...bridge, invokeCommand: vi.fn(bridge.invokeCommand) };
+});
 
 let host: FakeHost | null = null;
 const fontLoads: string[] = [];
@@ -78,7 +85,7 @@ describe("desktop", () => {
     });
 
     host.handlers.remove_custom_font = () => Promise.reject("font file is in use");
-    await act(() => result.current.removeFont(A));
+    expect(await act(() => result.current.removeFont(A))).toBe(false);
     expect(result.current.fonts).toHaveLength(2);
     expect(fontStyles()).toContain(A.id);
     expect(useToastStore.getState().toasts.map((t) => [t.type, t.messageKey, t.detail])).toEqual([
@@ -86,9 +93,32 @@ describe("desktop", () => {
     ]);
 
     host.handlers.remove_custom_font = () => null;
-    await act(() => result.current.removeFont(A));
+    expect(await act(() => result.current.removeFont(A))).toBe(true);
     expect(result.current.fonts).toEqual([B]);
     expect(fontStyles()).toEqual([B.id]);
+  });
+
+  test("choosing a font while the mount still registers it shares that registration; a removal then leaves no face", async () => {
+    let releaseBytes = () => {};
+    const bytesHeld = new Promise<void>((resolve) => {
+      releaseBytes = resolve;
+    });
+    host = installFakeHost({
+      list_custom_fonts: () => [A],
+      read_font_bytes: () => bytesHeld.then(() => new ArrayBuffer(4)),
+      remove_custom_font: () => null,
+    });
+    const { result } = renderHook(() => useCustomFonts());
+    await waitFor(() => expect(result.current.fonts).toEqual([A]));
+    // The mount's registration waits for the bytes; the user picks the font meanwhile.
+    const chosen = result.current.selectFont(A.family);
+    releaseBytes();
+    await act(() => chosen);
+    await waitFor(() => expect(fontStyles()).toEqual([A.id]));
+    expect(host.names().filter((n) => n === "read_font_bytes")).toHaveLength(1);
+
+    expect(await act(() => result.current.removeFont(A))).toBe(true);
+    expect(fontStyles()).toEqual([]);
   });
 
   test("a font the browser cannot load is not left registered and the import says why", async () => {
@@ -127,10 +157,14 @@ describe("desktop", () => {
 });
 
 test("web build: no host call on mount, and importing answers null at once", async () => {
+  vi.mocked(invokeCommand).mockClear();
   const { result } = renderHook(() => useCustomFonts());
   await act(async () => {
     expect(await result.current.importFont()).toBeNull();
   });
+  // Let anything the mount started settle before looking.
+  await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
+  expect(invokeCommand).not.toHaveBeenCalled();
   expect(result.current.fonts).toEqual([]);
   expect(useToastStore.getState().toasts).toEqual([]);
 });

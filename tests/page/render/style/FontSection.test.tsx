@@ -13,12 +13,6 @@ const fonts: CustomFont[] = [
 ];
 let hostRefuses = false;
 
-function register(font: CustomFont) {
-  const style = document.createElement("style");
-  style.setAttribute("data-mirolune-font", font.id);
-  document.head.appendChild(style);
-}
-
 vi.mock("../../../../page/render/fonts", async (original) => ({
   ...(await original<object>()),
   useCustomFonts: () => ({
@@ -26,10 +20,8 @@ vi.mock("../../../../page/render/fonts", async (original) => ({
     importing: false,
     importFont: async () => fonts[1],
     selectFont: async () => {},
-    // As the hook does: the page's registration goes only when the host removed the file.
-    removeFont: async (font: CustomFont) => {
-      if (!hostRefuses) document.head.querySelector(`style[data-mirolune-font="${font.id}"]`)?.remove();
-    },
+    // As the hook does: it answers whether the host removed the file.
+    removeFont: async () => !hostRefuses,
   }),
   FontPicker: ({ onDelete }: { onDelete: (font: CustomFont) => void }) => (
     <div>
@@ -50,10 +42,6 @@ const family = () => useProjectStore.getState().styleConfig.fontFamily;
 
 beforeEach(() => {
   hostRefuses = false;
-  document.head.querySelectorAll("style[data-mirolune-font]").forEach((e) => {
-    e.remove();
-  });
-  for (const font of fonts) register(font);
   useProjectStore.getState().resetStyleConfig();
   useProjectStore.getState().updateStyleConfig({ fontFamily: "MiroLuneCustom-a" });
   render(

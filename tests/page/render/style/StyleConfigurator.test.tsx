@@ -115,13 +115,25 @@ test("the verse-break control is disabled on the first line and toggles the curr
   expect(third.getAttribute("aria-pressed")).toBe("true");
 });
 
-test("the intro colours show the palette colour until set, and the reset empties them", () => {
-  const panel = open("Intro");
-  const title = panel.getByLabelText("Title Color") as HTMLInputElement;
-  expect(title.value).toBe("#f7f9fa");
-  expect(panel.queryAllByRole("button", { name: "Reset to palette color" })).toHaveLength(0);
-  fireEvent.input(title, { target: { value: "#ff0000" } });
-  expect(style().introTitleColor).toBe("#ff0000");
-  fireEvent.click(panel.getByRole("button", { name: "Reset to palette color" }));
-  expect(style().introTitleColor).toBe("");
-});
+test.each([
+  ["Title Color", "introTitleColor"],
+  ["Composer Color", "introSubColor"],
+] as const)(
+  "%s shows the palette colour until set; its label text points at the colour, the reset button empties it",
+  (label, field) => {
+    const panel = open("Intro");
+    const input = panel.getByLabelText(label) as HTMLInputElement;
+    expect(input.type).toBe("color");
+    expect(panel.queryAllByRole("button", { name: "Reset to palette color" })).toHaveLength(0);
+    fireEvent.input(input, { target: { value: "#ff0000" } });
+    expect(style()[field]).toBe("#ff0000");
+    // A press on the label's text is a press on the colour input, never on the reset button beside it.
+    const activated = vi.fn();
+    input.addEventListener("click", activated);
+    fireEvent.click(panel.getByText(label));
+    expect(activated).toHaveBeenCalledTimes(1);
+    expect(style()[field]).toBe("#ff0000");
+    fireEvent.click(panel.getByRole("button", { name: "Reset to palette color" }));
+    expect(style()[field]).toBe("");
+  },
+);
