@@ -1,17 +1,29 @@
 // The desktop's pairing and account panels against a pairing left behind by an earlier panel.
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, expect, test, vi } from "vitest";
-import type { AuthModalContextValue } from "../../../../page/frame/account/providers";
-
-type Pairing = typeof import("../../../../page/frame/account/pairing");
+import { DeviceAccountView, DevicePairingView } from "../../../../page/frame/account/DevicePanels";
+import * as pairing from "../../../../page/frame/account/pairing";
+import {
+  type AuthModalContextValue,
+  AuthModalProvider,
+  useAuthModal,
+} from "../../../../page/frame/account/providers";
+import { LanguageProvider } from "../../../../page/frame/i18n/LanguageProvider";
 
 const answers: Array<(status: number, body?: unknown) => void> = [];
-let pairing: Pairing;
+const modal: { current: AuthModalContextValue | null } = { current: null };
 
-beforeEach(async () => {
+function Views() {
+  modal.current = useAuthModal();
+  if (modal.current.view === "device-pairing") return <DevicePairingView />;
+  if (modal.current.view === "device-account") return <DeviceAccountView />;
+  return null;
+}
+
+beforeEach(() => {
   localStorage.clear();
   localStorage.setItem("mirolune-lang", "en");
-  vi.resetModules();
+  pairing.resetPairing();
   answers.length = 0;
   vi.stubGlobal(
     "fetch",
@@ -29,7 +41,6 @@ beforeEach(async () => {
     transformCallback: vi.fn(),
     unregisterCallback: vi.fn(),
   });
-  pairing = await import("../../../../page/frame/account/pairing");
 });
 afterEach(() => {
   vi.unstubAllGlobals();
@@ -58,19 +69,7 @@ async function leftConfirmed(): Promise<void> {
   expect(pairing.pairingStore.getState().status).toBe("confirmed");
 }
 
-async function renderModal() {
-  const { DeviceAccountView, DevicePairingView } = await import(
-    "../../../../page/frame/account/DevicePanels"
-  );
-  const { AuthModalProvider, useAuthModal } = await import("../../../../page/frame/account/providers");
-  const { LanguageProvider } = await import("../../../../page/frame/i18n/LanguageProvider");
-  const modal: { current: AuthModalContextValue | null } = { current: null };
-  function Views() {
-    modal.current = useAuthModal();
-    if (modal.current.view === "device-pairing") return <DevicePairingView />;
-    if (modal.current.view === "device-account") return <DeviceAccountView />;
-    return null;
-  }
+function renderModal() {
   render(
     <LanguageProvider>
       <AuthModalProvider>
@@ -78,12 +77,11 @@ async function renderModal() {
       </AuthModalProvider>
     </LanguageProvider>,
   );
-  return modal;
 }
 
 test("a confirmation left by a closed panel neither closes the next pairing panel nor drops its new code", async () => {
   await leftConfirmed();
-  const modal = await renderModal();
+  renderModal();
   act(() => modal.current?.open("device-pairing"));
   await settle();
   expect(answers).toHaveLength(3);
@@ -95,7 +93,7 @@ test("a confirmation left by a closed panel neither closes the next pairing pane
 
 test("unlinking resets a pairing left confirmed", async () => {
   await leftConfirmed();
-  const modal = await renderModal();
+  renderModal();
   act(() => modal.current?.open("device-account"));
   fireEvent.click(screen.getByText("Unlink this device"));
   expect(modal.current?.view).toBeNull();
