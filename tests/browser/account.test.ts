@@ -289,8 +289,24 @@ describe("forgotten password", () => {
 });
 
 describe("Google sign-in", () => {
-  test("a failed request for the provider's address closes the popup and shows the sign-in error", async () => {
+  // The provider's address cannot be had, or the service answers one that is not https (a script address would
+  // run in the popup, which starts on a page of the page's own origin).
+  test.each([
+    ["a failed request for the provider's address", null],
+    ["a provider address that is not https", "javascript:opener.document.title='taken'"],
+  ])("%s closes the popup and shows the sign-in error", async (_name, address) => {
     const context = await newVisitor();
+    if (address !== null) {
+      await context.route(`${service.url}/api/auth/sign-in/social`, (route) =>
+        route.request().method() === "POST"
+          ? route.fulfill({
+              status: 200,
+              headers: { "Access-Control-Allow-Origin": siteUrl, "Access-Control-Allow-Credentials": "true" },
+              json: { url: address, redirect: false },
+            })
+          : route.continue(),
+      );
+    }
     const page = await context.newPage();
     await open(page, "/app.html");
     await accountButton(page).click();
@@ -298,32 +314,6 @@ describe("Google sign-in", () => {
     await dialog(page).getByRole("button", { name: "Continue with Google" }).click();
     const opened = await popup;
     // The popup may already be gone by the time the test looks: a close event is not waited for then.
-    if (!opened.isClosed()) await opened.waitForEvent("close").catch(() => undefined);
-    expect(opened.isClosed()).toBe(true);
-    await expect(dialog(page).getByRole("alert").textContent()).resolves.toBe(
-      "Google sign-in failed. Please try again.",
-    );
-    await context.close();
-  });
-
-  test("a provider address that is not https is refused: the popup closes and the sign-in error shows", async () => {
-    const context = await newVisitor();
-    // The service answers the social sign-in with a script address.
-    await context.route(`${service.url}/api/auth/sign-in/social`, (route) =>
-      route.request().method() === "POST"
-        ? route.fulfill({
-            status: 200,
-            headers: { "Access-Control-Allow-Origin": siteUrl, "Access-Control-Allow-Credentials": "true" },
-            json: { url: "javascript:opener.document.title='taken'", redirect: false },
-          })
-        : route.continue(),
-    );
-    const page = await context.newPage();
-    await open(page, "/app.html");
-    await accountButton(page).click();
-    const popup = page.waitForEvent("popup");
-    await dialog(page).getByRole("button", { name: "Continue with Google" }).click();
-    const opened = await popup;
     if (!opened.isClosed()) await opened.waitForEvent("close").catch(() => undefined);
     expect(opened.isClosed()).toBe(true);
     await expect(dialog(page).getByRole("alert").textContent()).resolves.toBe(
