@@ -6,13 +6,6 @@
 #include <cmath>
 #include <memory>
 
-#ifndef MIROLUNE_UPDATER_ENDPOINT
-#error "MIROLUNE_UPDATER_ENDPOINT is a build setting"
-#endif
-#ifndef MIROLUNE_UPDATER_PUBKEY
-#error "MIROLUNE_UPDATER_PUBKEY is a build setting"
-#endif
-
 namespace mirolune::config {
 
 Result<SemVer> parse_semver(std::string_view text) {
@@ -111,7 +104,7 @@ Result<AppContext> build_context(std::vector<EmbeddedFile> assets) {
   ctx.bundle = BundleConfig{
       {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns", "icons/icon.ico"},
       {"binaries/ffmpeg", "binaries/yt-dlp"}};
-  ctx.updater = UpdaterConfig{{MIROLUNE_UPDATER_ENDPOINT}, MIROLUNE_UPDATER_PUBKEY};
+  ctx.updater = updater_settings();
   ctx.icon = &default_window_icon();
   ctx.assets = std::move(assets);
   return ctx;

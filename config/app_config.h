@@ -51,6 +51,10 @@ struct UpdaterConfig {
   std::string pubkey;  // base64, 152 characters
 };
 
+// The updater's manifest address and signing key, fixed when the program is built. Each program links the
+// definition built with its own settings (config/updater_settings.cpp).
+UpdaterConfig updater_settings();
+
 struct BundleConfig {
   std::vector<std::string> icons;
   std::vector<std::string> external_bin;

@@ -43,26 +43,33 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* user)
 
 }  // namespace
 
-Result<void> check_fetch_url(std::string_view url) {
+Result<std::string> fetch_url_scheme(std::string_view url) {
   std::string text(url);
   std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
   char* scheme = nullptr;
   char* host = nullptr;
-  bool allowed = false;
+  std::string allowed;
+  // The parser hands the scheme back in lower case, whatever case the address spells it in.
   if (parsed && curl_url_set(parsed.get(), CURLUPART_URL, text.c_str(), 0) == CURLUE_OK &&
       curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
       curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK) {
     std::string_view s = scheme;
-    allowed = s == "https" || (s == "http" && is_loopback_host(host));
+    if (s == "https" || (s == "http" && is_loopback_host(host))) allowed = s;
   }
   curl_free(scheme);
   curl_free(host);
-  if (!allowed) return fail("refusing to fetch " + text + ": only https addresses are allowed");
+  if (allowed.empty()) return fail("refusing to fetch " + text + ": only https addresses are allowed");
+  return allowed;
+}
+
+Result<void> check_fetch_url(std::string_view url) {
+  if (auto scheme = fetch_url_scheme(url); !scheme) return std::move(scheme).take_error();
   return {};
 }
 
 Result<Bytes> http_fetch(const std::string& url, const HttpGet& get) {
-  if (auto allowed = check_fetch_url(url); !allowed) return std::move(allowed).take_error();
+  auto scheme = fetch_url_scheme(url);
+  if (!scheme) return std::move(scheme).take_error();
   static std::once_flag curl_ready;
   std::call_once(curl_ready, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
@@ -71,7 +78,7 @@ Result<Bytes> http_fetch(const std::string& url, const HttpGet& get) {
 
   Download d{{}, &get, curl.get()};
   char error[CURL_ERROR_SIZE] = {};
-  bool https = url.starts_with("https://");
+  bool https = *scheme == "https";
   curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl.get(), CURLOPT_USERAGENT, get.user_agent);
   curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, https ? "https" : "http");
@@ -98,7 +105,8 @@ Result<Bytes> http_fetch(const std::string& url, const HttpGet& get) {
   curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
   if (rc == CURLE_HTTP_RETURNED_ERROR) return fail(prefix + "HTTP status " + std::to_string(status));
   if (rc != CURLE_OK) return fail(prefix + (error[0] != '\0' ? error : curl_easy_strerror(rc)));
-  if (status >= 400) return fail(prefix + "HTTP status " + std::to_string(status));
+  // Only a success counts: a redirect that was not followed (no Location, or not to be followed) fails too.
+  if (status < 200 || status > 299) return fail(prefix + "HTTP status " + std::to_string(status));
   announce_start(d);
   return std::move(d.body);
 }

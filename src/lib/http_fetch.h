@@ -12,8 +12,11 @@
 
 namespace mirolune {
 
-// Only https addresses are fetched; plain http only from a loopback host (a feed served by tests).
+// Only https addresses are fetched; plain http only from a loopback host (a feed served by tests). The scheme is
+// matched in any case ("HTTPS://" is https).
 Result<void> check_fetch_url(std::string_view url);
+// The allowed address's scheme in lower case: "https" or "http".
+Result<std::string> fetch_url_scheme(std::string_view url);
 
 // One bounded GET: who asks, how long to connect, how long the whole transfer may take, how large it may be.
 struct HttpGet {
@@ -32,7 +35,8 @@ struct HttpGet {
 };
 
 // Fetches an address that check_fetch_url allows, following up to 5 redirects that stay on https.
-// A status of 400 or more, a size over the cap or a broken-off body fail with "failed to fetch URL: ...".
+// A final status outside 200..299 (a redirect left unfollowed too), a size over the cap or a broken-off body fail
+// with "failed to fetch URL: ...".
 Result<Bytes> http_fetch(const std::string& url, const HttpGet& get);
 
 }  // namespace mirolune

@@ -1,7 +1,6 @@
 #include "shell/updater_service.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -16,19 +15,14 @@ namespace mirolune::shell {
 
 namespace {
 
-// The publisher's endpoint and key; MIROLUNE_UPDATER_ENDPOINT and MIROLUNE_UPDATER_PUBKEY in the environment
-// replace them (a loopback feed signed with a test key, or a publisher's staging feed).
-std::string setting(const char* env, const std::string& built_in) {
-  const char* value = std::getenv(env);
-  return value != nullptr && *value != '\0' ? std::string(value) : built_in;
-}
-
+// The manifest address and the signing key come only from the configuration compiled into the program; nothing
+// at run time (environment, files) can point the updater at another feed or make it trust another key.
 std::string endpoint(const ShellApp& app) {
   const auto& endpoints = app.context().updater.endpoints;
-  return setting("MIROLUNE_UPDATER_ENDPOINT", endpoints.empty() ? std::string() : endpoints.front());
+  return endpoints.empty() ? std::string() : endpoints.front();
 }
 
-std::string pubkey(const ShellApp& app) { return setting("MIROLUNE_UPDATER_PUBKEY", app.context().updater.pubkey); }
+std::string pubkey(const ShellApp& app) { return app.context().updater.pubkey; }
 
 // The running program's file; after a replacement the kernel appends " (deleted)" to the old inode's name.
 std::filesystem::path running_executable() {

@@ -190,6 +190,33 @@ describe("session", () => {
     await expect.poll(() => accountButton(page).textContent(), POLL).toBe(email[0].toUpperCase());
     await context.close();
   });
+
+  test("a start whose session check cannot reach the service remembers nothing; the next start shows the session", async () => {
+    const context = await newVisitor();
+    const page = await context.newPage();
+    await open(page, "/app.html");
+    const email = newEmail();
+    await signUp(page, email, "offline-1");
+    await expect.poll(() => accountButton(page).textContent(), POLL).toBe(email[0].toUpperCase());
+
+    // Offline for one start: the check fails, and the header can only offer the sign-in.
+    let refused = 0;
+    await context.route(`${service.url}/api/auth/get-session**`, (route) => {
+      refused += 1;
+      return route.abort("internetdisconnected");
+    });
+    await page.reload();
+    await expect.poll(() => refused, POLL).toBeGreaterThan(0);
+    await expect.poll(() => accountButton(page).textContent(), POLL).toBe("Sign in");
+    await page.waitForTimeout(500);
+    expect(await page.evaluate(() => localStorage.getItem("mirolune-had-session"))).toBe("1");
+
+    // Back online: the next start asks again and finds the cookie session still valid.
+    await context.unroute(`${service.url}/api/auth/get-session**`);
+    await page.reload();
+    await expect.poll(() => accountButton(page).textContent(), POLL).toBe(email[0].toUpperCase());
+    await context.close();
+  });
 });
 
 describe("forgotten password", () => {
@@ -262,8 +289,24 @@ describe("forgotten password", () => {
 });
 
 describe("Google sign-in", () => {
-  test("a failed request for the provider's address closes the popup and shows the sign-in error", async () => {
+  // The provider's address cannot be had, or the service answers one that is not https (a script address would
+  // run in the popup, which starts on a page of the page's own origin).
+  test.each([
+    ["a failed request for the provider's address", null],
+    ["a provider address that is not https", "javascript:opener.document.title='taken'"],
+  ])("%s closes the popup and shows the sign-in error", async (_name, address) => {
     const context = await newVisitor();
+    if (address !== null) {
+      await context.route(`${service.url}/api/auth/sign-in/social`, (route) =>
+        route.request().method() === "POST"
+          ? route.fulfill({
+              status: 200,
+              headers: { "Access-Control-Allow-Origin": siteUrl, "Access-Control-Allow-Credentials": "true" },
+              json: { url: address, redirect: false },
+            })
+          : route.continue(),
+      );
+    }
     const page = await context.newPage();
     await open(page, "/app.html");
     await accountButton(page).click();
@@ -276,6 +319,7 @@ describe("Google sign-in", () => {
     await expect(dialog(page).getByRole("alert").textContent()).resolves.toBe(
       "Google sign-in failed. Please try again.",
     );
+    expect(await page.title()).not.toBe("taken");
     await context.close();
   });
 
@@ -286,7 +330,12 @@ describe("Google sign-in", () => {
     await accountButton(page).click();
     await dialog(page).getByPlaceholder("Email").waitFor();
 
-    // Another origin (the test server) and another source: nothing changes.
+    // Another origin (the test server) and another source: both messages arrive, and nothing changes.
+    await page.evaluate(() => {
+      const seen: string[] = [];
+      (window as unknown as { seenMessages: string[] }).seenMessages = seen;
+      window.addEventListener("message", (event) => seen.push(`${event.origin} ${event.data?.source}`));
+    });
     await page.evaluate((src) => {
       const frame = document.createElement("iframe");
       frame.src = src;
@@ -294,13 +343,16 @@ describe("Google sign-in", () => {
       return new Promise((done) => frame.addEventListener("load", done));
     }, `${baseUrl()}/page/app.html`);
     const foreign = page.frames().find((f) => f.url().startsWith(baseUrl()));
-    await foreign?.evaluate(() =>
+    if (!foreign) throw new Error(`no frame of ${baseUrl()} among ${page.frames().map((f) => f.url())}`);
+    await foreign.evaluate(() =>
       window.parent.postMessage({ source: "mirolune-oauth", error: "account_not_linked" }, "*"),
     );
     await page.evaluate(() =>
       window.postMessage({ source: "someone-else", error: "account_not_linked" }, "*"),
     );
-    await page.waitForTimeout(300);
+    await expect
+      .poll(() => page.evaluate(() => (window as unknown as { seenMessages: string[] }).seenMessages), POLL)
+      .toEqual([`${new URL(baseUrl()).origin} mirolune-oauth`, `${siteUrl} someone-else`]);
     expect(await dialog(page).getByRole("alert").count()).toBe(0);
 
     // The provider's return lands in a popup on "/login", which posts back and closes itself.

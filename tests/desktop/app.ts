@@ -137,8 +137,6 @@ export async function startApp(reuseHome?: string): Promise<DesktopApp> {
       MESA_SHADER_CACHE_DISABLE: "true",
       // The file chooser remembers its settings; keep them in memory, away from the user's own.
       GSETTINGS_BACKEND: "memory",
-      // The update check at start goes to loopback, where nothing answers, unless a test serves a feed.
-      MIROLUNE_UPDATER_ENDPOINT: process.env.MIROLUNE_UPDATER_ENDPOINT ?? "http://127.0.0.1:9/latest.json",
     },
     stdio: ["ignore", "ignore", "inherit"],
   });

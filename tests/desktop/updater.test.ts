@@ -1,6 +1,8 @@
-// The program updates itself in the real window: a copy of the program runs against a feed on loopback whose
-// package is signed by minisign; "Check for updates" shows the banner, the install replaces the copy's file,
-// and the restart starts the new file.
+// The program updates itself in the real window. The build makes a second program from the same code whose
+// updater settings name a feed on loopback and a test key (build/test-feed/settings.json); a copy of it runs
+// against that feed, whose package is signed by minisign with the test key: "Check for updates" shows the
+// banner, the install replaces the copy's file, and the restart starts the new file. The shipped program takes
+// its feed and key from its own build alone, whatever its environment says.
 import { execFileSync } from "node:child_process";
 import {
   chmodSync,
@@ -12,18 +14,26 @@ import {
   writeFileSync,
 } from "node:fs";
 import { createServer, type Server } from "node:http";
-import type { AddressInfo } from "node:net";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
-import { afterAll, beforeAll, expect, test } from "vitest";
+import { dirname, join, resolve } from "node:path";
+import { afterAll, afterEach, beforeAll, expect, test, vi } from "vitest";
 import type { Browser, DesktopApp } from "./app";
 
+const givenBinary = process.env.MIROLUNE_BINARY;
+const SHIPPED = resolve(givenBinary ?? "build/mirolune");
+const settings = JSON.parse(readFileSync(join(dirname(SHIPPED), "test-feed", "settings.json"), "utf8")) as {
+  program: string;
+  endpoint: string;
+  secretKey: string;
+  publicKey: string;
+};
 const work = mkdtempSync(join(tmpdir(), "mirolune-update-"));
 const copy = join(work, "mirolune");
 const feed: { manifest: string | null; package: Buffer } = { manifest: null, package: Buffer.alloc(0) };
+const requested: string[] = [];
 let server: Server;
-let app: DesktopApp;
-let feedBase = "";
+let app: DesktopApp | undefined;
+const feedBase = new URL(settings.endpoint).origin;
 
 function manifestFor(version: string): string {
   return JSON.stringify({
@@ -43,17 +53,27 @@ function platformKey(): string {
   return process.arch === "arm64" ? "linux-aarch64" : "linux-x86_64";
 }
 
+/** Starts `program` through the desktop harness, which reads the program to start when it loads. */
+async function startProgram(program: string): Promise<DesktopApp> {
+  process.env.MIROLUNE_BINARY = program;
+  vi.resetModules();
+  const { asReturningUser, startApp } = await import("./app");
+  const started = await startApp();
+  await asReturningUser(started.browser);
+  return started;
+}
+
 beforeAll(async () => {
-  copyFileSync(resolve(process.env.MIROLUNE_BINARY ?? "build/mirolune"), copy);
+  copyFileSync(settings.program, copy);
   chmodSync(copy, 0o755);
-  execFileSync("minisign", ["-G", "-W", "-q", "-p", join(work, "key.pub"), "-s", join(work, "key.sec")]);
   // The "new version": a script that notes how it was started, padded to a few megabytes of progress.
   const script = `#!/bin/sh\necho "started $*" > '${join(work, "restarted.txt")}'\nexit 0\n`;
   feed.package = Buffer.concat([Buffer.from(script), Buffer.alloc(3_000_000, 7)]);
   writeFileSync(join(work, "package"), feed.package);
-  execFileSync("minisign", ["-S", "-q", "-s", join(work, "key.sec"), "-m", join(work, "package")]);
+  execFileSync("minisign", ["-S", "-q", "-s", settings.secretKey, "-m", join(work, "package")]);
 
   server = createServer((req, res) => {
+    requested.push(req.url ?? "");
     if (req.url === "/latest.json" && feed.manifest !== null) {
       res.writeHead(200, { "Content-Type": "application/json" });
       res.end(feed.manifest);
@@ -65,21 +85,22 @@ beforeAll(async () => {
       res.end();
     }
   });
-  await new Promise<void>((done) => server.listen(0, "127.0.0.1", done));
-  feedBase = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
-  // Nothing published yet: the check at start finds nothing and says nothing.
-  feed.manifest = null;
+  await new Promise<void>((done, failed) => {
+    server.once("error", failed);
+    server.listen(Number(new URL(feedBase).port), "127.0.0.1", done);
+  });
+});
 
-  process.env.MIROLUNE_BINARY = copy;
-  process.env.MIROLUNE_UPDATER_ENDPOINT = `${feedBase}/latest.json`;
-  process.env.MIROLUNE_UPDATER_PUBKEY = readFileSync(join(work, "key.pub")).toString("base64");
-  const { asReturningUser, startApp } = await import("./app");
-  app = await startApp();
-  await asReturningUser(app.browser);
+afterEach(async () => {
+  await app?.close();
+  app = undefined;
+  delete process.env.MIROLUNE_UPDATER_ENDPOINT;
+  delete process.env.MIROLUNE_UPDATER_PUBKEY;
 });
 
 afterAll(async () => {
-  await app?.close();
+  if (givenBinary === undefined) delete process.env.MIROLUNE_BINARY;
+  else process.env.MIROLUNE_BINARY = givenBinary;
   await new Promise((done) => server?.close(done));
   rmSync(work, { recursive: true, force: true });
 });
@@ -92,7 +113,31 @@ async function checkForUpdates(browser: Browser): Promise<void> {
 const bannerText = (browser: Browser) =>
   browser.execute(() => document.querySelector("[data-update-phase]")?.textContent ?? null);
 
+const toastText = (browser: Browser) =>
+  browser.execute(() => document.querySelector("[data-toast-type]")?.textContent ?? null);
+
+test("the shipped program asks only the feed it was built with: the environment cannot name another", async () => {
+  // A newer version on the loopback feed, signed with the test key, named through the environment.
+  feed.manifest = manifestFor("1.5.0");
+  process.env.MIROLUNE_UPDATER_ENDPOINT = `${feedBase}/latest.json`;
+  process.env.MIROLUNE_UPDATER_PUBKEY = readFileSync(settings.publicKey).toString("base64");
+  requested.length = 0;
+  app = await startProgram(SHIPPED);
+  const { browser } = app;
+  await checkForUpdates(browser);
+  // The check ends (offline: it failed; online: nothing newer) without ever reaching the loopback feed.
+  await browser.waitUntil(async () => (await toastText(browser)) !== null, {
+    timeout: 30_000,
+    timeoutMsg: "the check did not end",
+  });
+  expect(await bannerText(browser)).toBeNull();
+  expect(requested).toEqual([]);
+});
+
 test("Check for updates finds the signed package, installs it over the program and restarts into the new file", async () => {
+  // Nothing published yet: the check at start finds nothing and says nothing.
+  feed.manifest = null;
+  app = await startProgram(copy);
   const { browser } = app;
   const before = readFileSync(copy);
 

@@ -28,6 +28,8 @@ class FeedServer {
     std::size_t announced = 0;
     // When valid, the answer waits for it.
     std::shared_future<void> gate;
+    // When set, sent as the Location header.
+    std::string location;
   };
 
   FeedServer() {
@@ -82,6 +84,7 @@ class FeedServer {
       if (reply.gate.valid()) reply.gate.wait();
       std::size_t length = reply.announced > reply.body.size() ? reply.announced : reply.body.size();
       std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " X\r\nContent-Length: " + std::to_string(length) +
+                        (reply.location.empty() ? "" : "\r\nLocation: " + reply.location) +
                         "\r\nConnection: close\r\n\r\n" + reply.body;
       for (std::size_t sent = 0; sent < out.size();) {
         ssize_t n = ::send(client, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);

@@ -33,7 +33,8 @@ export function DevicePairingView() {
   }, []);
 
   useEffect(() => {
-    if (state.status !== "confirmed") return;
+    // The store, not this render's copy: on mount a leftover "confirmed" has just been reset above.
+    if (state.status !== "confirmed" || pairingStore.getState().status !== "confirmed") return;
     close();
     resetPairing();
   }, [state.status, close]);
@@ -95,6 +96,7 @@ export function DeviceAccountView() {
     void revokeDevice();
     clearDeviceCredential();
     clearDeviceAccount();
+    resetPairing();
     close();
   };
 

@@ -32,6 +32,23 @@ export function acceptedBaseUrl(value: unknown): string | null {
   return null;
 }
 
+/**
+ * `value` as an address the page may send a window to: HTTPS, or plain HTTP on a loopback host; otherwise null.
+ * Other schemes ("javascript:", "data:") would run inside a window of the page's own origin.
+ */
+export function acceptedNavigationUrl(value: unknown): string | null {
+  if (typeof value !== "string") return null;
+  let url: URL;
+  try {
+    url = new URL(value.trim());
+  } catch {
+    return null;
+  }
+  if (url.protocol === "https:") return url.href;
+  if (url.protocol === "http:" && isLoopbackHost(url.hostname)) return url.href;
+  return null;
+}
+
 function buildSetting(value: string | undefined, published: string, name: string): string {
   if (value === undefined || value === "") return published;
   const accepted = acceptedBaseUrl(value);

@@ -113,10 +113,15 @@ export async function startPairing(generation: number): Promise<void> {
   }
 }
 
-/** Starts pairing unless a code is being asked for or waits already (the panel was closed and reopened). */
+/**
+ * Starts pairing unless a code is being asked for or waits already (the panel was closed and reopened). A
+ * "confirmed" left by a panel closed before its answer belongs to a finished pairing: it is reset first, so the
+ * new panel does not take it for its own and close at once.
+ */
 export function ensurePairingStarted(): void {
   const { status } = pairingStore.getState();
   if (status === "starting" || status === "waiting") return;
+  if (status === "confirmed") resetPairing();
   void startPairing(pairingStore.generation);
 }
 

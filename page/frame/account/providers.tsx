@@ -91,12 +91,15 @@ export function SessionProvider({ children }: { children: ReactNode }) {
 
 function SessionQuery({ onChange }: { onChange: (state: SessionQueryState) => void }) {
   // The hook subscribes to the client's session query, which asks the service as it mounts.
-  const { data, isPending, refetch } = authClient.useSession();
+  // Only an answered check is remembered: a service that could not be reached says nothing about the session,
+  // and storing "signed out" then would make every later start passive while the cookie session is valid.
+  const { data, isPending, error, refetch } = authClient.useSession();
   const session = (data as AccountSession | null) ?? null;
+  const answered = !isPending && !error;
   useEffect(() => {
     onChange({ session, isPending, refetch: () => refetch() });
-    if (!isPending) storeHadSession(session ? "1" : "0");
-  }, [session, isPending, refetch, onChange]);
+    if (answered) storeHadSession(session ? "1" : "0");
+  }, [session, isPending, answered, refetch, onChange]);
   return null;
 }
 

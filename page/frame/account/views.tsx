@@ -2,6 +2,7 @@
 import { type FormEvent, useEffect, useRef, useState } from "react";
 import { useLanguage } from "../i18n/LanguageProvider";
 import { authClient, MIN_PASSWORD_LENGTH, OAUTH_MESSAGE_SOURCE, pageAddress } from "./client";
+import { acceptedNavigationUrl } from "./config";
 import { useAuthModal, useSessionContext } from "./providers";
 import { ErrorLine, errorText, LinkButton, PrimaryButton, TextField } from "./ui";
 
@@ -178,8 +179,8 @@ function GoogleSignInButton() {
         callbackURL: pageAddress("/login"),
         errorCallbackURL: pageAddress("/login"),
       });
-      const address = (result.data as { url?: unknown } | null)?.url;
-      if (result.error || typeof address !== "string" || address === "") {
+      const address = acceptedNavigationUrl((result.data as { url?: unknown } | null)?.url);
+      if (result.error || address === null) {
         failed();
         return;
       }

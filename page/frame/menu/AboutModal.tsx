@@ -13,11 +13,17 @@ type YtdlpCheckStatus = "idle" | "checking" | "updated" | "up-to-date" | "error"
 
 interface AboutState {
   ytdlpVersion: string | null;
+  /** The version the last update installed: the "updated" line shows it, whatever a later version query says. */
+  updatedVersion: string | null;
   status: YtdlpCheckStatus;
 }
 
 /** Kept while the page lives, so the box shows the last check when it opens again. */
-export const useAboutStore = create<AboutState>()(() => ({ ytdlpVersion: null, status: "idle" }));
+export const useAboutStore = create<AboutState>()(() => ({
+  ytdlpVersion: null,
+  updatedVersion: null,
+  status: "idle",
+}));
 
 async function refreshYtdlpVersion(): Promise<void> {
   useAboutStore.setState({ ytdlpVersion: await getYtdlpVersion() });
@@ -27,7 +33,12 @@ async function checkYtdlpUpdate(): Promise<void> {
   useAboutStore.setState({ status: "checking" });
   const result = await selfUpdateYtdlp();
   if (!result) useAboutStore.setState({ status: "error" });
-  else if (result.updated) useAboutStore.setState({ status: "updated", ytdlpVersion: result.version });
+  else if (result.updated)
+    useAboutStore.setState({
+      status: "updated",
+      ytdlpVersion: result.version,
+      updatedVersion: result.version,
+    });
   else useAboutStore.setState({ status: "up-to-date" });
 }
 
@@ -49,6 +60,7 @@ export function AboutModal({ open, onClose }: AboutModalProps) {
   const { t, language } = useLanguage();
   const desktop = isDesktop();
   const ytdlpVersion = useAboutStore((s) => s.ytdlpVersion);
+  const updatedVersion = useAboutStore((s) => s.updatedVersion);
   const status = useAboutStore((s) => s.status);
 
   useEffect(() => {
@@ -107,7 +119,7 @@ export function AboutModal({ open, onClose }: AboutModalProps) {
             )}
             {status === "updated" && (
               <span data-about="ytdlp-status" className="text-xs text-neon-glow">
-                {`${t("about.ytdlpUpdated")} ${ytdlpVersion ?? ""}`}
+                {`${t("about.ytdlpUpdated")} ${updatedVersion ?? ""}`}
               </span>
             )}
             {status === "error" && (

@@ -20,6 +20,10 @@ export interface UpdaterState {
 
 export const initialUpdaterState = { phase: "hidden", update: null, progress: 0, dismissed: false } as const;
 
+function installBegun(phase: UpdatePhase): boolean {
+  return phase === "downloading" || phase === "ready" || phase === "error";
+}
+
 export const useUpdaterStore = create<UpdaterState>()((set, get) => ({
   ...initialUpdaterState,
 
@@ -32,6 +36,9 @@ export const useUpdaterStore = create<UpdaterState>()((set, get) => ({
       if (manual) showToast("error", "update.checkFailed");
       return;
     }
+    // Checks overlap (the one at start and one from the menu): an answer that arrives once an install has begun
+    // would bring the install button back over the running download.
+    if (installBegun(get().phase)) return;
     if (update) set({ update, phase: "available", dismissed: false });
     else if (manual) showToast("info", "update.upToDate");
   },

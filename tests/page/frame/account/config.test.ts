@@ -1,5 +1,5 @@
 import { expect, test } from "vitest";
-import { acceptedBaseUrl } from "../../../../page/frame/account/config";
+import { acceptedBaseUrl, acceptedNavigationUrl } from "../../../../page/frame/account/config";
 
 test.each([
   ["https://api.mirolune.app", "https://api.mirolune.app"],
@@ -18,4 +18,24 @@ test.each([
   [42, null],
 ])("acceptedBaseUrl(%j) is %j", (input, expected) => {
   expect(acceptedBaseUrl(input)).toBe(expected);
+});
+
+// Where the sign-in popup may be sent: it starts on a page of the page's own origin, so a script address would
+// run with that origin.
+test.each([
+  [
+    "https://accounts.example.com/o/oauth2/auth?state=x",
+    "https://accounts.example.com/o/oauth2/auth?state=x",
+  ],
+  ["HTTPS://Accounts.Example.com/a", "https://accounts.example.com/a"],
+  ["http://127.0.0.1:4100/auth", "http://127.0.0.1:4100/auth"],
+  ["http://accounts.example.com/auth", null],
+  ["javascript:alert(document.domain)", null],
+  [" JavaScript:alert(1)", null],
+  ["data:text/html,<script>alert(1)</script>", null],
+  ["/login", null],
+  ["", null],
+  [null, null],
+])("acceptedNavigationUrl(%j) is %j", (input, expected) => {
+  expect(acceptedNavigationUrl(input)).toBe(expected);
 });

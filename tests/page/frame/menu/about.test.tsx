@@ -11,7 +11,7 @@ let versions: (string | Error)[];
 let update: unknown;
 
 beforeEach(() => {
-  useAboutStore.setState({ ytdlpVersion: null, status: "idle" });
+  useAboutStore.setState({ ytdlpVersion: null, updatedVersion: null, status: "idle" });
   shell = installFakeShell((call) => {
     if (call.name === "youtube_get_version") {
       const next = versions.shift();
@@ -38,7 +38,8 @@ const statusText = () => document.querySelector('[data-about="ytdlp-status"]')?.
 const asked = () => shell.calls.filter((c) => c.name === "youtube_get_version").length;
 
 test("an update shows the new version; reopening keeps the status line and asks for the version again", async () => {
-  versions = ["2024.10.22", "2025.01.15"];
+  // The version query on reopening fails: the status line keeps the version the update reported.
+  versions = ["2024.10.22", new Error("failed to start yt-dlp")];
   update = { updated: true, version: "2025.01.15" };
   const view = render(renderAbout(true));
   await waitFor(() => expect(versionText()).toBe("2024.10.22"));
@@ -49,7 +50,9 @@ test("an update shows the new version; reopening keeps the status line and asks 
   view.rerender(renderAbout(false));
   view.rerender(renderAbout(true));
   expect(statusText()).toBe("Updated to 2025.01.15");
-  await waitFor(() => expect(asked()).toBe(2));
+  await waitFor(() => expect(versionText()).toBe("Unknown"));
+  expect(asked()).toBe(2);
+  expect(statusText()).toBe("Updated to 2025.01.15");
 });
 
 test.each([
@@ -65,9 +68,11 @@ test.each([
   expect(versionText()).toBe(version);
 });
 
-test("a failed version command shows Unknown", async () => {
+test("a failed version command shows Unknown in place of the version an earlier opening showed", async () => {
+  useAboutStore.setState({ ytdlpVersion: "2024.10.22" });
   versions = [new Error("failed to start yt-dlp")];
   render(renderAbout(true));
-  await waitFor(() => expect(asked()).toBe(1));
-  expect(versionText()).toBe("Unknown");
+  expect(versionText()).toBe("2024.10.22");
+  await waitFor(() => expect(versionText()).toBe("Unknown"));
+  expect(asked()).toBe(1);
 });

@@ -170,4 +170,29 @@ describe("UpdateBanner", () => {
       expect(host.calls.map((c) => c.name)).toEqual(["plugin:updater|check", "plugin:process|restart"]),
     );
   });
+
+  test("the check at start answering after an install from the menu's check began changes nothing", async () => {
+    const checks: Array<(offer: unknown) => void> = [];
+    fakeUpdater(
+      () => new Promise((resolve) => checks.push(resolve)),
+      [{ event: "Started", data: { contentLength: 10 } }],
+      () => new Promise(() => {}),
+    );
+    render(
+      <LanguageProvider>
+        <UpdateBanner />
+      </LanguageProvider>,
+    );
+    useUpdaterStore.getState().reopen();
+    await waitFor(() => expect(checks).toHaveLength(2));
+    checks[1](OFFER);
+    fireEvent.click(await screen.findByText("Update now"));
+    await screen.findByText("Downloading update...");
+
+    await act(async () => checks[0]({ ...OFFER, rid: 4, version: "1.5.1" }));
+    expect(useUpdaterStore.getState()).toMatchObject({ phase: "downloading" });
+    expect(useUpdaterStore.getState().update?.version).toBe("1.5.0");
+    expect(screen.getByRole("status").textContent).toContain("Downloading update...");
+    expect(screen.queryByText("Update now")).toBeNull();
+  });
 });
