@@ -65,7 +65,6 @@ export function Timeline({ audioRef, height }: TimelineProps) {
   const selection = useLineSelection({ laneRef, rootRef, lines: view.lines, zoom, rowCount });
   const { handleLineDragStart } = useMultiLineDrag({
     zoom,
-    lineGroups: groups,
     selectedLines: selection.selectedLines,
     allowOverlap: rowCount === 2,
     laneRef,
@@ -200,14 +199,23 @@ export function Timeline({ audioRef, height }: TimelineProps) {
     const onKeyUp = (event: KeyboardEvent) => {
       if (event.key !== "Control" || !paused) return;
       paused = false;
+      // Resumes only what the Ctrl press paused: playback started again meanwhile is left alone.
+      const state = useProjectStore.getState();
+      if (state.isPlaying) return;
       audioRef.current?.play()?.catch((reason) => console.warn("Media play failed:", reason));
-      useProjectStore.getState().setIsPlaying(true);
+      state.setIsPlaying(true);
+    };
+    // With the focus gone the release may never arrive: a later one must not restart playback.
+    const onBlur = () => {
+      paused = false;
     };
     window.addEventListener("keydown", onKeyDown);
     window.addEventListener("keyup", onKeyUp);
+    window.addEventListener("blur", onBlur);
     return () => {
       window.removeEventListener("keydown", onKeyDown);
       window.removeEventListener("keyup", onKeyUp);
+      window.removeEventListener("blur", onBlur);
     };
   }, [audioRef]);
 
