@@ -180,6 +180,83 @@ describe("the syllable lane", () => {
     await page.context().close();
   });
 
+  test("a double-click edits a syllable's text: Enter saves it trimmed as one undo step, Escape leaves it", async () => {
+    const page = await withWordLyrics();
+    const field = page.getByRole("dialog").locator("input");
+    await block(page, 1, 0).dblclick();
+    expect(await field.inputValue()).toBe("four");
+    await page.keyboard.type("  FOUR  ");
+    await page.keyboard.press("Enter");
+    await page.getByRole("dialog").waitFor({ state: "detached" });
+    expect(await titleOf(page, 1, 0)).toBe("FOUR (5s - 5.4s) — double-click to edit");
+    expect(await page.locator('[data-pane="lyrics"] [data-line-row="1"]').textContent()).toBe(
+      "2FOUR five0:05.0",
+    );
+
+    await block(page, 1, 1).dblclick();
+    await page.keyboard.type("changed");
+    await page.keyboard.press("Escape");
+    await page.getByRole("dialog").waitFor({ state: "detached" });
+    expect(await titleOf(page, 1, 1)).toBe("five (6s - 6.5s) — double-click to edit");
+
+    await page.keyboard.press("Control+z");
+    expect(await titleOf(page, 1, 0)).toBe("four (5s - 5.4s) — double-click to edit");
+    expect(await undoButton(page).isEnabled()).toBe(false);
+    await page.context().close();
+  });
+
+  test("lines brought in anew drop the selection: no ring, and Delete asks nothing", async () => {
+    const page = await withWordLyrics();
+    const lane = await page.locator("[data-syllable-lane]").boundingBox();
+    if (!lane) throw new Error("no lane");
+    await page.mouse.move(lane.x + 100, lane.y + lane.height - 10);
+    await page.keyboard.press("Control+a");
+    expect(await page.locator("[data-band][data-selected]").count()).toBe(2);
+
+    // The same song again through the lyrics slot: new lines in the same places.
+    await chooseFile(page, "[data-timeline] [data-lyrics-file-input]", "again.lrc", WORD_LRC);
+    await expect.poll(() => titleOf(page, 1, 0)).toBe("four (5s - 5.4s) — double-click to edit");
+    expect(await page.locator("[data-band]").count()).toBe(2);
+    expect(await page.locator("[data-band][data-selected]").count()).toBe(0);
+    await page.keyboard.press("Delete");
+    expect(await page.getByRole("dialog").count()).toBe(0);
+    await page.context().close();
+  });
+
+  test("Ctrl held over the timeline holds playback; a release after the focus left does not resume", async () => {
+    const page = await withWordLyrics();
+    const play = page.getByRole("button", { name: "Play", exact: true });
+    const pause = page.getByRole("button", { name: "Pause", exact: true });
+    const lane = await center(page, "[data-syllable-lane]");
+
+    await play.click();
+    await page.mouse.move(lane.x, lane.y);
+    await page.keyboard.down("Control");
+    await play.waitFor();
+    await page.keyboard.up("Control");
+    await pause.waitFor();
+
+    // The release is missed (the window lost the focus): a later release must not start playback.
+    await page.keyboard.down("Control");
+    await play.waitFor();
+    await page.evaluate(() => window.dispatchEvent(new Event("blur")));
+    await page.keyboard.up("Control");
+    await page.waitForTimeout(300);
+    expect(await play.count()).toBe(1);
+
+    // Nor does a release after playback was started and stopped again by hand.
+    await play.click();
+    await page.mouse.move(lane.x, lane.y);
+    await page.keyboard.down("Control");
+    await play.waitFor();
+    await play.click();
+    await pause.click();
+    await page.keyboard.up("Control");
+    await page.waitForTimeout(300);
+    expect(await play.count()).toBe(1);
+    await page.context().close();
+  });
+
   test("during playback the view follows the playhead and keeps it in the middle", async () => {
     const page = await openEditor(browser);
     const lrc = Array.from(
@@ -274,6 +351,14 @@ describe("a media track", () => {
 
     await page.keyboard.press("Control+z");
     await expect.poll(async () => Math.max(...(await peakColumns(page)))).toBeGreaterThan(790);
+
+    // A press on a menu item is the menu's alone: the lane under it does not seek.
+    await page.mouse.click(lane.x + 700, lane.y + 60, { button: "right" });
+    await page.getByRole("menu").getByRole("menuitem", { name: "Mute" }).click();
+    await page.getByRole("menu").waitFor({ state: "detached" });
+    expect(await styleLeft(page, "[data-playhead]")).toBe("500px");
+    await page.mouse.click(lane.x + 700, lane.y + 60, { button: "right" });
+    expect(await page.getByRole("menu").getByRole("menuitem", { name: "Unmute" }).count()).toBe(1);
     await page.context().close();
   });
 });

@@ -199,16 +199,20 @@ export function Timeline({ audioRef, height }: TimelineProps) {
     const onKeyUp = (event: KeyboardEvent) => {
       if (event.key !== "Control" || !paused) return;
       paused = false;
-      // Resumes only what the Ctrl press paused: playback started again meanwhile is left alone.
-      const state = useProjectStore.getState();
-      if (state.isPlaying) return;
       audioRef.current?.play()?.catch((reason) => console.warn("Media play failed:", reason));
-      state.setIsPlaying(true);
+      useProjectStore.getState().setIsPlaying(true);
     };
-    // With the focus gone the release may never arrive: a later one must not restart playback.
+    // With the focus gone the release may never arrive: a later one must not restart playback. Nor may it
+    // once playback has been started again by other means.
     const onBlur = () => {
       paused = false;
     };
+    const stopPlaying = useProjectStore.subscribe(
+      (s) => s.isPlaying,
+      (isPlaying) => {
+        if (isPlaying) paused = false;
+      },
+    );
     window.addEventListener("keydown", onKeyDown);
     window.addEventListener("keyup", onKeyUp);
     window.addEventListener("blur", onBlur);
@@ -216,6 +220,7 @@ export function Timeline({ audioRef, height }: TimelineProps) {
       window.removeEventListener("keydown", onKeyDown);
       window.removeEventListener("keyup", onKeyUp);
       window.removeEventListener("blur", onBlur);
+      stopPlaying();
     };
   }, [audioRef]);
 
