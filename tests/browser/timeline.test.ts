@@ -276,6 +276,28 @@ describe("the syllable lane", () => {
     expect(scroll - scrollBefore).toBeGreaterThan(150);
     const playhead = Number.parseFloat(await styleLeft(page, "[data-playhead]"));
     expect(Math.abs(playhead - (scroll + half))).toBeLessThanOrEqual(3);
+
+    // A seek 400 px left of the middle while playing: the view holds until the playhead reaches the middle,
+    // also when the lines change meanwhile (here a verse break of the current line).
+    await page.getByRole("button", { name: "Play", exact: true }).click();
+    const view = await scroller.boundingBox();
+    const band = await page.locator('[data-empty-band="audio"]').boundingBox();
+    if (!view || !band) throw new Error("no timeline");
+    await page.mouse.click(view.x + half - 400, band.y + band.height / 2);
+    const held = await scroller.evaluate((e) => e.scrollLeft);
+    await page
+      .locator('[data-pane="lyrics"]')
+      .getByTitle(/^Start a new verse here/)
+      .first()
+      .click();
+    await page.waitForTimeout(300);
+    const [scrollNow, playheadNow] = await Promise.all([
+      scroller.evaluate((e) => e.scrollLeft),
+      styleLeft(page, "[data-playhead]").then(Number.parseFloat),
+    ]);
+    expect(playheadNow).toBeLessThan(held + half - 100);
+    expect(Math.abs(scrollNow - held)).toBeLessThanOrEqual(1);
+    await page.getByRole("button", { name: "Pause", exact: true }).click();
     await page.context().close();
   });
 
