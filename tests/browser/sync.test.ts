@@ -3,8 +3,7 @@
 import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, expect, test } from "vitest";
 import { baseUrl, launchChromium } from "./chromium";
-import { chooseFile, openEditor } from "./editorPage";
-import { toneWavBytes } from "./pages/wav";
+import { addToneTrack, chooseFile, openEditor } from "./editorPage";
 
 interface SyllableTimes {
   start: number | null;
@@ -104,15 +103,7 @@ test("word-mode Space presses stamp the playing clock, and undo takes back exact
 
 test("while recording, Enter on a focused lyric row pauses where the song is, without jumping to the row", async () => {
   const page = await openEditor(browser);
-  await page
-    .locator('[data-timeline] [data-media-input="audio"]')
-    .first()
-    .setInputFiles({
-      name: "tone.wav",
-      mimeType: "audio/wav",
-      buffer: Buffer.from(toneWavBytes(12, 22050, 8000)),
-    });
-  await page.locator('[data-track-header="audio"]').waitFor();
+  await addToneTrack(page, 12, 8000);
   const lyrics = page.locator('[data-pane="lyrics"]');
   await chooseFile(
     page,

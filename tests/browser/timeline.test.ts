@@ -4,8 +4,7 @@
 import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { launchChromium } from "./chromium";
-import { chooseFile, openEditor } from "./editorPage";
-import { toneWavBytes } from "./pages/wav";
+import { addToneTrack, chooseFile, openEditor } from "./editorPage";
 
 let browser: Browser;
 beforeAll(async () => {
@@ -342,15 +341,7 @@ describe("a media track", () => {
   test("an audio file added through the empty slot shows its waveform; seeking, trimming at the cursor and undo", async () => {
     const page = await openEditor(browser);
     expect(await page.locator('[data-empty-slot="audio"]').textContent()).toBe("Import audio");
-    await page
-      .locator('[data-timeline] [data-media-input="audio"]')
-      .first()
-      .setInputFiles({
-        name: "tone.wav",
-        mimeType: "audio/wav",
-        buffer: Buffer.from(toneWavBytes(4, 22050, 12000)),
-      });
-    await page.locator('[data-track-header="audio"]').waitFor();
+    await addToneTrack(page, 4, 12000);
     await expect.poll(async () => (await peakColumns(page)).length, { timeout: 20_000 }).toBeGreaterThan(700);
     expect(await page.locator("[data-analysing]").count()).toBe(0);
     // 4 s at 200 px per second: the bars end near 800 px.
