@@ -276,13 +276,13 @@ describe("the syllable lane", () => {
     const playhead = Number.parseFloat(await styleLeft(page, "[data-playhead]"));
     expect(Math.abs(playhead - (scroll + half))).toBeLessThanOrEqual(3);
 
-    // A seek 400 px left of the middle while playing: the view holds until the playhead reaches the middle,
+    // A seek 600 px left of the middle while playing: the view holds until the playhead reaches the middle,
     // also when the lines change meanwhile (here a verse break of the current line).
     await page.getByRole("button", { name: "Play", exact: true }).click();
     const view = await scroller.boundingBox();
     const band = await page.locator('[data-empty-band="audio"]').boundingBox();
     if (!view || !band) throw new Error("no timeline");
-    await page.mouse.click(view.x + half - 400, band.y + band.height / 2);
+    await page.mouse.click(view.x + half - 600, band.y + band.height / 2);
     const held = await scroller.evaluate((e) => e.scrollLeft);
     await page
       .locator('[data-pane="lyrics"]')
