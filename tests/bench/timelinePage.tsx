@@ -1,5 +1,6 @@
 // The timeline and the lyric line list over 300 lines of 10 syllables, for the clock-tick benchmark:
-// counts React commits of both and times each clock tick's synchronous work (playhead, follow, active block).
+// counts React commits of both and times each clock tick's synchronous work (playhead, follow, active block);
+// then records one line word by word and counts the lane's line renders per stamp.
 import "../../page/styles/app.css";
 import { Profiler, createRef } from "react";
 import { createRoot } from "react-dom/client";
@@ -73,11 +74,53 @@ async function run(from: number, ticks: number) {
   const clockCommits = commits - before;
   useProjectStore.getState().setIsPlaying(false);
   await frame();
-  return { tickMs, clockCommits, blocks: document.querySelectorAll("[data-syl]").length };
+  return { tickMs, clockCommits, lines: LINES, blocks: document.querySelectorAll("[data-syl]").length };
 }
 
-const exposed = window as unknown as { bench: typeof run; benchReady: boolean };
+// Line renders counted by the page's commit hook (timeline.html).
+const laneLineRenders = () => (window as unknown as { laneLineRenders: number }).laneLineRenders;
+
+// Records line `l` again, word by word, during playback: one press per syllable and the release that seals
+// the line. Gives the lane's line renders caused by each stamp.
+async function stamps(l: number) {
+  const store = useProjectStore.getState();
+  store.setSyncMode("word");
+  store.setCurrentLineIndex(l);
+  store.jumpToSyllable(l, 0);
+  store.setIsRecording(true);
+  store.setIsPlaying(true);
+  await frame();
+  await frame();
+  let t = l * LINE_SEC + 0.5;
+  const rendersPerStamp: number[] = [];
+  const stamp = async (action: () => void) => {
+    const before = laneLineRenders();
+    action();
+    await frame();
+    await frame();
+    rendersPerStamp.push(laneLineRenders() - before);
+  };
+  for (let k = 0; k < SYLLABLES; k++) {
+    t += 0.2;
+    useProjectStore.getState().setCurrentTime(t);
+    await stamp(() => useProjectStore.getState().startSyllableSync(t));
+  }
+  t += 0.2;
+  useProjectStore.getState().setCurrentTime(t);
+  await stamp(() => useProjectStore.getState().endSyllableSync(t));
+  useProjectStore.getState().setIsRecording(false);
+  useProjectStore.getState().setIsPlaying(false);
+  await frame();
+  return { rendersPerStamp };
+}
+
+const exposed = window as unknown as {
+  bench: typeof run;
+  benchStamps: typeof stamps;
+  benchReady: boolean;
+};
 exposed.bench = run;
+exposed.benchStamps = stamps;
 const ready = async () => {
   while (document.querySelectorAll("[data-syl]").length < LINES * SYLLABLES) await frame();
   // The page's title belongs to the language provider; readiness is a flag of its own.

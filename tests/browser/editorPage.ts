@@ -1,6 +1,7 @@
 // Opens the web build's editor in English with the first-run picker and the tour already dismissed.
 import type { Browser, BrowserContext, BrowserContextOptions, Page } from "playwright-core";
 import { webBuildUrl } from "./chromium";
+import { toneWavBytes } from "./pages/wav";
 
 export interface EditorOptions {
   /** Over the default 1440 × 900 viewport. */
@@ -34,6 +35,19 @@ export async function chooseFile(page: Page, selector: string, name: string, tex
     .locator(selector)
     .first()
     .setInputFiles({ name, mimeType: "text/plain", buffer: Buffer.from(text) });
+}
+
+// Adds a tone of `seconds` as the audio track through the timeline's empty audio slot.
+export async function addToneTrack(page: Page, seconds: number, amplitude: number): Promise<void> {
+  await page
+    .locator('[data-timeline] [data-media-input="audio"]')
+    .first()
+    .setInputFiles({
+      name: "tone.wav",
+      mimeType: "audio/wav",
+      buffer: Buffer.from(toneWavBytes(seconds, 22050, amplitude)),
+    });
+  await page.locator('[data-track-header="audio"]').waitFor();
 }
 
 export const toastTexts = (page: Page) => page.locator("[data-toast-type]").allTextContents();

@@ -1,7 +1,9 @@
-// Keyboard sync against a real audio element in Chromium: Space stamps the clock, undo takes back one stamp.
+// Keyboard sync against a real audio element in Chromium: Space stamps the clock, undo takes back one stamp,
+// and Enter belongs to the recording even on a focused lyric row.
 import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, expect, test } from "vitest";
 import { baseUrl, launchChromium } from "./chromium";
+import { addToneTrack, chooseFile, openEditor } from "./editorPage";
 
 interface SyllableTimes {
   start: number | null;
@@ -97,4 +99,40 @@ test("word-mode Space presses stamp the playing clock, and undo takes back exact
   ]);
   expect([undone.syllableIndex, undone.undoSteps]).toEqual([1, 2]);
   await page.close();
+});
+
+test("while recording, Enter on a focused lyric row pauses where the song is, without jumping to the row", async () => {
+  const page = await openEditor(browser);
+  await addToneTrack(page, 12, 8000);
+  const lyrics = page.locator('[data-pane="lyrics"]');
+  await chooseFile(
+    page,
+    '[data-pane="lyrics"] [data-lyrics-file-input]',
+    "song.lrc",
+    "[00:01.00]First line here\n[00:03.50]Second line\n[00:06.00]Third one\n",
+  );
+  const rows = lyrics.locator("[data-line-row]");
+  await rows.nth(2).waitFor();
+  const media = page.getByTestId("master-media");
+  const clock = () => media.evaluate((e) => (e as HTMLMediaElement).currentTime);
+
+  // Record from the second line; the first keeps its start at 1.0 s.
+  await rows.nth(1).click();
+  await page.getByTitle("Start lyric sync").click();
+  await page.getByRole("menuitemradio", { name: /Word by word/ }).click();
+  await page.getByTitle("Stop lyric sync").waitFor();
+
+  // A click on the first row (allowed while recording) makes it current and seeks to its start; it keeps
+  // the focus. Enter then only pauses, where the song has got to.
+  await rows.nth(0).click();
+  await expect.poll(clock).toBeGreaterThan(1.6);
+  await page.keyboard.press("Enter");
+  await expect.poll(() => media.evaluate((e) => (e as HTMLMediaElement).paused)).toBe(true);
+  const pausedAt = await clock();
+  expect(pausedAt).toBeGreaterThan(1.6);
+  await page.waitForTimeout(300);
+  expect(await clock()).toBe(pausedAt);
+  expect(await rows.nth(0).getAttribute("aria-current")).toBe("true");
+  expect(await page.getByTitle("Stop lyric sync").count()).toBe(1);
+  await page.context().close();
 });

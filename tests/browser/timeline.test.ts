@@ -4,8 +4,7 @@
 import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { launchChromium } from "./chromium";
-import { chooseFile, openEditor } from "./editorPage";
-import { toneWavBytes } from "./pages/wav";
+import { addToneTrack, chooseFile, openEditor } from "./editorPage";
 
 let browser: Browser;
 beforeAll(async () => {
@@ -180,6 +179,83 @@ describe("the syllable lane", () => {
     await page.context().close();
   });
 
+  test("a double-click edits a syllable's text: Enter saves it trimmed as one undo step, Escape leaves it", async () => {
+    const page = await withWordLyrics();
+    const field = page.getByRole("dialog").locator("input");
+    await block(page, 1, 0).dblclick();
+    expect(await field.inputValue()).toBe("four");
+    await page.keyboard.type("  FOUR  ");
+    await page.keyboard.press("Enter");
+    await page.getByRole("dialog").waitFor({ state: "detached" });
+    expect(await titleOf(page, 1, 0)).toBe("FOUR (5s - 5.4s) — double-click to edit");
+    expect(await page.locator('[data-pane="lyrics"] [data-line-row="1"]').textContent()).toBe(
+      "2FOUR five0:05.0",
+    );
+
+    await block(page, 1, 1).dblclick();
+    await page.keyboard.type("changed");
+    await page.keyboard.press("Escape");
+    await page.getByRole("dialog").waitFor({ state: "detached" });
+    expect(await titleOf(page, 1, 1)).toBe("five (6s - 6.5s) — double-click to edit");
+
+    await page.keyboard.press("Control+z");
+    expect(await titleOf(page, 1, 0)).toBe("four (5s - 5.4s) — double-click to edit");
+    expect(await undoButton(page).isEnabled()).toBe(false);
+    await page.context().close();
+  });
+
+  test("lines brought in anew drop the selection: no ring, and Delete asks nothing", async () => {
+    const page = await withWordLyrics();
+    const lane = await page.locator("[data-syllable-lane]").boundingBox();
+    if (!lane) throw new Error("no lane");
+    await page.mouse.move(lane.x + 100, lane.y + lane.height - 10);
+    await page.keyboard.press("Control+a");
+    expect(await page.locator("[data-band][data-selected]").count()).toBe(2);
+
+    // The same song again through the lyrics slot: new lines in the same places.
+    await chooseFile(page, "[data-timeline] [data-lyrics-file-input]", "again.lrc", WORD_LRC);
+    await expect.poll(() => titleOf(page, 1, 0)).toBe("four (5s - 5.4s) — double-click to edit");
+    expect(await page.locator("[data-band]").count()).toBe(2);
+    expect(await page.locator("[data-band][data-selected]").count()).toBe(0);
+    await page.keyboard.press("Delete");
+    expect(await page.getByRole("dialog").count()).toBe(0);
+    await page.context().close();
+  });
+
+  test("Ctrl held over the timeline holds playback; a release after the focus left does not resume", async () => {
+    const page = await withWordLyrics();
+    const play = page.getByRole("button", { name: "Play", exact: true });
+    const pause = page.getByRole("button", { name: "Pause", exact: true });
+    const lane = await center(page, "[data-syllable-lane]");
+
+    await play.click();
+    await page.mouse.move(lane.x, lane.y);
+    await page.keyboard.down("Control");
+    await play.waitFor();
+    await page.keyboard.up("Control");
+    await pause.waitFor();
+
+    // The release is missed (the window lost the focus): a later release must not start playback.
+    await page.keyboard.down("Control");
+    await play.waitFor();
+    await page.evaluate(() => window.dispatchEvent(new Event("blur")));
+    await page.keyboard.up("Control");
+    await page.waitForTimeout(300);
+    expect(await play.count()).toBe(1);
+
+    // Nor does a release after playback was started and stopped again by hand.
+    await play.click();
+    await page.mouse.move(lane.x, lane.y);
+    await page.keyboard.down("Control");
+    await play.waitFor();
+    await play.click();
+    await pause.click();
+    await page.keyboard.up("Control");
+    await page.waitForTimeout(300);
+    expect(await play.count()).toBe(1);
+    await page.context().close();
+  });
+
   test("during playback the view follows the playhead and keeps it in the middle", async () => {
     const page = await openEditor(browser);
     const lrc = Array.from(
@@ -199,6 +275,28 @@ describe("the syllable lane", () => {
     expect(scroll - scrollBefore).toBeGreaterThan(150);
     const playhead = Number.parseFloat(await styleLeft(page, "[data-playhead]"));
     expect(Math.abs(playhead - (scroll + half))).toBeLessThanOrEqual(3);
+
+    // A seek 600 px left of the middle while playing: the view holds until the playhead reaches the middle,
+    // also when the lines change meanwhile (here a verse break of the current line).
+    await page.getByRole("button", { name: "Play", exact: true }).click();
+    const view = await scroller.boundingBox();
+    const band = await page.locator('[data-empty-band="audio"]').boundingBox();
+    if (!view || !band) throw new Error("no timeline");
+    await page.mouse.click(view.x + half - 600, band.y + band.height / 2);
+    const held = await scroller.evaluate((e) => e.scrollLeft);
+    await page
+      .locator('[data-pane="lyrics"]')
+      .getByTitle(/^Start a new verse here/)
+      .first()
+      .click();
+    await page.waitForTimeout(300);
+    const [scrollNow, playheadNow] = await Promise.all([
+      scroller.evaluate((e) => e.scrollLeft),
+      styleLeft(page, "[data-playhead]").then(Number.parseFloat),
+    ]);
+    expect(playheadNow).toBeLessThan(held + half - 100);
+    expect(Math.abs(scrollNow - held)).toBeLessThanOrEqual(1);
+    await page.getByRole("button", { name: "Pause", exact: true }).click();
     await page.context().close();
   });
 
@@ -243,15 +341,7 @@ describe("a media track", () => {
   test("an audio file added through the empty slot shows its waveform; seeking, trimming at the cursor and undo", async () => {
     const page = await openEditor(browser);
     expect(await page.locator('[data-empty-slot="audio"]').textContent()).toBe("Import audio");
-    await page
-      .locator('[data-timeline] [data-media-input="audio"]')
-      .first()
-      .setInputFiles({
-        name: "tone.wav",
-        mimeType: "audio/wav",
-        buffer: Buffer.from(toneWavBytes(4, 22050, 12000)),
-      });
-    await page.locator('[data-track-header="audio"]').waitFor();
+    await addToneTrack(page, 4, 12000);
     await expect.poll(async () => (await peakColumns(page)).length, { timeout: 20_000 }).toBeGreaterThan(700);
     expect(await page.locator("[data-analysing]").count()).toBe(0);
     // 4 s at 200 px per second: the bars end near 800 px.
@@ -274,6 +364,14 @@ describe("a media track", () => {
 
     await page.keyboard.press("Control+z");
     await expect.poll(async () => Math.max(...(await peakColumns(page)))).toBeGreaterThan(790);
+
+    // A press on a menu item is the menu's alone: the lane under it does not seek.
+    await page.mouse.click(lane.x + 700, lane.y + 60, { button: "right" });
+    await page.getByRole("menu").getByRole("menuitem", { name: "Mute" }).click();
+    await page.getByRole("menu").waitFor({ state: "detached" });
+    expect(await styleLeft(page, "[data-playhead]")).toBe("500px");
+    await page.mouse.click(lane.x + 700, lane.y + 60, { button: "right" });
+    expect(await page.getByRole("menu").getByRole("menuitem", { name: "Unmute" }).count()).toBe(1);
     await page.context().close();
   });
 });

@@ -188,12 +188,13 @@ export function SyllableBoundaryHandle({
   );
 }
 
-// Plain values only, so that a line whose record and band did not change skips rendering (the groups are
-// rebuilt whenever any line changes).
+// Plain values only, so that a line whose record and band did not change skips rendering: the band comes as
+// two numbers, since the groups (and any array made from them) are new whenever any line changes.
 const LaneLine = memo(function LaneLine({
   line,
   l,
-  band,
+  bandStart,
+  bandEnd,
   row,
   zoom,
   isCurrent,
@@ -203,7 +204,9 @@ const LaneLine = memo(function LaneLine({
 }: {
   line: LyricsLine;
   l: number;
-  band: readonly [start: number, end: number] | null;
+  // Both null for a line without a band (not sealed).
+  bandStart: number | null;
+  bandEnd: number | null;
   row: number;
   zoom: number;
   isCurrent: boolean;
@@ -213,11 +216,11 @@ const LaneLine = memo(function LaneLine({
 }) {
   return (
     <>
-      {band && (
+      {bandStart !== null && bandEnd !== null && (
         <LineGroupBand
           l={l}
-          start={band[0]}
-          end={band[1]}
+          start={bandStart}
+          end={bandEnd}
           row={row}
           zoom={zoom}
           isCurrent={isCurrent}
@@ -268,7 +271,7 @@ export function SyllableBlocks({
   syncMode,
   handlers,
 }: SyllableBlocksProps) {
-  const bands = new Map(groups.filter((g) => g.sealed).map((g) => [g.lineIndex, [g.start, g.end] as const]));
+  const bands = new Map(groups.filter((g) => g.sealed).map((g) => [g.lineIndex, g]));
   return (
     <>
       {lines.map((line, l) => (
@@ -276,7 +279,8 @@ export function SyllableBlocks({
           key={line.id}
           line={line}
           l={l}
-          band={bands.get(l) ?? null}
+          bandStart={bands.get(l)?.start ?? null}
+          bandEnd={bands.get(l)?.end ?? null}
           row={rowOf(l, rowCount)}
           zoom={zoom}
           isCurrent={l === currentLineIndex}

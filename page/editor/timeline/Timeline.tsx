@@ -65,7 +65,6 @@ export function Timeline({ audioRef, height }: TimelineProps) {
   const selection = useLineSelection({ laneRef, rootRef, lines: view.lines, zoom, rowCount });
   const { handleLineDragStart } = useMultiLineDrag({
     zoom,
-    lineGroups: groups,
     selectedLines: selection.selectedLines,
     allowOverlap: rowCount === 2,
     laneRef,
@@ -203,11 +202,25 @@ export function Timeline({ audioRef, height }: TimelineProps) {
       audioRef.current?.play()?.catch((reason) => console.warn("Media play failed:", reason));
       useProjectStore.getState().setIsPlaying(true);
     };
+    // With the focus gone the release may never arrive: a later one must not restart playback. Nor may it
+    // once playback has been started again by other means.
+    const onBlur = () => {
+      paused = false;
+    };
+    const stopPlaying = useProjectStore.subscribe(
+      (s) => s.isPlaying,
+      (isPlaying) => {
+        if (isPlaying) paused = false;
+      },
+    );
     window.addEventListener("keydown", onKeyDown);
     window.addEventListener("keyup", onKeyUp);
+    window.addEventListener("blur", onBlur);
     return () => {
       window.removeEventListener("keydown", onKeyDown);
       window.removeEventListener("keyup", onKeyUp);
+      window.removeEventListener("blur", onBlur);
+      stopPlaying();
     };
   }, [audioRef]);
 

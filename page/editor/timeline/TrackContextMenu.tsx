@@ -74,6 +74,8 @@ export function TrackContextMenu({ x, y, track, cursorTime, onClose, onReplace }
     <div
       ref={ref}
       role="menu"
+      // The menu lies inside the lane, which seeks on a press: a press on the menu is the menu's alone.
+      onMouseDown={(event) => event.stopPropagation()}
       className="fixed z-50 min-w-48 rounded border border-graphite-light bg-graphite-deep p-1 shadow-lg"
       style={position}
     >

@@ -1,6 +1,6 @@
 // What moves with the clock, written straight to the page: the playhead, the auto-follow scroll, the
 // active block and the growing open block. Nothing here re-renders the pane.
-import { type RefObject, useEffect } from "react";
+import { type RefObject, useEffect, useRef } from "react";
 import { useProjectStore } from "../../frame/store/projectStore";
 import { FOLLOW_JUMP_SEC, type FollowMode, followState, followStep, playheadLeft } from "./follow";
 import { findActiveBlock } from "./laneGeometry";
@@ -33,13 +33,16 @@ export function useClockFollow(args: {
   laneVersion: unknown;
 }): void {
   const { scrollRef, playheadRef, laneRef, zoom, laneVersion } = args;
+  // The follow mode and the clock it last saw outlive the lane's renders: only the start of playback and a
+  // clock jump choose the mode again, never a stamp, a drag or a zoom.
+  const follow = useRef<{ mode: FollowMode; previous: number } | null>(null);
 
   useEffect(() => {
     // Read after the lane has rendered; laneVersion marks every change of its blocks.
     void laneVersion;
     const blocks = readBlocks(laneRef.current);
-    let mode: FollowMode = "locked";
-    let previous = useProjectStore.getState().currentTime;
+    follow.current ??= { mode: "locked", previous: useProjectStore.getState().currentTime };
+    const followed = follow.current;
     let active = -1;
 
     const geometry = () => {
@@ -70,15 +73,15 @@ export function useClockFollow(args: {
         const view = geometry();
         if (view) {
           const scroll = view.scroller.scrollLeft;
-          const dt = t - previous;
-          if (dt < 0 || dt > FOLLOW_JUMP_SEC) mode = followState(px, scroll, view.half);
-          const next = followStep(mode, { px, scroll, half: view.half, max: view.max, dt, zoom });
-          mode = next.mode;
+          const dt = t - followed.previous;
+          if (dt < 0 || dt > FOLLOW_JUMP_SEC) followed.mode = followState(px, scroll, view.half);
+          const next = followStep(followed.mode, { px, scroll, half: view.half, max: view.max, dt, zoom });
+          followed.mode = next.mode;
           if (scroll !== next.scroll) view.scroller.scrollLeft = next.scroll;
-          left = playheadLeft(mode, px, next.scroll, view.half, view.max);
+          left = playheadLeft(followed.mode, px, next.scroll, view.half, view.max);
         }
       }
-      previous = t;
+      followed.previous = t;
       if (playhead) playhead.style.left = `${left}px`;
       markActive(t);
       if (state.isRecording) {
@@ -91,8 +94,8 @@ export function useClockFollow(args: {
       if (!isPlaying) return;
       const view = geometry();
       const t = useProjectStore.getState().currentTime;
-      previous = t;
-      if (view) mode = followState(t * zoom, view.scroller.scrollLeft, view.half);
+      followed.previous = t;
+      if (view) followed.mode = followState(t * zoom, view.scroller.scrollLeft, view.half);
     };
 
     onTime(useProjectStore.getState().currentTime);

@@ -42,6 +42,10 @@ export function clearLinesTiming(lines: readonly LyricsLine[], selected: Readonl
   );
 }
 
+function sameLineIds(a: readonly LyricsLine[], b: readonly LyricsLine[]): boolean {
+  return a.length === b.length && a.every((line, l) => line.id === b[l].id);
+}
+
 // Marks lines on the lane while a marquee is drawn, without a render per pointer move.
 function markMarquee(lane: HTMLElement | null, lines: ReadonlySet<number>): void {
   if (!lane) return;
@@ -70,6 +74,14 @@ export function useLineSelection({
   const pointerOverLane = useRef(false);
   const latest = useRef({ lines, zoom, rowCount, selectedLines, confirmOpen });
   latest.current = { lines, zoom, rowCount, selectedLines, confirmOpen };
+
+  // New lines (an import, a new text, a loaded project) are not the lines that were selected; timing edits
+  // keep every line's id and the selection with it.
+  const [seenLines, setSeenLines] = useState(lines);
+  if (seenLines !== lines) {
+    setSeenLines(lines);
+    if (selectedLines.size > 0 && !sameLineIds(seenLines, lines)) setSelectedLines(new Set());
+  }
 
   const selectLine = useCallback((l: number, event: Press) => {
     setSelectedLines((current) => {

@@ -4,14 +4,13 @@
 import { type MouseEvent as ReactMouseEvent, useCallback, useRef } from "react";
 import { useProjectStore } from "../../frame/store/projectStore";
 import { clamp } from "../../frame/widgets/scrub";
-import { bandRect, groupDragRange, type LineGroup, rowOf } from "./laneGeometry";
+import { bandRect, groupDragRange, lineGroups, rowOf } from "./laneGeometry";
 import { followPointer, lineElements, StyleJournal } from "./pointerDrag";
 
 type Press = ReactMouseEvent | MouseEvent;
 
 export interface MultiLineDragOptions {
   zoom: number;
-  lineGroups: LineGroup[];
   selectedLines: ReadonlySet<number>;
   allowOverlap: boolean;
   laneRef: { current: HTMLElement | null };
@@ -27,16 +26,8 @@ export function useMultiLineDrag(options: MultiLineDragOptions): {
   latest.current = options;
 
   const handleLineDragStart = useCallback((event: Press, l: number) => {
-    const {
-      zoom,
-      lineGroups,
-      selectedLines,
-      allowOverlap,
-      laneRef,
-      handleGroupDrag,
-      showDragGuide,
-      hideDragGuide,
-    } = latest.current;
+    const { zoom, selectedLines, allowOverlap, laneRef, handleGroupDrag, showDragGuide, hideDragGuide } =
+      latest.current;
     const rowCount = allowOverlap ? 2 : 1;
     if (!(selectedLines.has(l) && selectedLines.size > 1)) {
       handleGroupDrag(event, l, rowCount);
@@ -44,9 +35,11 @@ export function useMultiLineDrag(options: MultiLineDragOptions): {
     }
     event.preventDefault();
     event.stopPropagation();
-    const pressed = lineGroups.find((g) => g.lineIndex === l);
+    // The groups as they are now: the press may just have closed the line being recorded.
+    const groups = lineGroups(useProjectStore.getState().lines);
+    const pressed = groups.find((g) => g.lineIndex === l);
     if (!pressed) return;
-    const { lower, upper } = groupDragRange(lineGroups, selectedLines, rowCount);
+    const { lower, upper } = groupDragRange(groups, selectedLines, rowCount);
     const chosen = [...selectedLines].sort((a, b) => a - b);
     const elements = chosen.flatMap((line) => lineElements(laneRef.current, line));
     const band = bandRect(pressed.start, pressed.end, rowOf(l, rowCount), zoom);

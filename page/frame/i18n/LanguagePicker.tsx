@@ -1,6 +1,7 @@
 // The language picker, and its first-run form that asks once when no language is stored.
 import { Check, Languages } from "lucide-react";
-import { useState } from "react";
+import { useLayoutEffect, useState } from "react";
+import { create } from "zustand";
 import { Modal } from "../widgets/Modal";
 import { useLanguage } from "./LanguageProvider";
 import { languageList, storedLanguage } from "./languages";
@@ -52,8 +53,16 @@ export function LanguagePicker({ open, onClose }: LanguagePickerProps) {
   );
 }
 
+/** Whether the first-run picker is showing: the onboarding tour waits until the language is chosen. */
+export const useFirstRunPickerOpen = create<{ open: boolean }>(() => ({ open: false }));
+
 /** Open at start while no language is stored; once closed, hidden until the page is loaded again. */
 export function FirstRunLanguagePicker() {
   const [open, setOpen] = useState(() => storedLanguage() === "");
+  // Published before the first paint, so that nothing that waits for the choice shows in between.
+  useLayoutEffect(() => {
+    useFirstRunPickerOpen.setState({ open });
+    return () => useFirstRunPickerOpen.setState({ open: false });
+  }, [open]);
   return <LanguagePicker open={open} onClose={() => setOpen(false)} />;
 }

@@ -1,6 +1,7 @@
 // The guided tour for first-time users, loaded on demand.
 import { useMemo, useState } from "react";
 import { type EventData, Joyride, type Locale, STATUS, type Step } from "react-joyride";
+import { useFirstRunPickerOpen } from "../i18n/LanguagePicker";
 import { useLanguage } from "../i18n/LanguageProvider";
 import { isTourSeen, markTourSeen } from "./tourSeen";
 import { tourButtonKeys, tourOptions, tourSteps } from "./tourSteps";
@@ -9,6 +10,8 @@ export default function OnboardingTour() {
   const { t } = useLanguage();
   // Decided once per mount: a tour left by leaving the page starts over at the next visit.
   const [run, setRun] = useState(() => typeof window !== "undefined" && !isTourSeen());
+  // The first-run language choice comes first: the tour's overlay would take its clicks.
+  const languagePending = useFirstRunPickerOpen((s) => s.open);
 
   const steps = useMemo<Step[]>(
     () =>
@@ -25,7 +28,7 @@ export default function OnboardingTour() {
     [t],
   );
 
-  if (!run) return null;
+  if (!run || languagePending) return null;
   const onEvent = (data: EventData) => {
     if (data.status === STATUS.FINISHED || data.status === STATUS.SKIPPED) {
       markTourSeen();

@@ -3,6 +3,8 @@ import { type RefObject, useEffect, useRef } from "react";
 
 export const MODAL_ROOT_ATTRIBUTE = "data-modal-root";
 const FLOATING_PORTAL_SELECTOR = "[data-floating-ui-portal]";
+// The layer that holds the guided tour's overlay and card.
+export const GUIDED_TOUR_LAYER_SELECTOR = "#react-joyride-portal";
 
 function asElement(target: EventTarget | null): Element | null {
   return target instanceof Element ? target : null;
@@ -11,6 +13,11 @@ function asElement(target: EventTarget | null): Element | null {
 /** Whether the target lies inside a portal of the floating-layer library (an open tooltip or popover). */
 export function isInFloatingPortal(target: EventTarget | null): boolean {
   return asElement(target)?.closest(FLOATING_PORTAL_SELECTOR) != null;
+}
+
+/** Whether the target lies inside the guided tour: its presses never dismiss what lies under it. */
+export function isInGuidedTour(target: EventTarget | null): boolean {
+  return asElement(target)?.closest(GUIDED_TOUR_LAYER_SELECTOR) != null;
 }
 
 /** Whether the target lies inside a modal other than the one that holds `own`. */
@@ -40,7 +47,7 @@ export function useDismiss(ref: RefObject<Element | null>, { enabled, onDismiss 
       if (!element) return;
       const target = event.target;
       if (target instanceof Node && element.contains(target)) return;
-      if (isInFloatingPortal(target) || isInOtherModal(target, element)) return;
+      if (isInFloatingPortal(target) || isInGuidedTour(target) || isInOtherModal(target, element)) return;
       onDismissRef.current();
     };
     document.addEventListener("keydown", onKeyDown);

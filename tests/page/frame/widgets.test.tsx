@@ -1,5 +1,6 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { useRef, useState } from "react";
+import { PORTAL_ELEMENT_ID } from "react-joyride";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { LanguageProvider } from "../../../page/frame/i18n/LanguageProvider";
 import { Modal } from "../../../page/frame/widgets/Modal";
@@ -255,6 +256,23 @@ describe("modal and dismissal", () => {
     expect(onSecond).not.toHaveBeenCalled();
     fireEvent.pointerDown(document.body);
     expect([onFirst.mock.calls.length, onSecond.mock.calls.length]).toEqual([1, 1]);
+  });
+
+  test("a press in the guided tour's layer does not dismiss the dialog under it", () => {
+    const onClose = vi.fn();
+    render(<Host onClose={onClose} />);
+    // The tour puts its overlay and card into a layer of its own, appended to the body.
+    const layer = document.createElement("div");
+    layer.id = PORTAL_ELEMENT_ID;
+    const skip = document.createElement("button");
+    layer.append(skip);
+    document.body.append(layer);
+    fireEvent.pointerDown(skip);
+    fireEvent.pointerDown(layer);
+    expect(onClose).not.toHaveBeenCalled();
+    fireEvent.pointerDown(screen.getByText("outside"));
+    expect(onClose).toHaveBeenCalledTimes(1);
+    layer.remove();
   });
 
   test("useDismiss stops listening when disabled", () => {

@@ -2,6 +2,7 @@
 import { Check, Circle, SeparatorHorizontal } from "lucide-react";
 import { type MouseEvent, memo, useState } from "react";
 import { useLanguage } from "../../../frame/i18n/LanguageProvider";
+import { useProjectStore } from "../../../frame/store/projectStore";
 import type { LyricsLine } from "../types";
 import { formatLineTime } from "./formatLineTime";
 import { VerseBreakMenu } from "./VerseBreakMenu";
@@ -50,7 +51,8 @@ export const LyricsLineRow = memo(function LyricsLineRow({
         title={t(synced ? "lyricsInput.jumpTo" : "lyricsInput.lineNotSynced")}
         onClick={() => onRowClick(idx)}
         onKeyDown={(event) => {
-          if (event.key === "Enter") onRowClick(idx);
+          // While recording, Enter plays or pauses; the row neither seeks nor moves the recording.
+          if (event.key === "Enter" && !useProjectStore.getState().isRecording) onRowClick(idx);
         }}
         onContextMenu={onContextMenu}
         className={`group flex cursor-pointer items-center gap-2 rounded px-2 py-1.5 text-xs ${
