@@ -46,9 +46,13 @@ test-page: setup
 test-browser: setup
 	npm run --silent test:browser
 
+# The desktop program asks its publisher's update feed at start: as root the suite runs in a network namespace of
+# its own with only loopback up, so no desktop test reaches past this machine.
+NETLESS := $(if $(filter 0,$(shell id -u)),unshare --net sh -c 'ip link set lo up && exec "$$@"' netless,)
+
 test-desktop: build
 	@if ls tests/desktop/*.test.ts >/dev/null 2>&1; then \
-	  xvfb-run -a -s "-screen 0 1600x1000x24" npx vitest run --config tests/desktop/vitest.config.ts; fi
+	  $(NETLESS) xvfb-run -a -s "-screen 0 1600x1000x24" npx vitest run --config tests/desktop/vitest.config.ts; fi
 
 # The core and its host tests under AddressSanitizer with UndefinedBehaviorSanitizer, then ThreadSanitizer:
 # hostile inputs under the first, cancels and workers under the second (subsets keep the run short).

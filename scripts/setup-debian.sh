@@ -8,7 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg yt-dlp
   chromium xvfb xauth xdotool webkit2gtk-driver fonts-dejavu-core fonts-noto-cjk fonts-noto-color-emoji
-  minisign clang libclang-rt-14-dev
+  minisign clang libclang-rt-14-dev iproute2
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
