@@ -50,6 +50,10 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
+function Broken(): never {
+  throw new TypeError("no such field");
+}
+
 const noticeOf = (part: string) => document.querySelector(`[data-pane-error="${part}"]`);
 const notices = () =>
   [...document.querySelectorAll("[data-pane-error]")].map((n) => n.getAttribute("data-pane-error"));
@@ -93,9 +97,6 @@ describe("a part that throws while drawing", () => {
   );
 
   test("a dialog whose contents throw keeps its title and close button", () => {
-    function Broken(): never {
-      throw new TypeError("no such field");
-    }
     const onClose = vi.fn();
     render(
       <LanguageProvider>
