@@ -169,22 +169,7 @@ describe("project file", () => {
   });
 
   test("a file naming media the cache lacks loads the rest and lists the missing names", async () => {
-    const text = JSON.stringify({
-      version: "1.3",
-      lyricsInput: "only line",
-      lines: [
-        {
-          id: "l1",
-          text: "only line",
-          syllables: [
-            { id: "s1", text: "only", startTime: 1, endTime: 1.5 },
-            { id: "s2", text: "line", startTime: 1.5, endTime: 2 },
-          ],
-          startTime: 1,
-          endTime: 2,
-          isVerseStart: false,
-        },
-      ],
+    const text = syncedProject(1, 2, {
       media: {
         tracks: [
           { name: "never-added.mp3", type: "audio", offset: 0, duration: 10, originalOffset: 0, volume: 1 },

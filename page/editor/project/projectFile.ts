@@ -5,13 +5,13 @@ import { emitSignal } from "../../frame/bridge";
 import { useProjectStore } from "../../frame/store/projectStore";
 import { getCachedMediaFile } from "../../media/mediaCache";
 import type { MediaTrack } from "../../media/types";
+import { scrubRanges } from "../../render/style/styleValues";
 import {
   defaultStyleConfig,
   type StyleConfig,
   type StylePatch,
   sampleBackgrounds,
 } from "../../render/styleConfig";
-import { scrubRanges } from "../../render/style/styleValues";
 import { lyricsTextFromLines } from "../lyrics/grammar";
 import type { LyricsLine, SongMeta, Syllable } from "../lyrics/types";
 

@@ -13,10 +13,10 @@ import {
 } from "../../../page/editor/project/projectFile";
 import { LanguageProvider } from "../../../page/frame/i18n/LanguageProvider";
 import { EditorPage } from "../../../page/frame/layout/EditorPage";
-import { installFakeCanvas } from "../export/canvasFake";
-import { AccountProviders } from "../frame/account/harness";
 import { type ProjectState, useProjectStore } from "../../../page/frame/store/projectStore";
 import { defaultStyleConfig } from "../../../page/render/styleConfig";
+import { installFakeCanvas } from "../export/canvasFake";
+import { AccountProviders } from "../frame/account/harness";
 
 // The media cache as a map of names (jsdom's Blob does not survive the database's structured clone).
 const cached = new Map<string, File>([
