@@ -1,6 +1,7 @@
 // YouTube import in the real desktop program under Xvfb, against a fake downloader placed in the
 // application data folder's "ytdlp": an address imported from the header panel shows its progress, becomes
-// a track with a waveform, and its subtitles become the lyrics; a cancelled import shows no toast.
+// a track with a waveform, and its subtitles become the lyrics; a cancelled import shows no toast; a subtitle
+// track without cue text says there are none and keeps the list.
 import { execFileSync } from "node:child_process";
 import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -247,6 +248,31 @@ describe("media import from the header panel", () => {
         .filter((args) => args.includes("--version")),
     ).toEqual([]);
     expect(await browser.$('[data-youtube="url"]').getValue()).toBe(VIDEO_URL);
+  });
+
+  it("a subtitle track whose cues hold no text says so and keeps the list", async () => {
+    const { browser } = app;
+    control({ vtt: "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n\n00:00:02.000 --> 00:00:03.000\n \n" });
+    if (!(await browser.$('[data-youtube="url"]').isDisplayed()))
+      await browser.$('[data-tour-target="import-media"]').click();
+    await browser.$('[data-youtube="url"]').setValue(VIDEO_URL);
+    await browser.$('[data-subtitles="list"]').click();
+    await browser.$('[data-subtitles="tracks"]').waitForExist({ timeout: 20_000 });
+    const lyricsBefore = await browser.execute(
+      () =>
+        (document.querySelector('[data-pane="lyrics"] textarea') as HTMLTextAreaElement | null)?.value ?? "",
+    );
+    await browser.$('[data-subtitles="import"]').click();
+    await waitForToast("No subtitles found for this video");
+    expect(await browser.$('[data-subtitles="tracks"]').isExisting()).toBe(true);
+    expect(
+      await browser.execute(
+        () =>
+          (document.querySelector('[data-pane="lyrics"] textarea') as HTMLTextAreaElement | null)?.value ??
+          "",
+      ),
+    ).toBe(lyricsBefore);
+    control({});
   });
 
   it("saves the project, and after the window reloads loads it back with both tracks from the media cache", async () => {
