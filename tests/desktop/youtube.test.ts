@@ -1,7 +1,8 @@
 // YouTube import in the real desktop program under Xvfb, against a fake downloader placed in the
 // application data folder's "ytdlp": an address imported from the header panel shows its progress, becomes
 // a track with a waveform, and its subtitles become the lyrics; a cancelled import shows no toast; a subtitle
-// track without cue text says there are none and keeps the list.
+// track without cue text says there are none and keeps the list; a project save the system refuses shows
+// the host's text.
 import { execFileSync } from "node:child_process";
 import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -102,27 +103,47 @@ beforeAll(async () => {
     storage: { "mirolune.ytdlpUpdateCheckedAt": String(Date.now()) },
     ready: '[data-tour-target="import-media"]',
   });
+  await recordToasts();
 });
 
 afterAll(async () => {
   await app?.close();
 });
 
-const toastTexts = () =>
-  app.browser.execute(() =>
-    [...document.querySelectorAll("[data-toast-type]")].map((t) => t.textContent ?? ""),
-  );
+// Every toast the window shows, kept from the moment the recorder is installed: a toast lives 4 s, which
+// a few round trips to a window on a busy machine can outlast.
+async function recordToasts() {
+  await app.browser.execute(() => {
+    const seen: string[] = [];
+    (window as unknown as { __toastsSeen: string[] }).__toastsSeen = seen;
+    new MutationObserver((changes) => {
+      for (const change of changes)
+        for (const node of change.addedNodes)
+          if (node instanceof Element)
+            for (const toast of [node, ...node.querySelectorAll("[data-toast-type]")])
+              if (toast.matches("[data-toast-type]")) seen.push(toast.textContent ?? "");
+    }).observe(document.body, { childList: true, subtree: true });
+  });
+}
 
-// Resolves with the toast's whole text, read when it shows: a toast lives 4 s, less than a few round
-// trips to a busy window.
+const toastsSeen = () =>
+  app.browser.execute(() => [...((window as unknown as { __toastsSeen?: string[] }).__toastsSeen ?? [])]);
+
+// Resolves with the whole text of the first toast since the last wait that holds `text`.
+let toastsRead = 0;
 async function waitForToast(text: string, timeout = 30_000): Promise<string> {
   let found = "";
   await app.browser.waitUntil(
     async () => {
-      found = (await toastTexts()).find((t) => t.includes(text)) ?? "";
+      const seen = (await toastsSeen()).slice(toastsRead);
+      const at = seen.findIndex((t) => t.includes(text));
+      if (at >= 0) {
+        found = seen[at];
+        toastsRead += at + 1;
+      }
       return found !== "";
     },
-    { timeout, timeoutMsg: `no toast "${text}"; toasts: ${JSON.stringify(await toastTexts())}` },
+    { timeout, timeoutMsg: `no toast "${text}"; toasts: ${JSON.stringify(await toastsSeen())}` },
   );
   return found;
 }
@@ -228,10 +249,7 @@ describe("media import from the header panel", () => {
     const { browser } = app;
     control({ hang: true });
     const runsBefore = fakeRuns().length;
-    await browser.execute(() => {
-      for (const close of document.querySelectorAll("[data-toast-type] button"))
-        (close as HTMLElement).click();
-    });
+    const toastsBefore = (await toastsSeen()).length;
     if (!(await browser.$('[data-youtube="url"]').isDisplayed()))
       await browser.$('[data-tour-target="import-media"]').click();
     await browser.$('[data-youtube="url"]').setValue(VIDEO_URL);
@@ -241,7 +259,7 @@ describe("media import from the header panel", () => {
     await browser.$('[data-youtube="cancel"]').click();
     await browser.$('[data-youtube="import"]').waitForExist({ timeout: 15_000 });
     await new Promise((resolve) => setTimeout(resolve, 1500));
-    expect(await toastTexts()).toEqual([]);
+    expect((await toastsSeen()).slice(toastsBefore)).toEqual([]);
     expect(
       fakeRuns()
         .slice(runsBefore)
@@ -284,6 +302,16 @@ describe("media import from the header panel", () => {
     await browser.$('//button[normalize-space()="Confirm Lyrics"]').click();
     await browser.$("[data-line-row]").waitForExist({ timeout: 10_000 });
 
+    // a write the system refuses (no file can be made in /proc, not even by root) shows the host's text
+    const toastsBefore = (await toastsSeen()).length;
+    await browser.$('[data-header-menu="button"]').click();
+    await browser.$('[data-project="save"]').click();
+    await chooseInFileDialog("Save File", "/proc/song project.json", "save");
+    const refused = await waitForToast("Could not save the project file.");
+    console.log(`refused save: ${refused}`);
+    expect(refused.replace("Could not save the project file.", "").trim()).not.toBe("");
+    expect((await toastsSeen()).slice(toastsBefore)).toEqual([refused]);
+
     await browser.$('[data-header-menu="button"]').click();
     await browser.$('[data-project="save"]').click();
     await chooseInFileDialog("Save File", target, "save");
@@ -299,6 +327,8 @@ describe("media import from the header panel", () => {
     // everything in the window is gone after a reload; the media cache stays
     await browser.refresh();
     await browser.$('[data-header-menu="button"]').waitForExist({ timeout: 20_000 });
+    toastsRead = 0;
+    await recordToasts();
     expect(await browser.$('[data-media="badge"]').isExisting()).toBe(false);
     await browser.$('[data-header-menu="button"]').click();
     await browser.$('[data-project="file-input"]').addValue(target);
