@@ -1,6 +1,7 @@
 // The project file in Chromium on the web build, through the header menu: save (a download), start a new
 // project, load it back with its media found again in the media cache; broken files leave the project as
-// it was (the project saved again afterwards is the same file).
+// it was (the project saved again afterwards is the same file) and never break the editor; a pane that
+// fails to draw leaves the rest of the editor working and the project savable.
 import { readFileSync } from "node:fs";
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, beforeEach, describe, expect, test } from "vitest";
@@ -67,6 +68,37 @@ async function loadProjectText(text: string, name = "project.json") {
     mimeType: "application/json",
     buffer: Buffer.from(text),
   });
+}
+
+// A project of one synced line from `start` to `end` seconds.
+function syncedProject(start: number, end: number, fields: Record<string, unknown> = {}) {
+  const mid = (start + end) / 2;
+  return JSON.stringify({
+    version: "1.3",
+    lyricsInput: "only line",
+    lines: [
+      {
+        id: "l1",
+        text: "only line",
+        syllables: [
+          { id: "s1", text: "only", startTime: start, endTime: mid },
+          { id: "s2", text: "line", startTime: mid, endTime: end },
+        ],
+        startTime: start,
+        endTime: end,
+        isVerseStart: false,
+      },
+    ],
+    ...fields,
+  });
+}
+
+// Every pane is on screen and none shows a drawing fault.
+async function expectEditorDrawn() {
+  expect(
+    await page.locator("[data-pane]").evaluateAll((panes) => panes.map((p) => p.getAttribute("data-pane"))),
+  ).toEqual(["lyrics", "preview", "style", "timeline"]);
+  expect(await page.locator("[data-pane-error]").count()).toBe(0);
 }
 
 async function waveformPainted(type: string): Promise<boolean> {
@@ -137,22 +169,7 @@ describe("project file", () => {
   });
 
   test("a file naming media the cache lacks loads the rest and lists the missing names", async () => {
-    const text = JSON.stringify({
-      version: "1.3",
-      lyricsInput: "only line",
-      lines: [
-        {
-          id: "l1",
-          text: "only line",
-          syllables: [
-            { id: "s1", text: "only", startTime: 1, endTime: 1.5 },
-            { id: "s2", text: "line", startTime: 1.5, endTime: 2 },
-          ],
-          startTime: 1,
-          endTime: 2,
-          isVerseStart: false,
-        },
-      ],
+    const text = syncedProject(1, 2, {
       media: {
         tracks: [
           { name: "never-added.mp3", type: "audio", offset: 0, duration: 10, originalOffset: 0, volume: 1 },
@@ -178,6 +195,24 @@ describe("project file", () => {
       JSON.stringify({ lines: [{ text: 5 }] }),
       "The JSON file structure is invalid for MiroLune.",
     ],
+    // times no song reaches: the timeline would need an element per second of them
+    [
+      "a syllable ending at 1e12 s",
+      syncedProject(1, 1e12),
+      "The JSON file structure is invalid for MiroLune.",
+    ],
+    ["a line starting before 0", syncedProject(-3, 2), "The JSON file structure is invalid for MiroLune."],
+    [
+      "a track placed at 1e12 s",
+      syncedProject(1, 2, {
+        media: {
+          tracks: [
+            { name: "far.mp3", type: "audio", offset: 1e12, duration: 10, originalOffset: 0, volume: 1 },
+          ],
+        },
+      }),
+      "The JSON file structure is invalid for MiroLune.",
+    ],
   ])("%s shows its error and leaves the project as it was", async (_case, text, message) => {
     await typeLyrics("keep this line\nand this one");
     const before = await saveProject();
@@ -186,6 +221,81 @@ describe("project file", () => {
     expect(await toastTexts()).toEqual([message]);
     await dismissToasts();
     expect(await lineTexts()).toEqual(["keep this line", "and this one"]);
+    await expectEditorDrawn();
     expect(await saveProject()).toBe(before);
+  });
+
+  test("style numbers beyond their controls load brought into range and the preview draws", async () => {
+    const style = { countdownDuration: 1e9, countdownStyle: "dots", fontSize: 1e6, positionY: -1e9 };
+    await loadProjectText(syncedProject(5, 8, { styleConfig: style }));
+    await waitForToast("Project loaded successfully!");
+    await dismissToasts();
+    await expectEditorDrawn();
+    // the countdown before the line is drawn as a minute of dots at most
+    expect(await page.locator('[data-preview-el^="countdown-dot-"]').count()).toBeLessThanOrEqual(60);
+    const saved = JSON.parse(await saveProject()).styleConfig;
+    expect([saved.countdownDuration, saved.fontSize, saved.positionY]).toEqual([60, 100, -50]);
+  });
+});
+
+describe("a pane that fails to draw", () => {
+  // The browser refuses arrays beyond `__arrayLimit` elements built from a length, as it does for
+  // 2^32, so that the timeline's grid fails to draw for an ordinary song.
+  async function openWithArrayLimit() {
+    await context?.close();
+    page = await openEditor(browser, {
+      context: { acceptDownloads: true },
+      prepare: async (ctx) => {
+        await ctx.addInitScript(() => {
+          const limited = window as unknown as { __arrayLimit: number };
+          limited.__arrayLimit = Number.POSITIVE_INFINITY;
+          const from = Array.from;
+          Array.from = function (this: unknown, source: unknown, ...rest: unknown[]) {
+            const length = (source as { length?: unknown } | null)?.length;
+            if (
+              typeof length === "number" &&
+              !(Symbol.iterator in Object(source)) &&
+              length > limited.__arrayLimit
+            )
+              throw new RangeError("Invalid array length");
+            return (from as (...a: unknown[]) => unknown).call(this, source, ...rest);
+          } as typeof Array.from;
+        });
+      },
+    });
+    context = page.context();
+  }
+
+  test("the timeline shows its notice, the other panes work, the project saves, and trying again draws it", async () => {
+    await openWithArrayLimit();
+    await page.evaluate(() => {
+      (window as unknown as { __arrayLimit: number }).__arrayLimit = 20;
+    });
+    await loadProjectText(syncedProject(10, 30));
+    const notice = page.locator('[data-pane="timeline"] [data-pane-error="timeline"]');
+    await notice.waitFor();
+    expect(await notice.textContent()).toContain("This part of the editor could not be shown.");
+    expect(await page.locator("[data-pane-error]").count()).toBe(1);
+    await waitForToast("Project loaded successfully!");
+    await dismissToasts();
+
+    // the lyrics, the style panel and the preview still answer
+    expect(await lineTexts()).toEqual(["only line"]);
+    await page.locator('[data-pane="style"]').getByRole("tab", { name: "Intro" }).click();
+    await page.getByRole("textbox", { name: "Song Title", exact: true }).fill("Still saved");
+    expect(await page.locator('[data-pane="preview"] [data-preview-el="canvas-player"]').count()).toBe(1);
+    const saved = JSON.parse(await saveProject());
+    expect([saved.lines[0].text, saved.lines[0].endTime, saved.songMeta.title]).toEqual([
+      "only line",
+      30,
+      "Still saved",
+    ]);
+
+    await page.evaluate(() => {
+      (window as unknown as { __arrayLimit: number }).__arrayLimit = Number.POSITIVE_INFINITY;
+    });
+    await notice.getByRole("button", { name: "Try again" }).click();
+    await notice.waitFor({ state: "detached" });
+    await expectEditorDrawn();
   });
 });

@@ -1,6 +1,8 @@
 // YouTube import in the real desktop program under Xvfb, against a fake downloader placed in the
 // application data folder's "ytdlp": an address imported from the header panel shows its progress, becomes
-// a track with a waveform, and its subtitles become the lyrics; a cancelled import shows no toast.
+// a track with a waveform, and its subtitles become the lyrics; a cancelled import shows no toast; a subtitle
+// track without cue text says there are none and keeps the list; a project save the system refuses shows
+// the host's text.
 import { execFileSync } from "node:child_process";
 import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -101,22 +103,49 @@ beforeAll(async () => {
     storage: { "mirolune.ytdlpUpdateCheckedAt": String(Date.now()) },
     ready: '[data-tour-target="import-media"]',
   });
+  await recordToasts();
 });
 
 afterAll(async () => {
   await app?.close();
 });
 
-const toastTexts = () =>
-  app.browser.execute(() =>
-    [...document.querySelectorAll("[data-toast-type]")].map((t) => t.textContent ?? ""),
-  );
-
-async function waitForToast(text: string, timeout = 30_000) {
-  await app.browser.waitUntil(async () => (await toastTexts()).some((t) => t.includes(text)), {
-    timeout,
-    timeoutMsg: `no toast "${text}"; toasts: ${JSON.stringify(await toastTexts())}`,
+// Every toast the window shows, kept from the moment the recorder is installed: a toast lives 4 s, which
+// a few round trips to a window on a busy machine can outlast.
+async function recordToasts() {
+  await app.browser.execute(() => {
+    const seen: string[] = [];
+    (window as unknown as { __toastsSeen: string[] }).__toastsSeen = seen;
+    new MutationObserver((changes) => {
+      for (const change of changes)
+        for (const node of change.addedNodes)
+          if (node instanceof Element)
+            for (const toast of [node, ...node.querySelectorAll("[data-toast-type]")])
+              if (toast.matches("[data-toast-type]")) seen.push(toast.textContent ?? "");
+    }).observe(document.body, { childList: true, subtree: true });
   });
+}
+
+const toastsSeen = () =>
+  app.browser.execute(() => [...((window as unknown as { __toastsSeen?: string[] }).__toastsSeen ?? [])]);
+
+// Resolves with the whole text of the first toast since the last wait that holds `text`.
+let toastsRead = 0;
+async function waitForToast(text: string, timeout = 30_000): Promise<string> {
+  let found = "";
+  await app.browser.waitUntil(
+    async () => {
+      const seen = (await toastsSeen()).slice(toastsRead);
+      const at = seen.findIndex((t) => t.includes(text));
+      if (at >= 0) {
+        found = seen[at];
+        toastsRead += at + 1;
+      }
+      return found !== "";
+    },
+    { timeout, timeoutMsg: `no toast "${text}"; toasts: ${JSON.stringify(await toastsSeen())}` },
+  );
+  return found;
 }
 
 // The percentages shown while an import runs, sampled until the import button comes back.
@@ -155,7 +184,7 @@ describe("media import from the header panel", () => {
     await field.setValue(`  ${VIDEO_URL}  `);
     await browser.$('[data-youtube="import"]').click();
     const shown = await watchProgress();
-    await waitForToast("YouTube import complete");
+    const doneToast = await waitForToast("YouTube import complete");
 
     const percents = shown.map((p) => Number.parseInt(p, 10));
     console.log(`progress shown: ${shown.join(" ")}`);
@@ -174,9 +203,7 @@ describe("media import from the header panel", () => {
       join(home, "cache", "com.mirolune.app", "tmp", "mirolune_yt", "%(id)s.%(ext)s"),
     );
     expect(await field.getValue()).toBe("");
-    expect((await toastTexts()).find((t) => t.includes("YouTube import complete"))).toContain(
-      "My Song_ Live.mp4",
-    );
+    expect(doneToast).toContain("My Song_ Live.mp4");
 
     // the track, its badge and its waveform
     await browser.$('[data-media="badge"]').waitForExist({ timeout: 10_000 });
@@ -226,10 +253,7 @@ describe("media import from the header panel", () => {
     const { browser } = app;
     control({ hang: true });
     const runsBefore = fakeRuns().length;
-    await browser.execute(() => {
-      for (const close of document.querySelectorAll("[data-toast-type] button"))
-        (close as HTMLElement).click();
-    });
+    const toastsBefore = (await toastsSeen()).length;
     if (!(await browser.$('[data-youtube="url"]').isDisplayed()))
       await browser.$('[data-tour-target="import-media"]').click();
     await browser.$('[data-youtube="url"]').setValue(VIDEO_URL);
@@ -239,13 +263,38 @@ describe("media import from the header panel", () => {
     await browser.$('[data-youtube="cancel"]').click();
     await browser.$('[data-youtube="import"]').waitForExist({ timeout: 15_000 });
     await new Promise((resolve) => setTimeout(resolve, 1500));
-    expect(await toastTexts()).toEqual([]);
+    expect((await toastsSeen()).slice(toastsBefore)).toEqual([]);
     expect(
       fakeRuns()
         .slice(runsBefore)
         .filter((args) => args.includes("--version")),
     ).toEqual([]);
     expect(await browser.$('[data-youtube="url"]').getValue()).toBe(VIDEO_URL);
+  });
+
+  it("a subtitle track whose cues hold no text says so and keeps the list", async () => {
+    const { browser } = app;
+    control({ vtt: "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n\n00:00:02.000 --> 00:00:03.000\n \n" });
+    if (!(await browser.$('[data-youtube="url"]').isDisplayed()))
+      await browser.$('[data-tour-target="import-media"]').click();
+    await browser.$('[data-youtube="url"]').setValue(VIDEO_URL);
+    await browser.$('[data-subtitles="list"]').click();
+    await browser.$('[data-subtitles="tracks"]').waitForExist({ timeout: 20_000 });
+    const lyricsBefore = await browser.execute(
+      () =>
+        (document.querySelector('[data-pane="lyrics"] textarea') as HTMLTextAreaElement | null)?.value ?? "",
+    );
+    await browser.$('[data-subtitles="import"]').click();
+    await waitForToast("No subtitles found for this video");
+    expect(await browser.$('[data-subtitles="tracks"]').isExisting()).toBe(true);
+    expect(
+      await browser.execute(
+        () =>
+          (document.querySelector('[data-pane="lyrics"] textarea') as HTMLTextAreaElement | null)?.value ??
+          "",
+      ),
+    ).toBe(lyricsBefore);
+    control({});
   });
 
   it("saves the project, and after the window reloads loads it back with both tracks from the media cache", async () => {
@@ -256,6 +305,16 @@ describe("media import from the header panel", () => {
     // the subtitle text waits in the lyrics panel: confirm it into lines
     await browser.$('//button[normalize-space()="Confirm Lyrics"]').click();
     await browser.$("[data-line-row]").waitForExist({ timeout: 10_000 });
+
+    // a write the system refuses (no file can be made in /proc, not even by root) shows the host's text
+    const toastsBefore = (await toastsSeen()).length;
+    await browser.$('[data-header-menu="button"]').click();
+    await browser.$('[data-project="save"]').click();
+    await chooseInFileDialog("Save File", "/proc/song project.json", "save");
+    const refused = await waitForToast("Could not save the project file.");
+    console.log(`refused save: ${refused}`);
+    expect(refused.replace("Could not save the project file.", "").trim()).not.toBe("");
+    expect((await toastsSeen()).slice(toastsBefore)).toEqual([refused]);
 
     await browser.$('[data-header-menu="button"]').click();
     await browser.$('[data-project="save"]').click();
@@ -272,6 +331,8 @@ describe("media import from the header panel", () => {
     // everything in the window is gone after a reload; the media cache stays
     await browser.refresh();
     await browser.$('[data-header-menu="button"]').waitForExist({ timeout: 20_000 });
+    toastsRead = 0;
+    await recordToasts();
     expect(await browser.$('[data-media="badge"]').isExisting()).toBe(false);
     await browser.$('[data-header-menu="button"]').click();
     await browser.$('[data-project="file-input"]').addValue(target);

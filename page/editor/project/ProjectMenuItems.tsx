@@ -17,15 +17,25 @@ export const PROJECT_FILE_NAME = "mirolune_project.json";
 const itemClass =
   "flex w-full cursor-pointer items-center gap-2.5 px-3 py-2 text-left text-xs text-cloud hover:bg-graphite-light hover:text-whiteout disabled:cursor-wait disabled:opacity-60";
 
+// The host refuses with a plain text; the page's own failures are errors.
+const failureText = (error: unknown) =>
+  typeof error === "string" ? error : error instanceof Error ? error.message : "";
+
+/** Saves the project; a refused dialog or write (no access, disk full) is shown with the host's text. */
 export async function saveProjectFile(dialogTitle: string): Promise<void> {
-  const answer = await saveTextFile({
-    contents: serializeProject(),
-    defaultName: PROJECT_FILE_NAME,
-    filters: [{ name: "MiroLune Project", extensions: ["json"] }],
-    dialogTitle,
-    mimeType: "application/json",
-  });
-  if (answer === "saved") showToast("success", "project.saveSuccess");
+  try {
+    const answer = await saveTextFile({
+      contents: serializeProject(),
+      defaultName: PROJECT_FILE_NAME,
+      filters: [{ name: "MiroLune Project", extensions: ["json"] }],
+      dialogTitle,
+      mimeType: "application/json",
+    });
+    if (answer === "saved") showToast("success", "project.saveSuccess");
+  } catch (error) {
+    console.error(error);
+    showToast("error", "project.saveError", failureText(error));
+  }
 }
 
 /** Loads a chosen project file and tells the user how it went. */
@@ -60,8 +70,7 @@ export function ProjectMenuItems({ onDone }: ProjectMenuItemsProps) {
 
   const save = () => {
     onDone();
-    // A failed desktop write shows nothing; it is logged.
-    saveProjectFile(t("export.saveDialogTitle")).catch((error) => console.error(error));
+    void saveProjectFile(t("export.saveDialogTitle"));
   };
 
   const onChosen = async (event: ChangeEvent<HTMLInputElement>) => {

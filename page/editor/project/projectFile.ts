@@ -5,6 +5,7 @@ import { emitSignal } from "../../frame/bridge";
 import { useProjectStore } from "../../frame/store/projectStore";
 import { getCachedMediaFile } from "../../media/mediaCache";
 import type { MediaTrack } from "../../media/types";
+import { scrubRanges } from "../../render/style/styleValues";
 import {
   defaultStyleConfig,
   type StyleConfig,
@@ -87,8 +88,15 @@ export function serializeProject(): string {
 
 // ---- checking a file
 
-const isTime = (value: unknown): value is number | null =>
-  value === null || (typeof value === "number" && Number.isFinite(value));
+/**
+ * The longest time a project can hold, in seconds: more than any song. Larger times (and the readers'
+ * Infinity for "1e999") would have the timeline and the renderer build or walk that many elements.
+ */
+export const MAX_PROJECT_SECONDS = 24 * 60 * 60;
+
+const isSeconds = (value: unknown, lowest: number): value is number =>
+  typeof value === "number" && value >= lowest && value <= MAX_PROJECT_SECONDS;
+const isTime = (value: unknown): value is number | null => value === null || isSeconds(value, 0);
 const isOptionalText = (value: unknown) => value === undefined || typeof value === "string";
 
 function checkedSyllable(value: unknown): Syllable | null {
@@ -124,13 +132,27 @@ export function checkedLine(value: unknown): LyricsLine | null {
   return line;
 }
 
+// The placement of a track: where it begins and how long it plays, and where its file begins on the
+// timeline, which a trimmed start puts before 0.
+const placementChecks = [
+  ["offset", (n: unknown) => isSeconds(n, 0)],
+  ["duration", (n: unknown) => isSeconds(n, 0)],
+  ["originalOffset", (n: unknown) => isSeconds(n, -MAX_PROJECT_SECONDS)],
+] as const;
+
+/** Whether a track entry holds a time that is a number but one no song can have. */
+export function hasTrackTimeOutOfRange(value: unknown): boolean {
+  if (!isRecord(value)) return false;
+  return placementChecks.some(([key, fits]) => typeof value[key] === "number" && !fits(value[key]));
+}
+
 /** A track entry of the file, or null when it is not one. */
 export function checkedTrack(value: unknown): SavedTrack | null {
   if (!isRecord(value)) return null;
   const { name, type, offset, duration, originalOffset, volume } = value;
   if (typeof name !== "string" || name === "" || (type !== "video" && type !== "audio")) return null;
-  const numbers = [offset, duration, originalOffset, volume];
-  if (!numbers.every((n) => typeof n === "number" && Number.isFinite(n))) return null;
+  if (!placementChecks.every(([key, fits]) => fits(value[key]))) return null;
+  if (typeof volume !== "number" || !Number.isFinite(volume)) return null;
   return {
     name,
     type,
@@ -152,11 +174,72 @@ function fitsStyleField(key: string, value: unknown): boolean {
   return typeof value === typeof own;
 }
 
-/** The style fields of the file that have the right types; the others keep their current values. */
+interface NumberRange {
+  min: number;
+  max: number;
+  /** Stored as a whole number. */
+  whole?: boolean;
+}
+
+const percent: NumberRange = { min: 0, max: 100, whole: true };
+const outline: NumberRange = { min: 0, max: 12 };
+const shadowBlur: NumberRange = { min: 0, max: 30 };
+const shadowDirection: NumberRange = { min: -180, max: 180 };
+const shadowOffset: NumberRange = { min: 0, max: 30 };
+
+/**
+ * The values the style panel's controls can give each number field. The countdown's field keeps typed
+ * values above the 10 it offers; a minute is the most a file may ask for (the dots are drawn one by one).
+ */
+export const styleNumberRanges: Readonly<Partial<Record<keyof StyleConfig, NumberRange>>> = {
+  fontSize: scrubRanges.fontSize,
+  strokeWidth: outline,
+  idleStrokeWidth: outline,
+  sweepFeather: outline,
+  positionX: scrubRanges.offset,
+  positionY: scrubRanges.offset,
+  row1OffsetX: scrubRanges.offset,
+  row1OffsetY: scrubRanges.offset,
+  row2OffsetX: scrubRanges.offset,
+  row2OffsetY: scrubRanges.offset,
+  rowSpacing: scrubRanges.rowSpacing,
+  scrollVisibleLines: { ...scrubRanges.scrollVisibleLines, whole: true },
+  translationScale: { min: 0.3, max: 1 },
+  bgBrightness: { min: 20, max: 100 },
+  shadowBlur,
+  shadowDirection,
+  shadowOffset,
+  idleShadowBlur: shadowBlur,
+  idleShadowDirection: shadowDirection,
+  idleShadowOffset: shadowOffset,
+  countdownDuration: { min: 0, max: 60, whole: true },
+  exitFadePercent: percent,
+  exitHandoverPercent: percent,
+  customAspectW: scrubRanges.customAspect,
+  customAspectH: scrubRanges.customAspect,
+  introDuration: scrubRanges.introDuration,
+  introTitleSize: scrubRanges.introTitleSize,
+  introBgOpacity: { min: 0, max: 100 },
+};
+
+function withinRange(key: string, value: unknown): unknown {
+  const range = Object.hasOwn(styleNumberRanges, key)
+    ? styleNumberRanges[key as keyof StyleConfig]
+    : undefined;
+  if (!range || typeof value !== "number") return value;
+  const clamped = Math.min(range.max, Math.max(range.min, value));
+  return range.whole ? Math.round(clamped) : clamped;
+}
+
+/**
+ * The style fields of the file that have the right types, numbers brought into the ranges of their
+ * controls; the other fields keep their current values.
+ */
 export function checkedStyle(value: unknown): StylePatch {
   const patch: StylePatch = {};
   if (!isRecord(value)) return patch;
-  for (const [key, field] of Object.entries(value)) if (fitsStyleField(key, field)) patch[key] = field;
+  for (const [key, field] of Object.entries(value))
+    if (fitsStyleField(key, field)) patch[key] = withinRange(key, field);
   return patch;
 }
 
@@ -257,8 +340,9 @@ function referenceOf(media: JsonRecord | null, style: unknown): string | null {
 
 /**
  * Applies a project text to the store. The whole file is checked first: malformed JSON throws the reader's
- * error and a file whose `lines` are not all line records throws "invalid-structure", both with nothing
- * changed. Resolves with the file names the media cache did not have.
+ * error, and a file whose `lines` are not all line records or that holds a negative time or one beyond
+ * `MAX_PROJECT_SECONDS` throws "invalid-structure", both with nothing changed. Resolves with the file
+ * names the media cache did not have.
  */
 export async function loadProject(text: string): Promise<LoadResult> {
   const file: unknown = JSON.parse(text);
@@ -269,6 +353,8 @@ export async function loadProject(text: string): Promise<LoadResult> {
   const lyricsInput =
     typeof file.lyricsInput === "string" ? file.lyricsInput : lyricsTextFromLines(checkedLines);
   const media = "media" in file && isRecord(file.media) ? file.media : null;
+  if (media && Array.isArray(media.tracks) && media.tracks.some(hasTrackTimeOutOfRange))
+    throw invalidStructure();
   const hasStyle = "styleConfig" in file && file.styleConfig !== undefined;
 
   const missing: string[] = [];

@@ -1,9 +1,11 @@
-// The header row across the top of the editor.
+// The header row across the top of the editor; each of its controls, with the dialogs it opens, keeps
+// a drawing fault to itself.
 import { ExportButton } from "../../export/dialog/ExportButton";
 import { MediaButton } from "../../media/panel/MediaButton";
 import { AccountButton } from "../account/AccountButton";
 import { HeaderMenu } from "../menu/HeaderMenu";
 import { BrandMark } from "./BrandMark";
+import { PaneBoundary } from "./PaneBoundary";
 import { UndoRedoButtons } from "./UndoRedoButtons";
 
 export interface AppHeaderProps {
@@ -16,13 +18,23 @@ export function AppHeader({ onMediaLoaded }: AppHeaderProps) {
       <div className="flex items-center gap-3">
         <BrandMark />
         <div className="mx-1 h-5 w-px bg-graphite-light" />
-        <HeaderMenu />
-        <UndoRedoButtons />
+        <PaneBoundary name="menu" look="inline">
+          <HeaderMenu />
+        </PaneBoundary>
+        <PaneBoundary name="undo" look="inline">
+          <UndoRedoButtons />
+        </PaneBoundary>
       </div>
       <div className="flex items-center gap-3">
-        <AccountButton />
-        <MediaButton onMediaLoaded={onMediaLoaded} />
-        <ExportButton />
+        <PaneBoundary name="account" look="inline">
+          <AccountButton />
+        </PaneBoundary>
+        <PaneBoundary name="media" look="inline">
+          <MediaButton onMediaLoaded={onMediaLoaded} />
+        </PaneBoundary>
+        <PaneBoundary name="export" look="inline">
+          <ExportButton />
+        </PaneBoundary>
       </div>
     </header>
   );

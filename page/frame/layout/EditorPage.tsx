@@ -1,4 +1,5 @@
-// The editor screen: header, three panes side by side and the timeline, with drag handles between.
+// The editor screen: header, three panes side by side and the timeline, with drag handles between. A
+// drawing fault in one pane stays in that pane.
 import { lazy, type ReactNode, Suspense, useEffect, useRef } from "react";
 import { LyricsInput } from "../../editor/lyrics/panel/LyricsInput";
 import { useUndoRedoShortcuts } from "../../editor/lyrics/undoRedo";
@@ -10,6 +11,7 @@ import { StyleConfigurator } from "../../render/style/StyleConfigurator";
 import { useProjectSelector } from "../store/projectStore";
 import { AppHeader } from "./AppHeader";
 import { HEADER_HEIGHT_PX } from "./constants";
+import { PaneBoundary } from "./PaneBoundary";
 import { ResizeHandle } from "./ResizeHandle";
 import { usePanelLayout } from "./usePanelLayout";
 
@@ -48,16 +50,20 @@ export function EditorPage() {
 
   return (
     <div className="flex h-screen w-screen flex-col overflow-hidden bg-blackout font-sans text-whiteout">
-      <Suspense fallback={null}>
-        <OnboardingTour />
-      </Suspense>
+      <PaneBoundary name="tour" quiet>
+        <Suspense fallback={null}>
+          <OnboardingTour />
+        </Suspense>
+      </PaneBoundary>
       <AppHeader onMediaLoaded={analyzeAudio} />
       <div
         className="flex overflow-hidden"
         style={{ height: `calc(100vh - ${HEADER_HEIGHT_PX}px - ${layout.timelineHeight}px)` }}
       >
         <SidePane name="lyrics" width={layout.leftWidth}>
-          <LyricsInput />
+          <PaneBoundary name="lyrics">
+            <LyricsInput />
+          </PaneBoundary>
         </SidePane>
         <ResizeHandle
           orientation="vertical"
@@ -68,7 +74,9 @@ export function EditorPage() {
           data-pane="preview"
           className="flex min-w-0 flex-1 flex-col items-center justify-center overflow-hidden p-6"
         >
-          <KaraokePreview videoRef={mediaRef} />
+          <PaneBoundary name="preview">
+            <KaraokePreview videoRef={mediaRef} />
+          </PaneBoundary>
         </section>
         <ResizeHandle
           orientation="vertical"
@@ -76,7 +84,9 @@ export function EditorPage() {
           onMouseDown={layout.startResizeRight}
         />
         <SidePane name="style" width={layout.rightWidth}>
-          <StyleConfigurator />
+          <PaneBoundary name="style">
+            <StyleConfigurator />
+          </PaneBoundary>
         </SidePane>
       </div>
       <ResizeHandle
@@ -89,7 +99,9 @@ export function EditorPage() {
         className="shrink-0 overflow-hidden"
         style={{ height: layout.timelineHeight }}
       >
-        <Timeline audioRef={mediaRef} height={layout.timelineHeight} />
+        <PaneBoundary name="timeline">
+          <Timeline audioRef={mediaRef} height={layout.timelineHeight} />
+        </PaneBoundary>
       </section>
     </div>
   );

@@ -2,6 +2,7 @@
 import { type ReactNode, useEffect, useId, useRef } from "react";
 import { createPortal } from "react-dom";
 import { useLanguage } from "../i18n/LanguageProvider";
+import { PaneBoundary } from "../layout/PaneBoundary";
 import { MODAL_ROOT_ATTRIBUTE, useDismiss } from "./useDismiss";
 
 export interface ModalProps {
@@ -81,12 +82,15 @@ function OpenModal({
               </button>
             )}
           </div>
-          <div className="min-h-0 flex-1 overflow-y-auto px-5 py-4">{children}</div>
-          {footer && (
-            <div className="flex items-center justify-end gap-2 border-t border-graphite-light px-5 py-3">
-              {footer}
-            </div>
-          )}
+          {/* a fault in the dialog's contents leaves its title and close button working */}
+          <PaneBoundary name="dialog">
+            <div className="min-h-0 flex-1 overflow-y-auto px-5 py-4">{children}</div>
+            {footer && (
+              <div className="flex items-center justify-end gap-2 border-t border-graphite-light px-5 py-3">
+                {footer}
+              </div>
+            )}
+          </PaneBoundary>
         </div>
       </div>
     </div>,

@@ -1,6 +1,6 @@
 // The YouTube address field with its import button, progress bar and cancel button.
 import { Film, LoaderCircle, Music, TvMinimalPlay, X } from "lucide-react";
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { isDesktop } from "../../frame/bridge";
 import { useLanguage } from "../../frame/i18n/LanguageProvider";
 import { showToast } from "../../frame/widgets/toast";
@@ -53,6 +53,10 @@ export function YoutubeImportPanel({ url, onUrlChange, onImported }: YoutubeImpo
   const [importing, setImporting] = useState(false);
   const [progress, setProgress] = useState(0);
   const [recovering, setRecovering] = useState(false);
+  // The user's cancel of the running import. The host's own flag is cleared by a repeated start and is
+  // no longer asked once its download is done, so the page keeps its own.
+  const cancelledRef = useRef(false);
+  const isCancelled = () => cancelledRef.current;
   const address = url.trim();
   const canImport = !importing && isYoutubeUrl(address);
 
@@ -68,14 +72,16 @@ export function YoutubeImportPanel({ url, onUrlChange, onImported }: YoutubeImpo
 
   const start = async () => {
     if (!canImport) return;
+    cancelledRef.current = false;
     setImporting(true);
     setProgress(0);
     try {
       const outcome = await runImportAttempts({
-        importOnce: (onProgress) => importFromYoutube(address, audioOnly, onProgress),
+        importOnce: (onProgress) => importFromYoutube(address, audioOnly, onProgress, isCancelled),
         selfUpdate: selfUpdateYtdlp,
         setProgress,
         setRecovering,
+        isCancelled,
       });
       if (outcome.kind === "done") {
         await onImported(outcome.file);
@@ -143,7 +149,10 @@ export function YoutubeImportPanel({ url, onUrlChange, onImported }: YoutubeImpo
             </span>
             <button
               type="button"
-              onClick={() => void cancelYoutubeImport().catch((e) => console.error(e))}
+              onClick={() => {
+                cancelledRef.current = true;
+                cancelYoutubeImport().catch((e) => console.error(e));
+              }}
               title={t("mediaSelector.ytCancel")}
               aria-label={t("mediaSelector.ytCancel")}
               data-youtube="cancel"

@@ -73,7 +73,12 @@ export function YoutubeSubtitlePicker({ inputUrl, autoUrl }: YoutubeSubtitlePick
     if (address !== "") void list(address, false);
   }, [autoUrl]);
 
+  // A track whose cues hold no text gives no lyrics: the list stays for another choice.
   const deliver = (text: string) => {
+    if (text.trim() === "") {
+      showToast("info", "mediaSelector.ytSubsNone");
+      return;
+    }
     emitSignal("mirolune:lyrics-text", { text });
     showToast("success", "mediaSelector.ytSubsSuccess");
     setTracks(null);

@@ -53,24 +53,31 @@ export interface ImportAttemptSteps {
   selfUpdate: () => Promise<SelfUpdateResult | null>;
   setProgress: (change: (current: number) => number) => void;
   setRecovering: (flag: boolean) => void;
+  /** Whether the user cancelled; the host forgets a cancel once its download has ended. */
+  isCancelled: () => boolean;
 }
+
+const isCancelError = (error: unknown) =>
+  error instanceof YoutubeCancelledError || (error as Error)?.name === "YoutubeCancelledError";
 
 /**
  * Runs an import; after a failure (not a cancel) it updates the downloader once and, when that installed
- * a new version, repeats the import once from 0.
+ * a new version, repeats the import once from 0. A cancel at any point, the self-update included, ends
+ * it as cancelled: nothing is passed on and no repeat starts.
  */
 export async function runImportAttempts(steps: ImportAttemptSteps, retried = false): Promise<ImportOutcome> {
   try {
     const file = await steps.importOnce((p) => steps.setProgress((current) => raiseProgress(current, p)));
+    if (steps.isCancelled()) return { kind: "cancelled" };
     steps.setProgress(() => 100);
     return { kind: "done", file };
   } catch (error) {
-    if (error instanceof YoutubeCancelledError || (error as Error)?.name === "YoutubeCancelledError")
-      return { kind: "cancelled" };
+    if (isCancelError(error) || steps.isCancelled()) return { kind: "cancelled" };
     if (!retried) {
       steps.setRecovering(true);
       const update = await steps.selfUpdate();
       steps.setRecovering(false);
+      if (steps.isCancelled()) return { kind: "cancelled" };
       if (update?.updated) {
         steps.setProgress(() => 0);
         return runImportAttempts(steps, true);

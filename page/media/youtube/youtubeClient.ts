@@ -52,10 +52,25 @@ function asBytes(answer: unknown): Uint8Array {
   throw new Error("youtube_read_chunk answered no bytes");
 }
 
-/** Pulls the finished download from the host in pieces and names it after the video's title. */
-export async function readImportedFile(done: ImportDone, audioOnly: boolean): Promise<File> {
+/** Whether the user has cancelled the import; asked between the steps the host cannot cancel. */
+export type CancelCheck = () => boolean;
+
+function stopWhenCancelled(isCancelled: CancelCheck | undefined): void {
+  if (isCancelled?.()) throw new YoutubeCancelledError();
+}
+
+/**
+ * Pulls the finished download from the host in pieces and names it after the video's title. A cancel
+ * between two pieces rejects with `YoutubeCancelledError`.
+ */
+export async function readImportedFile(
+  done: ImportDone,
+  audioOnly: boolean,
+  isCancelled?: CancelCheck,
+): Promise<File> {
   const pieces: Uint8Array<ArrayBuffer>[] = [];
   for (let offset = 0; offset < done.size; offset += IMPORT_PIECE_BYTES) {
+    stopWhenCancelled(isCancelled);
     const answer = await invokeCommand("youtube_read_chunk", {
       path: done.path,
       offset,
@@ -65,19 +80,22 @@ export async function readImportedFile(done: ImportDone, audioOnly: boolean): Pr
     if (piece.byteLength === 0) break;
     pieces.push(new Uint8Array(piece));
   }
+  stopWhenCancelled(isCancelled);
   const name = `${sanitizeImportName(done.title)}.${audioOnly ? "m4a" : "mp4"}`;
   return new File(pieces, name, { type: audioOnly ? "audio/mp4" : "video/mp4" });
 }
 
 /**
  * Downloads one video (or its audio) through the host. The four event subscriptions are made before the
- * start and released in every outcome. A cancel rejects with `YoutubeCancelledError`; a refusal of the start
- * is thrown as the host's text.
+ * start and released in every outcome. A cancel rejects with `YoutubeCancelledError`, also one the host no
+ * longer sees because its download has finished (`isCancelled` is asked while the file is read in); a
+ * refusal of the start is thrown as the host's text.
  */
 export async function importFromYoutube(
   url: string,
   audioOnly: boolean,
   onProgress: (percent: number) => void,
+  isCancelled?: CancelCheck,
 ): Promise<File> {
   let settle!: { resolve: (done: ImportDone) => void; reject: (error: unknown) => void };
   const outcome = new Promise<ImportDone>((resolve, reject) => {
@@ -99,7 +117,7 @@ export async function importFromYoutube(
     await invokeCommand("youtube_import_start", { url, audioOnly });
     const done = await outcome;
     onProgress(100);
-    return await readImportedFile(done, audioOnly);
+    return await readImportedFile(done, audioOnly, isCancelled);
   } finally {
     await Promise.all(unlisteners.map((unlisten) => unlisten().catch(() => {})));
   }

@@ -1,11 +1,22 @@
 // Property of the project loader over any JSON object shaped like a project file (right and wrong field
-// types mixed, keys dropped, extra keys): it either loads into a project the editor can hold, or fails with
-// an error text and leaves the store exactly as it was.
+// types mixed, keys dropped, extra keys, times and style numbers far beyond what a song or a control can
+// have): it either loads into a project the editor can hold, or fails with an error text and leaves the
+// store exactly as it was; either way the editor still draws every pane.
 import { fc, test } from "@fast-check/vitest";
+import { act, render } from "@testing-library/react";
+import { createElement } from "react";
 import { beforeEach, describe, expect, vi } from "vitest";
-import { loadProject } from "../../../page/editor/project/projectFile";
+import {
+  loadProject,
+  MAX_PROJECT_SECONDS,
+  styleNumberRanges,
+} from "../../../page/editor/project/projectFile";
+import { LanguageProvider } from "../../../page/frame/i18n/LanguageProvider";
+import { EditorPage } from "../../../page/frame/layout/EditorPage";
 import { type ProjectState, useProjectStore } from "../../../page/frame/store/projectStore";
 import { defaultStyleConfig } from "../../../page/render/styleConfig";
+import { installFakeCanvas } from "../export/canvasFake";
+import { AccountProviders } from "../frame/account/harness";
 
 // The media cache as a map of names (jsdom's Blob does not survive the database's structured clone).
 const cached = new Map<string, File>([
@@ -27,8 +38,14 @@ const store = useProjectStore;
 // Mostly the right type, now and then any JSON value in its place.
 const or = <T>(right: fc.Arbitrary<T>) =>
   fc.oneof({ weight: 8, arbitrary: right as fc.Arbitrary<unknown> }, fc.jsonValue({ maxDepth: 1 }));
-const number = fc.double({ noNaN: true, noDefaultInfinity: true });
-const time = fc.oneof(fc.constant(null), number);
+// Any finite number, now and then one of the sizes that once made the timeline or the countdown build
+// or walk an element per unit.
+const hostile = fc.constantFrom(1e12, 1e9, 1e7, -1, -1e7, MAX_PROJECT_SECONDS + 0.5);
+const number = fc.oneof(
+  { weight: 4, arbitrary: fc.double({ noNaN: true, noDefaultInfinity: true }) },
+  { weight: 1, arbitrary: hostile },
+);
+const time = fc.oneof(fc.constant(null), number, fc.double({ min: 0, max: 600, noNaN: true }));
 const text = fc.string({ maxLength: 6 });
 
 const syllable = fc.record(
@@ -103,7 +120,8 @@ const projectObject = fc.record(
 
 const isText = (v: unknown) => typeof v === "string";
 const isOptionalText = (v: unknown) => v === undefined || typeof v === "string";
-const isTime = (v: unknown) => v === null || (typeof v === "number" && Number.isFinite(v));
+const isTime = (v: unknown) => v === null || (typeof v === "number" && v >= 0 && v <= MAX_PROJECT_SECONDS);
+const within = (v: number, min: number, max: number) => v >= min && v <= max;
 
 // What the editor relies on in the store once a project is in it.
 function expectValidProject(state: ProjectState) {
@@ -127,22 +145,67 @@ function expectValidProject(state: ProjectState) {
   for (const [key, own] of Object.entries(defaultStyleConfig)) {
     if (own === null) expect(style[key] === null || isText(style[key])).toBe(true);
     else expect(typeof style[key]).toBe(typeof own);
+    const range = styleNumberRanges[key as keyof typeof styleNumberRanges];
+    if (range) expect([key, within(style[key] as number, range.min, range.max)]).toEqual([key, true]);
   }
   // A background that cannot be shown has fallen back to a colour.
   if (style.bgType === "image") expect(style.bgImage).not.toBeNull();
   if (style.bgType === "video") expect(style.bgVideo).not.toBeNull();
-  for (const t of state.tracks) expect(["audio", "video"]).toContain(t.type);
+  for (const t of state.tracks) {
+    expect(["audio", "video"]).toContain(t.type);
+    expect([
+      within(t.offset, 0, MAX_PROJECT_SECONDS),
+      within(t.duration, 0, MAX_PROJECT_SECONDS),
+      within(t.originalOffset, -MAX_PROJECT_SECONDS, MAX_PROJECT_SECONDS),
+    ]).toEqual([true, true, true]);
+  }
 }
 
 // Files that once loaded into a project the editor cannot hold; they now fail with "invalid-structure".
+const syllableAt = (startTime: number, endTime: number) => ({ id: "s", text: "la", startTime, endTime });
+const lineAt = (startTime: number, endTime: number) => ({
+  id: "a",
+  text: "la",
+  syllables: [syllableAt(startTime, endTime)],
+  startTime,
+  endTime,
+  isVerseStart: true,
+});
+const songAt = (offset: number, duration: number) => ({
+  name: "song.mp3",
+  type: "audio",
+  offset,
+  duration,
+  originalOffset: 0,
+  volume: 1,
+});
+// Files that once loaded into a project the editor cannot hold, or that broke its drawing.
 const found: [Record<string, unknown>][] = [
   [{ lines: [{ id: "a", text: "", syllables: [], startTime: null, endTime: null, isVerseStart: true }] }],
+  [{ lines: [lineAt(1, 1e12)] }],
+  [{ lines: [lineAt(0, 1e7)] }],
+  [{ lines: [lineAt(-5, 1)] }],
+  [{ lines: [], media: { tracks: [songAt(1e12, 10)] } }],
+  [{ lines: [], media: { tracks: [songAt(0, 1e7)] } }],
+  [{ lines: [lineAt(1, 2)], styleConfig: { countdownDuration: 1e9, countdownStyle: "dots", fontSize: 1e6 } }],
 ];
 
 beforeEach(() => {
   URL.createObjectURL = vi.fn(() => "blob:url");
   URL.revokeObjectURL = vi.fn();
 });
+
+// jsdom has no canvas; the preview measures its rows on the stand-in.
+installFakeCanvas();
+
+function expectEditorDrawn(editor: ReturnType<typeof render>) {
+  const panes = [...editor.container.querySelectorAll("[data-pane]")].map((p) => p.getAttribute("data-pane"));
+  expect(panes).toEqual(["lyrics", "preview", "style", "timeline"]);
+  const failed = [...editor.container.querySelectorAll("[data-pane-error]")].map((n) =>
+    n.getAttribute("data-pane-error"),
+  );
+  expect(failed).toEqual([]);
+}
 
 describe("loading any project object", () => {
   test.prop([projectObject], { examples: found })(
@@ -165,4 +228,16 @@ describe("loading any project object", () => {
       }
     },
   );
+});
+
+describe("the editor after a file that once broke it", () => {
+  test.each(found)("draws every pane: %j", async (file) => {
+    store.setState(store.getInitialState(), true);
+    store.getState().setLyricsInput("before\n\nthe load");
+    const editor = render(
+      createElement(LanguageProvider, null, createElement(AccountProviders, null, createElement(EditorPage))),
+    );
+    await act(() => loadProject(JSON.stringify(file)).catch(() => {}));
+    expectEditorDrawn(editor);
+  });
 });

@@ -11,6 +11,8 @@ export const en = {
     save: "Save",
     cancel: "Cancel",
     close: "Close",
+    paneError: "This part of the editor could not be shown.",
+    paneRetry: "Try again",
   },
   auth: {
     headerSignIn: "Sign in",
@@ -358,6 +360,7 @@ export const en = {
     loadPartial: "Project loaded, but some media files could not be restored. Please re-add them:",
     invalidJson: "The JSON file structure is invalid for MiroLune.",
     readError: "Could not read the JSON project file.",
+    saveError: "Could not save the project file.",
   },
   export: {
     titleDownloads: "Download Subtitle",

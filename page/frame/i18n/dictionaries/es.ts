@@ -12,6 +12,8 @@ export const es: Dictionary = {
     save: "Guardar",
     cancel: "Cancelar",
     close: "Cerrar",
+    paneError: "No se pudo mostrar esta parte del editor.",
+    paneRetry: "Reintentar",
   },
   auth: {
     headerSignIn: "Iniciar sesión",
@@ -361,6 +363,7 @@ export const es: Dictionary = {
       "Proyecto cargado, pero algunos archivos multimedia no se pudieron restaurar. Vuelve a añadirlos:",
     invalidJson: "La estructura del archivo JSON no es válida para MiroLune.",
     readError: "No se pudo leer el archivo de proyecto JSON.",
+    saveError: "No se pudo guardar el archivo del proyecto.",
   },
   export: {
     titleDownloads: "Descargar subtítulo",

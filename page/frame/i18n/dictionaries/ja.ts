@@ -12,6 +12,8 @@ export const ja: Dictionary = {
     save: "保存",
     cancel: "キャンセル",
     close: "閉じる",
+    paneError: "エディターのこの部分を表示できませんでした。",
+    paneRetry: "再試行",
   },
   auth: {
     headerSignIn: "ログイン",
@@ -358,6 +360,7 @@ export const ja: Dictionary = {
       "プロジェクトを読み込みましたが、一部のメディアファイルを復元できませんでした。追加し直してください：",
     invalidJson: "この JSON ファイルの構造は MiroLune では使えません。",
     readError: "JSON プロジェクトファイルを読み込めませんでした。",
+    saveError: "プロジェクトファイルを保存できませんでした。",
   },
   export: {
     titleDownloads: "字幕をダウンロード",

@@ -12,6 +12,8 @@ export const ko: Dictionary = {
     save: "저장",
     cancel: "취소",
     close: "닫기",
+    paneError: "편집기의 이 부분을 표시할 수 없습니다.",
+    paneRetry: "다시 시도",
   },
   auth: {
     headerSignIn: "로그인",
@@ -356,6 +358,7 @@ export const ko: Dictionary = {
     loadPartial: "프로젝트를 불러왔지만 일부 미디어 파일을 복원하지 못했습니다. 다시 추가해 주세요:",
     invalidJson: "이 JSON 파일 구조는 MiroLune에서 사용할 수 없습니다.",
     readError: "JSON 프로젝트 파일을 읽지 못했습니다.",
+    saveError: "프로젝트 파일을 저장할 수 없습니다.",
   },
   export: {
     titleDownloads: "자막 다운로드",

@@ -12,6 +12,8 @@ export const ptBR: Dictionary = {
     save: "Salvar",
     cancel: "Cancelar",
     close: "Fechar",
+    paneError: "Não foi possível exibir esta parte do editor.",
+    paneRetry: "Tentar novamente",
   },
   auth: {
     headerSignIn: "Entrar",
@@ -359,6 +361,7 @@ export const ptBR: Dictionary = {
       "Projeto aberto, mas alguns arquivos de mídia não puderam ser restaurados. Adicione-os novamente:",
     invalidJson: "A estrutura do arquivo JSON não é válida para o MiroLune.",
     readError: "Não foi possível ler o arquivo de projeto JSON.",
+    saveError: "Não foi possível salvar o arquivo do projeto.",
   },
   export: {
     titleDownloads: "Baixar legenda",

@@ -12,6 +12,8 @@ export const ptPT: Dictionary = {
     save: "Guardar",
     cancel: "Cancelar",
     close: "Fechar",
+    paneError: "Não foi possível mostrar esta parte do editor.",
+    paneRetry: "Tentar novamente",
   },
   auth: {
     headerSignIn: "Iniciar sessão",
@@ -360,6 +362,7 @@ export const ptPT: Dictionary = {
       "Projeto aberto, mas não foi possível restaurar alguns ficheiros multimédia. Volta a adicioná-los:",
     invalidJson: "A estrutura do ficheiro JSON não é válida para o MiroLune.",
     readError: "Não foi possível ler o ficheiro de projeto JSON.",
+    saveError: "Não foi possível guardar o ficheiro do projeto.",
   },
   export: {
     titleDownloads: "Transferir legenda",

@@ -12,6 +12,8 @@ export const ru: Dictionary = {
     save: "Сохранить",
     cancel: "Отмена",
     close: "Закрыть",
+    paneError: "Не удалось показать эту часть редактора.",
+    paneRetry: "Повторить",
   },
   auth: {
     headerSignIn: "Войти",
@@ -358,6 +360,7 @@ export const ru: Dictionary = {
     loadPartial: "Проект загружен, но некоторые медиафайлы восстановить не удалось. Добавьте их заново:",
     invalidJson: "Структура JSON-файла не подходит для MiroLune.",
     readError: "Не удалось прочитать JSON-файл проекта.",
+    saveError: "Не удалось сохранить файл проекта.",
   },
   export: {
     titleDownloads: "Скачать субтитры",

@@ -12,6 +12,8 @@ export const vi: Dictionary = {
     save: "Lưu",
     cancel: "Hủy",
     close: "Đóng",
+    paneError: "Không thể hiển thị phần này của trình chỉnh sửa.",
+    paneRetry: "Thử lại",
   },
   auth: {
     headerSignIn: "Đăng nhập",
@@ -358,6 +360,7 @@ export const vi: Dictionary = {
     loadPartial: "Đã mở dự án, nhưng không khôi phục được một số tệp media. Vui lòng thêm lại:",
     invalidJson: "Cấu trúc tệp JSON không hợp lệ với MiroLune.",
     readError: "Không thể đọc tệp dự án JSON.",
+    saveError: "Không thể lưu tệp dự án.",
   },
   export: {
     titleDownloads: "Tải phụ đề",

@@ -12,6 +12,8 @@ export const zhCN: Dictionary = {
     save: "保存",
     cancel: "取消",
     close: "关闭",
+    paneError: "无法显示编辑器的这一部分。",
+    paneRetry: "重试",
   },
   auth: {
     headerSignIn: "登录",
@@ -354,6 +356,7 @@ export const zhCN: Dictionary = {
     loadPartial: "项目已加载，但部分媒体文件无法恢复。请重新添加：",
     invalidJson: "此 JSON 文件的结构不适用于 MiroLune。",
     readError: "无法读取 JSON 项目文件。",
+    saveError: "无法保存项目文件。",
   },
   export: {
     titleDownloads: "下载字幕",

@@ -12,6 +12,8 @@ export const zhTW: Dictionary = {
     save: "保存",
     cancel: "取消",
     close: "關閉",
+    paneError: "無法顯示編輯器的這個部分。",
+    paneRetry: "重試",
   },
   auth: {
     headerSignIn: "登入",
@@ -354,6 +356,7 @@ export const zhTW: Dictionary = {
     loadPartial: "專案已載入，但部分媒體檔案無法還原。請重新加入：",
     invalidJson: "此 JSON 檔案的結構不適用於 MiroLune。",
     readError: "無法讀取 JSON 專案檔。",
+    saveError: "無法儲存專案檔案。",
   },
   export: {
     titleDownloads: "下載字幕",

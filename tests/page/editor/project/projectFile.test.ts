@@ -237,7 +237,7 @@ describe("loading", () => {
       { name: "weird.mp3", type: "midi", offset: 0, duration: 10, originalOffset: 0, volume: 1 },
       "not a track",
     ];
-    const text = project({ media: { tracks, bgImageName: null } }).replace('"offset":2', '"offset":1e999');
+    const text = project({ media: { tracks, bgImageName: null } }).replace('"offset":2', '"offset":null');
     const { missingMedia } = await loadProject(text);
     expect(missingMedia).toEqual(["gone.mp3", "clip.mp4", "bad.mp3", "weird.mp3", "#5"]);
     expect(store.getState().tracks).toEqual([]);
@@ -318,6 +318,47 @@ describe("loading", () => {
     expect("notAField" in style).toBe(false);
   });
 
+  it("style numbers beyond what their controls allow are brought into range", async () => {
+    const hostile = {
+      countdownDuration: 1e9,
+      fontSize: 1e6,
+      positionX: -1e9,
+      scrollVisibleLines: 7.6,
+      translationScale: 0,
+      shadowDirection: 720,
+      exitFadePercent: 12.4,
+      introTitleSize: 2,
+    };
+    await loadProject(project({ styleConfig: hostile }));
+    const style = store.getState().styleConfig;
+    expect(Object.keys(hostile).map((key) => [key, style[key as keyof typeof style]])).toEqual([
+      ["countdownDuration", 60],
+      ["fontSize", 100],
+      ["positionX", -50],
+      ["scrollVisibleLines", 8],
+      ["translationScale", 0.3],
+      ["shadowDirection", 180],
+      ["exitFadePercent", 12],
+      ["introTitleSize", 24],
+    ]);
+  });
+
+  it("a trimmed start before 0 and times up to a day load as saved", async () => {
+    cached.set("song.mp3", media("song.mp3", "audio/mpeg"));
+    const track = {
+      name: "song.mp3",
+      type: "audio",
+      offset: 0,
+      duration: 170,
+      originalOffset: -30,
+      volume: 1,
+    };
+    const long = line("long", "day", [[86_399, 86_400]]);
+    await loadProject(project({ lines: [long], media: { tracks: [track] } }));
+    const s = store.getState();
+    expect([s.lines[0].syllables[0].endTime, s.tracks[0].originalOffset]).toEqual([86_400, -30]);
+  });
+
   it("song metadata: fields present replace, fields absent stay, no record means empty texts", async () => {
     store.getState().updateSongMeta({ title: "Old", composer: "Old C", note: "Old N" });
     await loadProject(project({ songMeta: { title: "New", composer: 5 } }));
@@ -358,6 +399,45 @@ describe("loading", () => {
       INVALID_STRUCTURE,
     ],
     ["an infinite time", project({}).replace('"startTime":1,', '"startTime":1e999,'), INVALID_STRUCTURE],
+    // times no song reaches: the timeline would build an element per second of them
+    [
+      "a syllable ending at 1e12 s",
+      project({ lines: [{ ...goodLine, syllables: [{ ...syllable, endTime: 1e12 }] }] }),
+      INVALID_STRUCTURE,
+    ],
+    ["a negative syllable start", project({ lines: [line("n", "neg", [[-1, 2]])] }), INVALID_STRUCTURE],
+    [
+      "a line ending just after a day",
+      project({ lines: [{ ...goodLine, endTime: 86_400.5 }] }),
+      INVALID_STRUCTURE,
+    ],
+    ...(
+      [
+        ["offset", 1e12],
+        ["offset", -2],
+        ["duration", -1],
+        ["duration", 1e7],
+        ["originalOffset", -1e7],
+      ] as const
+    ).map(([key, value]): [string, string, string] => [
+      `a track ${key} of ${value}`,
+      project({
+        media: {
+          tracks: [
+            {
+              name: "song.mp3",
+              type: "audio",
+              offset: 0,
+              duration: 10,
+              originalOffset: 0,
+              volume: 1,
+              [key]: value,
+            },
+          ],
+        },
+      }),
+      INVALID_STRUCTURE,
+    ]),
   ])("%s fails the load and changes nothing", async (_case, text, error) => {
     cached.set("song.mp3", media("song.mp3", "audio/mpeg"));
     await store.getState().addTrack(media("song.mp3", "audio/mpeg"));

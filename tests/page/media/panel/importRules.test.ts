@@ -80,19 +80,23 @@ describe("daily self-update", () => {
 
 describe("attempts", () => {
   // Imports answer from `results` in turn (a File or an error to throw); progress changes are recorded.
-  function steps(results: (File | Error)[], update: SelfUpdateResult | null) {
+  // The user cancels during the named step, if any.
+  function steps(results: (File | Error)[], update: SelfUpdateResult | null, cancelDuring?: string) {
     const log: string[] = [];
     let progress = 0;
+    let cancelled = false;
     const s: ImportAttemptSteps = {
       importOnce: async (onProgress) => {
         log.push("import");
         onProgress(30);
+        if (cancelDuring === "import") cancelled = true;
         const next = results.shift() as File | Error;
         if (next instanceof Error) throw next;
         return next;
       },
       selfUpdate: async () => {
         log.push("update");
+        if (cancelDuring === "update") cancelled = true;
         return update;
       },
       setProgress: (change) => {
@@ -100,6 +104,7 @@ describe("attempts", () => {
         log.push(`progress ${progress}`);
       },
       setRecovering: (flag) => log.push(`recovering ${flag}`),
+      isCancelled: () => cancelled,
     };
     return { s, log };
   }
@@ -162,8 +167,33 @@ describe("attempts", () => {
       { kind: "cancelled" },
       ["import", "progress 30"],
     ],
-  ])("%s", async (_case, results, update, outcome, log) => {
-    const run = steps(results as (File | Error)[], update as SelfUpdateResult | null);
+    // the host's cancel is lost once its download has ended or a repeat has started: the page's flag holds
+    [
+      "a cancel while the finished download is read in: nothing passed on",
+      [song],
+      null,
+      { kind: "cancelled" },
+      ["import", "progress 30"],
+      "import",
+    ],
+    [
+      "a cancel that meets a failure: no update",
+      [failure],
+      { updated: true, version: "2025.01.01" },
+      { kind: "cancelled" },
+      ["import", "progress 30"],
+      "import",
+    ],
+    [
+      "a cancel during the update after a failure: no repeat",
+      [failure, song],
+      { updated: true, version: "2025.01.01" },
+      { kind: "cancelled" },
+      ["import", "progress 30", "recovering true", "update", "recovering false"],
+      "update",
+    ],
+  ])("%s", async (_case, results, update, outcome, log, cancelDuring?: string) => {
+    const run = steps(results as (File | Error)[], update as SelfUpdateResult | null, cancelDuring);
     expect(await runImportAttempts(run.s)).toEqual(outcome);
     expect(run.log).toEqual(log);
   });

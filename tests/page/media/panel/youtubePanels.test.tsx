@@ -130,6 +130,41 @@ describe("import panel", () => {
     expect([toasts(), imported]).toEqual([[], []]);
   });
 
+  // The host's cancel flag does not cover these two windows; the panel's own does.
+  it("a cancel during the update after a failure starts no repeat and ends silently", async () => {
+    let answerUpdate!: (answer: unknown) => void;
+    host.answer = (name) =>
+      name === "youtube_self_update" ? new Promise((resolve) => (answerUpdate = resolve)) : null;
+    const { imported } = startImport();
+    await flush();
+    await act(async () => host.emit("youtube://error", "HTTP Error 403"));
+    await flush();
+    expect(byData("youtube", "note").textContent).toBe("Updating yt-dlp and retrying…");
+    fireEvent.click(byData("youtube", "cancel"));
+    await act(async () => answerUpdate({ updated: true, version: "new" }));
+    await flush();
+    expect(host.commands()).toEqual(["youtube_import_start", "youtube_self_update", "youtube_import_cancel"]);
+    expect([toasts(), imported]).toEqual([[], []]);
+    expect(byData("youtube", "import")).not.toBeNull();
+  });
+
+  it("a cancel while the finished download is read in adds nothing and reads no further", async () => {
+    const pieces: ((bytes: ArrayBuffer) => void)[] = [];
+    host.answer = (name) =>
+      name === "youtube_read_chunk" ? new Promise((resolve) => pieces.push(resolve)) : null;
+    const { imported, changes } = startImport();
+    await flush();
+    await act(async () => host.emit("youtube://done", { path: "/t/a.mp4", title: "Clip", size: 20e6 }));
+    await flush();
+    expect(pieces).toHaveLength(1);
+    fireEvent.click(byData("youtube", "cancel"));
+    await act(async () => pieces[0](new ArrayBuffer(8)));
+    await flush();
+    expect(pieces).toHaveLength(1);
+    expect([toasts(), imported, changes]).toEqual([[], [], []]);
+    expect(byData("youtube", "import")).not.toBeNull();
+  });
+
   it("a failure after one update shows the host's text once", async () => {
     host.answer = (name) => (name === "youtube_self_update" ? { updated: true, version: "new" } : null);
     startImport();
@@ -211,6 +246,19 @@ describe("subtitle picker", () => {
     fireEvent.click(screen.getByText("Sync the romaji / latin language"));
     signal.stop();
     expect(signal.texts).toEqual(["yozora | 夜空\nhoshi | 星"]);
+  });
+
+  it("a track without cue text says there are no subtitles and keeps the list", async () => {
+    host.answer = (name) =>
+      name === "youtube_list_subtitles" ? listing : "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n\n";
+    wrap(<YoutubeSubtitlePicker inputUrl="" autoUrl="https://youtu.be/v" />);
+    await flush();
+    const signal = delivered();
+    fireEvent.click(byData("subtitles", "import"));
+    await flush();
+    signal.stop();
+    expect([signal.texts, toasts()]).toEqual([[], [["info", "mediaSelector.ytSubsNone", ""]]]);
+    expect(byData("subtitles", "tracks")).not.toBeNull();
   });
 
   it.each([

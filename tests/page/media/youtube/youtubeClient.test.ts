@@ -138,6 +138,18 @@ describe("import", () => {
     expect([audio.name, audio.type]).toEqual(["youtube-import.m4a", "audio/mp4"]);
   });
 
+  it("a cancel between two pieces stops the reading with a cancel", async () => {
+    serveFile(done.size);
+    let cancelled = false;
+    const serve = host.answer;
+    host.answer = (name, args) => {
+      cancelled = true; // the user presses cancel while the first piece is on its way
+      return serve(name, args);
+    };
+    await expect(readImportedFile(done, false, () => cancelled)).rejects.toThrow(YoutubeCancelledError);
+    expect(host.calls).toHaveLength(1);
+  });
+
   it("stops at an empty piece when the file is shorter than reported", async () => {
     serveFile(IMPORT_PIECE_BYTES);
     const file = await readImportedFile(done, false);
