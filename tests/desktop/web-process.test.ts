@@ -44,9 +44,26 @@ it("a killed web process: the shell logs why and loads the editor again with a t
     (window as unknown as { beforeTheEnd: boolean }).beforeTheEnd = true;
   });
 
+  const ended = app.browser;
   for (const pid of before) process.kill(pid, "SIGKILL");
   const killedAt = Date.now();
-  // The old session ended with the web process; the program did not.
+  // The session ends with the web process, the program does not. A session attached before the program has
+  // handled the end would be ended with it: wait until the driver says the old one is gone.
+  await expect
+    .poll(
+      () =>
+        ended
+          .execute(() => 1)
+          .then(
+            () => "still answering",
+            (error: unknown) => String(error),
+          ),
+      {
+        timeout: 20_000,
+        interval: 100,
+      },
+    )
+    .toMatch(/invalid session id|session deleted/);
   const browser = await app.newSession();
   await browser.waitUntil(async () => (await toastTexts(browser)).some((t) => t.includes(RESTART_TEXT)), {
     timeout: 20_000,

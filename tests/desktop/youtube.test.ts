@@ -112,11 +112,17 @@ const toastTexts = () =>
     [...document.querySelectorAll("[data-toast-type]")].map((t) => t.textContent ?? ""),
   );
 
-async function waitForToast(text: string, timeout = 30_000) {
-  await app.browser.waitUntil(async () => (await toastTexts()).some((t) => t.includes(text)), {
-    timeout,
-    timeoutMsg: `no toast "${text}"; toasts: ${JSON.stringify(await toastTexts())}`,
-  });
+// A toast lasts 4 s, which a busy machine can spend between two looks: the text is kept when it is first seen.
+async function waitForToast(text: string, timeout = 30_000): Promise<string> {
+  let found = "";
+  await app.browser.waitUntil(
+    async () => {
+      found = (await toastTexts()).find((t) => t.includes(text)) ?? "";
+      return found !== "";
+    },
+    { timeout, timeoutMsg: `no toast "${text}"; toasts: ${JSON.stringify(await toastTexts())}` },
+  );
+  return found;
 }
 
 // The percentages shown while an import runs, sampled until the import button comes back.
@@ -155,7 +161,7 @@ describe("media import from the header panel", () => {
     await field.setValue(`  ${VIDEO_URL}  `);
     await browser.$('[data-youtube="import"]').click();
     const shown = await watchProgress();
-    await waitForToast("YouTube import complete");
+    const doneToast = await waitForToast("YouTube import complete");
 
     const percents = shown.map((p) => Number.parseInt(p, 10));
     console.log(`progress shown: ${shown.join(" ")}`);
@@ -170,9 +176,7 @@ describe("media import from the header panel", () => {
     );
     expect(importRun?.at(-1)).toBe(VIDEO_URL);
     expect(await field.getValue()).toBe("");
-    expect((await toastTexts()).find((t) => t.includes("YouTube import complete"))).toContain(
-      "My Song_ Live.mp4",
-    );
+    expect(doneToast).toContain("My Song_ Live.mp4");
 
     // the track, its badge and its waveform
     await browser.$('[data-media="badge"]').waitForExist({ timeout: 10_000 });
