@@ -231,6 +231,13 @@ void ShellApp::create_window() {
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&ShellApp::on_decide_policy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(&ShellApp::on_load_changed), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&ShellApp::on_web_process_terminated), this);
+  // A page that stops answering leaves the window as still as a dead one: say so where it can be seen.
+  g_signal_connect(view_, "notify::is-web-process-responsive", G_CALLBACK(+[](GObject* view, GParamSpec*, gpointer) {
+                     g_printerr(webkit_web_view_get_is_web_process_responsive(WEBKIT_WEB_VIEW(view))
+                                    ? "the window's page answers again\n"
+                                    : "the window's page stopped answering\n");
+                   }),
+                   nullptr);
   // The page (or the automation session) closing its view closes the window.
   g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
                      auto* app = static_cast<ShellApp*>(self);

@@ -32,8 +32,8 @@ export interface DesktopApp {
   close(options?: { keepHome?: boolean }): Promise<void>;
 }
 
-// What the shell writes when its window's web process ended.
-const WEB_PROCESS_LINE = "the window's page stopped:";
+// What the shell writes when its window's web process ended, stopped answering or answers again.
+const WEB_PROCESS_LINE = "the window's page ";
 const STDERR_TAIL_LINES = 25;
 
 function freePort(): Promise<number> {
@@ -206,7 +206,7 @@ export async function startApp(reuseHome?: string): Promise<DesktopApp> {
     lines.push(
       shellLines.length > 0
         ? `the shell about its web process:\n  ${shellLines.join("\n  ")}`
-        : "the shell wrote nothing about its web process ending",
+        : "the shell wrote nothing about its web process ending or hanging",
     );
     const tail = stderr.trimEnd().split("\n").slice(-STDERR_TAIL_LINES);
     lines.push(`the program's standard error ends with:\n  ${tail.join("\n  ")}`);
