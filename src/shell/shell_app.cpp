@@ -77,6 +77,19 @@ Result<Bytes> read_body(WebKitURISchemeRequest* request) {
   return body;
 }
 
+// What WebKit reports as the reason the web process ended, as the log and the page's toast say it.
+const char* termination_text(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED:
+      return "the web process crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      return "the web process exceeded its memory limit";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+      return "the web process was terminated by the program";
+  }
+  return "the web process ended";
+}
+
 std::filesystem::path cache_dir(const std::string& identifier) {
   return std::filesystem::path(g_get_user_cache_dir()) / identifier;
 }
@@ -217,6 +230,14 @@ void ShellApp::create_window() {
   webkit_web_view_set_background_color(view_, &black);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&ShellApp::on_decide_policy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(&ShellApp::on_load_changed), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&ShellApp::on_web_process_terminated), this);
+  // A page that stops answering leaves the window as still as a dead one: say so where it can be seen.
+  g_signal_connect(view_, "notify::is-web-process-responsive", G_CALLBACK(+[](GObject* view, GParamSpec*, gpointer) {
+                     g_printerr(webkit_web_view_get_is_web_process_responsive(WEBKIT_WEB_VIEW(view))
+                                    ? "the window's page answers again\n"
+                                    : "the window's page stopped answering\n");
+                   }),
+                   nullptr);
   // The page (or the automation session) closing its view closes the window.
   g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
                      auto* app = static_cast<ShellApp*>(self);
@@ -274,11 +295,54 @@ WebKitWebView* ShellApp::on_automation_create_web_view(WebKitAutomationSession*,
 }
 
 void ShellApp::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  auto* app = static_cast<ShellApp*>(self);
+  if (event == WEBKIT_LOAD_FINISHED) app->drop_restart_mark();
   // A new document starts with no listeners; its old callbacks are gone with the old page.
   if (event != WEBKIT_LOAD_COMMITTED) return;
-  auto* app = static_cast<ShellApp*>(self);
   app->events_.clear();
   app->resources_.clear();
+}
+
+void ShellApp::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
+  static_cast<ShellApp*>(self)->web_process_ended(reason);
+}
+
+// The window keeps its web view when the web process behind it ends, but nothing in it answers any more:
+// load the page again in a new web process, and let the new page know, so it can tell the user.
+void ShellApp::web_process_ended(WebKitWebProcessTerminationReason reason) {
+  const char* why = termination_text(reason);
+  // The page's listeners and resources died with it; a job's late events find none.
+  events_.clear();
+  resources_.clear();
+  if (view_ == nullptr) return;
+  if (!view_restarts_.allow(ViewRestarts::Clock::now())) {
+    g_printerr("the window's page stopped: %s; not loading it again after %zu restarts within %lld s\n", why,
+               ViewRestarts::kMaxRestarts, static_cast<long long>(ViewRestarts::kWindow.count()));
+    return;
+  }
+  g_printerr("the window's page stopped: %s; loading it again\n", why);
+
+  drop_restart_mark();
+  std::string mark =
+      "if (location.protocol === \"mirolune:\" && location.host === \"localhost\")\n"
+      "  Object.defineProperty(window, \"__MIROLUNE_VIEW_RESTARTED__\", { value: " +
+      Json(why).dump() + ", enumerable: false, writable: false, configurable: false });\n";
+  restart_mark_ = webkit_user_script_new(mark.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view_), restart_mark_);
+
+  const char* current = webkit_web_view_get_uri(view_);
+  std::string url = current != nullptr && is_own_page(current) ? std::string(current)
+                                                               : std::string(kOrigin) + "/" + window_config().url;
+  webkit_web_view_load_uri(view_, url.c_str());
+}
+
+void ShellApp::drop_restart_mark() {
+  if (restart_mark_ == nullptr) return;
+  if (view_ != nullptr)
+    webkit_user_content_manager_remove_script(webkit_web_view_get_user_content_manager(view_), restart_mark_);
+  webkit_user_script_unref(restart_mark_);
+  restart_mark_ = nullptr;
 }
 
 void ChannelSender::send(Json message) {

@@ -16,6 +16,7 @@
 #include "lib/host.h"
 #include "shell/main_queue.h"
 #include "shell/support/event_hub.h"
+#include "shell/support/view_restarts.h"
 
 namespace mirolune::shell {
 
@@ -76,10 +77,13 @@ class ShellApp {
   void handle_command(WebKitURISchemeRequest* request, const std::string& path);
   bool decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
   void deliver_event(const std::string& name, const std::optional<Json>& payload);
+  void web_process_ended(WebKitWebProcessTerminationReason reason);
+  void drop_restart_mark();
 
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
   static WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer self);
   static void on_window_destroy(GtkWidget*, gpointer self);
@@ -95,6 +99,9 @@ class ShellApp {
   std::uint32_t next_resource_ = 1;
   bool restart_requested_ = false;
   std::string invoke_key_;
+  ViewRestarts view_restarts_;
+  // Tells the page loaded after the web process ended why it was loaded again; dropped once it has loaded.
+  WebKitUserScript* restart_mark_ = nullptr;
 
   WebKitWebContext* web_context_ = nullptr;
   GtkWindow* window_ = nullptr;

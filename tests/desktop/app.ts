@@ -1,11 +1,14 @@
-// Starts the real desktop program through WebKitWebDriver (Debian's webkit2gtk-driver) for a test file.
-// Each run gets its own data, cache and temporary folders, so the user's own storage is never touched.
+// Starts the real desktop program and drives it through WebKitWebDriver (Debian's webkit2gtk-driver) for a
+// test file. Each run gets its own data, cache and temporary folders, so the user's own storage is never
+// touched. The harness starts the program itself and the driver attaches to it, so a failed test can say how
+// the program and its web process ended (see report()), not only what the driver answered last.
 import { type ChildProcess, execFileSync, spawn } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { basename, join, resolve } from "node:path";
 import { remote } from "webdriverio";
+import { noteStarted } from "./reports";
 
 export const PROGRAM = resolve(process.env.MIROLUNE_BINARY ?? "build/mirolune");
 const DRIVER = process.env.MIROLUNE_WEBDRIVER ?? "/usr/bin/WebKitWebDriver";
@@ -15,8 +18,23 @@ export type Browser = WebdriverIO.Browser;
 export interface DesktopApp {
   browser: Browser;
   home: string;
+  /** The program's process id. */
+  pid: number;
+  /** What the program wrote to standard error so far. */
+  stderr(): string;
+  /** How the program and its web processes stand or ended, with the shell's lines about the web process. */
+  report(): string;
+  /**
+   * Attaches a new WebDriver session to the running program and makes it `browser`. WebKit ends the
+   * automation session when the window's web process ends, while the program and its window go on.
+   */
+  newSession(): Promise<Browser>;
   close(options?: { keepHome?: boolean }): Promise<void>;
 }
+
+// What the shell writes when its window's web process ended, stopped answering or answers again.
+const WEB_PROCESS_LINE = "the window's page ";
+const STDERR_TAIL_LINES = 25;
 
 function freePort(): Promise<number> {
   return new Promise((done, failed) => {
@@ -45,7 +63,6 @@ async function waitForDriver(port: number, driver: ChildProcess): Promise<void> 
   throw new Error("WebKitWebDriver did not start");
 }
 
-/** Starts the program; `home` reuses the folders of an earlier start (kept when the app closes). */
 /**
  * Makes the system's default program for web, mail and phone addresses and for folders a fake one that records
  * what it was asked to open in `home`/opened.txt, so the tests never start a real browser.
@@ -81,11 +98,11 @@ export function openedAddresses(home: string): string[] {
   return existsSync(file) ? readFileSync(file, "utf8").split("\n").filter(Boolean) : [];
 }
 
-// The program the driver started and its web processes, so a test can wait for them before reusing folders.
-function programPids(driverPid: number | undefined): number[] {
-  const children = (pid: number): number[] => {
+// The program's child processes (WebKit's web and network processes and their children), by process id.
+function descendants(pid: number): number[] {
+  const children = (of: number): number[] => {
     try {
-      return execFileSync("pgrep", ["-P", String(pid)], { encoding: "utf8" })
+      return execFileSync("pgrep", ["-P", String(of)], { encoding: "utf8" })
         .split("\n")
         .filter(Boolean)
         .map(Number);
@@ -94,13 +111,27 @@ function programPids(driverPid: number | undefined): number[] {
     }
   };
   const found: number[] = [];
-  const queue = driverPid === undefined ? [] : children(driverPid);
+  const queue = children(pid);
   while (queue.length > 0) {
-    const pid = queue.shift() as number;
-    found.push(pid);
-    queue.push(...children(pid));
+    const next = queue.shift() as number;
+    found.push(next);
+    queue.push(...children(next));
   }
   return found;
+}
+
+// The name of the process's program file (its "comm" is cut to 15 characters).
+function processName(pid: number): string {
+  try {
+    return basename(readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0")[0]);
+  } catch {
+    return "?";
+  }
+}
+
+/** The program's web processes (WebKitWebProcess), by process id. */
+export function webProcessPids(programPid: number): number[] {
+  return descendants(programPid).filter((pid) => processName(pid) === "WebKitWebProcess");
 }
 
 function alive(pid: number): boolean {
@@ -118,15 +149,19 @@ async function waitForExit(pids: number[]): Promise<void> {
   for (const pid of pids.filter(alive)) process.kill(pid, "SIGKILL");
 }
 
+/** Starts the program; `home` reuses the folders of an earlier start (kept when the app closes). */
 export async function startApp(reuseHome?: string): Promise<DesktopApp> {
   if (!existsSync(PROGRAM)) throw new Error(`${PROGRAM} is missing: run make build first`);
   const home = reuseHome ?? mkdtempSync(join(tmpdir(), "mirolune-desktop-"));
   mkdirSync(join(home, "tmp"), { recursive: true });
   installFakeOpener(home);
-  const port = await freePort();
+  const inspectorPort = await freePort();
+  const driverPort = await freePort();
+  const began = Date.now();
   // The program starts in the test's own folder: the file chooser opens in the working folder, and a
   // checkout's folder there made the typed path of the open-dialog tests complete to something else.
-  const driver = spawn(DRIVER, [`--port=${port}`, "--host=127.0.0.1"], {
+  // It serves WebKit's remote inspector on loopback, where the driver attaches to it.
+  const program = spawn(PROGRAM, ["--automation"], {
     cwd: home,
     env: {
       ...process.env,
@@ -137,36 +172,111 @@ export async function startApp(reuseHome?: string): Promise<DesktopApp> {
       MESA_SHADER_CACHE_DISABLE: "true",
       // The file chooser remembers its settings; keep them in memory, away from the user's own.
       GSETTINGS_BACKEND: "memory",
+      WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}`,
     },
-    stdio: ["ignore", "ignore", "inherit"],
+    stdio: ["ignore", "ignore", "pipe"],
   });
-  await waitForDriver(port, driver);
-  const browser = await remote({
-    hostname: "127.0.0.1",
-    port,
-    path: "/",
-    logLevel: "silent",
-    connectionRetryCount: 0,
-    capabilities: {
-      "webkitgtk:browserOptions": { binary: PROGRAM, args: ["--automation"] },
-      "wdio:enforceWebDriverClassic": true,
-    } as WebdriverIO.Capabilities,
+  let stderr = "";
+  program.stderr?.setEncoding("utf8");
+  program.stderr?.on("data", (chunk: string) => {
+    stderr += chunk;
+    process.stderr.write(chunk);
   });
-  return {
+  let ended: string | null = null;
+  let closing = false;
+  const exited = new Promise<void>((done) =>
+    program.once("exit", (code, signal) => {
+      const after = `${((Date.now() - began) / 1000).toFixed(1)} s after its start`;
+      ended = `${signal !== null ? `ended by signal ${signal}` : `exited with status ${code}`}, ${after}${closing ? ", when the test closed it" : ", before the test closed it"}`;
+      done();
+    }),
+  );
+  const webProcessesAtStart: number[] = [];
+
+  const report = (): string => {
+    const lines = [`program ${PROGRAM} (pid ${program.pid}): ${ended ?? "still running"}`];
+    const now = ended === null && program.pid !== undefined ? webProcessPids(program.pid) : [];
+    const gone = webProcessesAtStart.filter((pid) => !now.includes(pid));
+    lines.push(
+      `web processes: ${now.length > 0 ? `running ${now.join(", ")}` : "none running"}${gone.length > 0 ? `; gone since the session began: ${gone.join(", ")}` : ""}`,
+    );
+    const shellLines = stderr.split("\n").filter((l) => l.includes(WEB_PROCESS_LINE));
+    lines.push(
+      shellLines.length > 0
+        ? `the shell about its web process:\n  ${shellLines.join("\n  ")}`
+        : "the shell wrote nothing about its web process ending or hanging",
+    );
+    const tail = stderr.trimEnd().split("\n").slice(-STDERR_TAIL_LINES);
+    lines.push(`the program's standard error ends with:\n  ${tail.join("\n  ")}`);
+    return lines.join("\n");
+  };
+
+  const driver = spawn(
+    DRIVER,
+    [`--port=${driverPort}`, "--host=127.0.0.1", `--target=127.0.0.1:${inspectorPort}`],
+    {
+      cwd: home,
+      env: process.env,
+      stdio: ["ignore", "ignore", "inherit"],
+    },
+  );
+  const stopBoth = async () => {
+    closing = true;
+    driver.kill("SIGTERM");
+    if (ended === null) program.kill("SIGTERM");
+    await exited;
+  };
+  const session = () =>
+    remote({
+      hostname: "127.0.0.1",
+      port: driverPort,
+      path: "/",
+      logLevel: "silent",
+      connectionRetryCount: 0,
+      capabilities: { "wdio:enforceWebDriverClassic": true } as WebdriverIO.Capabilities,
+    });
+  let browser: Browser;
+  try {
+    await waitForDriver(driverPort, driver);
+    browser = await session();
+  } catch (error) {
+    const text = report();
+    await stopBoth();
+    throw new Error(`${error instanceof Error ? error.message : String(error)}\n${text}`);
+  }
+  if (program.pid !== undefined) webProcessesAtStart.push(...webProcessPids(program.pid));
+
+  const app: DesktopApp = {
     browser,
     home,
+    async newSession() {
+      await app.browser.deleteSession().catch(() => {});
+      app.browser = await session();
+      return app.browser;
+    },
+    pid: program.pid ?? -1,
+    stderr: () => stderr,
+    report,
     async close({ keepHome = false } = {}) {
-      const program = programPids(driver.pid);
-      // Close the session before the program: the driver answers "no such window" once it has gone.
-      await browser.deleteSession().catch(() => {});
-      const exited = new Promise((done) => driver.once("exit", done));
+      const helpers = program.pid !== undefined ? descendants(program.pid) : [];
+      closing = true;
+      // Close the window as a user would, which ends the program, then the session (the driver attached to the
+      // program and leaves it running when only the session ends).
+      await app.browser.closeWindow().catch(() => {});
+      await app.browser.deleteSession().catch(() => {});
+      const driverExited = new Promise((done) => driver.once("exit", done));
       driver.kill("SIGTERM");
+      await driverExited;
+      const timer = setTimeout(() => program.kill("SIGKILL"), 10_000);
       await exited;
+      clearTimeout(timer);
       // WebKit's helper processes outlive the program by a few seconds while they store the page's data.
-      await waitForExit(program);
+      await waitForExit(helpers);
       if (!keepHome) rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
     },
   };
+  noteStarted(app);
+  return app;
 }
 
 /**

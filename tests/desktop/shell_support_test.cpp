@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/support/event_hub.h"
 #include "shell/support/page_server.h"
 #include "shell/support/save_path.h"
+#include "shell/support/view_restarts.h"
 #include "shell/support/web_rules.h"
 
 namespace mirolune::shell {
@@ -207,6 +210,29 @@ TEST(EventHub, ChannelReferences) {
   EXPECT_EQ(parse_channel_reference(Json("__CHANNEL__:-1")), std::nullopt);
   EXPECT_EQ(parse_channel_reference(Json("17")), std::nullopt);
   EXPECT_EQ(parse_channel_reference(Json(17)), std::nullopt);
+}
+
+TEST(ViewRestarts, AllowsThreeRestartsWithinAMinuteAndCountsOnlyThoseAllowed) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, bool>> ends;  // seconds since the first end, restart allowed
+  };
+  const Case cases[] = {
+      {"a fourth end within a minute stays dead", {{0, true}, {1, true}, {2, true}, {3, false}}},
+      {"an end a minute after the first one counts no more",
+       {{0, true}, {1, true}, {2, true}, {59.9, false}, {60, true}}},
+      {"ends far apart are always restarted", {{0, true}, {100, true}, {200, true}, {300, true}, {400, true}}},
+      {"a refused end does not hold the next one back",
+       {{0, true}, {30, true}, {59, true}, {59.5, false}, {61, true}, {89, false}, {90, true}}},
+  };
+  for (const auto& c : cases) {
+    ViewRestarts restarts;
+    const auto start = ViewRestarts::Clock::time_point{} + std::chrono::hours(1);
+    for (const auto& [at, allowed] : c.ends) {
+      auto now = start + std::chrono::duration_cast<ViewRestarts::Clock::duration>(std::chrono::duration<double>(at));
+      EXPECT_EQ(restarts.allow(now), allowed) << c.name << ", at " << at << " s";
+    }
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@ export default defineConfig({
   root,
   test: {
     include: ["tests/desktop/**/*.test.ts"],
+    setupFiles: ["tests/desktop/failure-report.ts"],
     environment: "node",
     testTimeout: 60_000,
     hookTimeout: 90_000,

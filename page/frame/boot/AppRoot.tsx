@@ -9,6 +9,7 @@ import { UpdateBanner } from "../updater/UpdateBanner";
 import { useSelectionGuard } from "../widgets/selectionGuard";
 import { ToastStack } from "../widgets/ToastStack";
 import { createAppRouter } from "./routes";
+import { announceViewRestart } from "./viewRestart";
 
 let appRouter: ReturnType<typeof createAppRouter> | undefined;
 
@@ -23,6 +24,7 @@ export function AppRoot() {
   const [router] = useState(getAppRouter);
   useEffect(() => {
     flushTelemetry().catch(() => {});
+    announceViewRestart();
   }, []);
   return (
     <LanguageProvider>

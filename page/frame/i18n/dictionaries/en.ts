@@ -156,6 +156,7 @@ export const en = {
     btnConfirm: "Confirm",
     btnCancel: "Cancel",
     btnDismiss: "Dismiss",
+    viewRestarted: "The editor view stopped unexpectedly and was restarted. Unsaved changes were lost.",
   },
   lyricsInput: {
     title: "Lyrics",

@@ -157,6 +157,8 @@ export const es: Dictionary = {
     btnConfirm: "Confirmar",
     btnCancel: "Cancelar",
     btnDismiss: "Descartar",
+    viewRestarted:
+      "La vista del editor se detuvo inesperadamente y se reinició. Se perdieron los cambios sin guardar.",
   },
   lyricsInput: {
     title: "Letra",

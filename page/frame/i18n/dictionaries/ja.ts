@@ -156,6 +156,8 @@ export const ja: Dictionary = {
     btnConfirm: "確認",
     btnCancel: "キャンセル",
     btnDismiss: "閉じる",
+    viewRestarted:
+      "エディターの表示が予期せず停止したため、再起動しました。保存されていない変更は失われました。",
   },
   lyricsInput: {
     title: "歌詞",

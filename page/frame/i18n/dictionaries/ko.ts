@@ -156,6 +156,8 @@ export const ko: Dictionary = {
     btnConfirm: "확인",
     btnCancel: "취소",
     btnDismiss: "닫기",
+    viewRestarted:
+      "편집기 화면이 예기치 않게 중지되어 다시 시작했습니다. 저장하지 않은 변경 사항은 사라졌습니다.",
   },
   lyricsInput: {
     title: "가사",

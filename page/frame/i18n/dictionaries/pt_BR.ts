@@ -156,6 +156,8 @@ export const ptBR: Dictionary = {
     btnConfirm: "Confirmar",
     btnCancel: "Cancelar",
     btnDismiss: "Dispensar",
+    viewRestarted:
+      "A visualização do editor parou inesperadamente e foi reiniciada. As alterações não salvas foram perdidas.",
   },
   lyricsInput: {
     title: "Letra",

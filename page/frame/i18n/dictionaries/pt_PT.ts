@@ -157,6 +157,8 @@ export const ptPT: Dictionary = {
     btnConfirm: "Confirmar",
     btnCancel: "Cancelar",
     btnDismiss: "Ignorar",
+    viewRestarted:
+      "A vista do editor parou inesperadamente e foi reiniciada. As alterações não guardadas perderam-se.",
   },
   lyricsInput: {
     title: "Letra",

@@ -156,6 +156,8 @@ export const ru: Dictionary = {
     btnConfirm: "Подтвердить",
     btnCancel: "Отмена",
     btnDismiss: "Закрыть",
+    viewRestarted:
+      "Окно редактора неожиданно остановилось и было перезапущено. Несохранённые изменения потеряны.",
   },
   lyricsInput: {
     title: "Текст песни",

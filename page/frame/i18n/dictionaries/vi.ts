@@ -156,6 +156,8 @@ export const vi: Dictionary = {
     btnConfirm: "Xác nhận",
     btnCancel: "Hủy",
     btnDismiss: "Đóng",
+    viewRestarted:
+      "Giao diện trình chỉnh sửa đã dừng đột ngột và được khởi động lại. Các thay đổi chưa lưu đã bị mất.",
   },
   lyricsInput: {
     title: "Lời bài hát",

@@ -155,6 +155,7 @@ export const zhCN: Dictionary = {
     btnConfirm: "确认",
     btnCancel: "取消",
     btnDismiss: "关闭",
+    viewRestarted: "编辑器视图意外停止，已重新启动。未保存的更改已丢失。",
   },
   lyricsInput: {
     title: "歌词",

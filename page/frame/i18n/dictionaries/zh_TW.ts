@@ -155,6 +155,7 @@ export const zhTW: Dictionary = {
     btnConfirm: "確認",
     btnCancel: "取消",
     btnDismiss: "關閉",
+    viewRestarted: "編輯器畫面意外停止，已重新啟動。未儲存的變更已遺失。",
   },
   lyricsInput: {
     title: "歌詞",
