@@ -6,7 +6,7 @@ import type { AddressInfo } from "node:net";
 import { dirname, join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { type DesktopApp, inPage, openedAddresses, PROGRAM, startApp } from "./app";
-import { chooseInFileDialog, hasXdotool, keysTo } from "./dialogs";
+import { answerDialog, chooseInFileDialog, hasXdotool } from "./dialogs";
 
 type Outcome<T> = { value: T } | { rejected: string };
 
@@ -473,7 +473,7 @@ describe.skipIf(!hasXdotool)("native file dialogs", () => {
       filters: [{ name: "Fonts", extensions: ["ttf", "otf", "woff", "woff2"] }],
     };
     const cancelled = showDialog("open", options);
-    await keysTo("Pick a font", "Escape");
+    await answerDialog("Pick a font", "Escape");
     expect(await cancelled).toEqual({ value: null });
 
     const chosen = showDialog("open", options);
@@ -492,22 +492,22 @@ describe.skipIf(!hasXdotool)("native file dialogs", () => {
     };
     // The replace question's default answer keeps the earlier file: the call answers as cancelled.
     const kept = showDialog("save", options);
-    await keysTo("Save the video", "Return");
-    await keysTo(null, "Return");
+    await answerDialog("Save the video", "Return");
+    await answerDialog("Replace File", "Return");
     expect(await kept).toEqual({ value: null });
 
     const replaced = showDialog("save", options);
-    await keysTo("Save the video", "Return");
-    await keysTo(null, "alt+r");
+    await answerDialog("Save the video", "Return");
+    await answerDialog("Replace File", "alt+r");
     expect(await replaced).toEqual({ value: join(folder, "KaraokeVideo.mp4") });
 
     const fresh = showDialog("save", { ...options, defaultPath: join(folder, "Duet") });
-    await keysTo("Save the video", "Return");
+    await answerDialog("Save the video", "Return");
     expect(await fresh).toEqual({ value: join(folder, "Duet.mp4") });
 
     // A dot inside the name is not the type's extension.
     const dotted = showDialog("save", { ...options, defaultPath: join(folder, "Mr. Brightside") });
-    await keysTo("Save the video", "Return");
+    await answerDialog("Save the video", "Return");
     expect(await dotted).toEqual({ value: join(folder, "Mr. Brightside.mp4") });
   });
 });

@@ -31,18 +31,31 @@ async function waitFor(what: () => boolean, ms: number): Promise<boolean> {
   return what();
 }
 
-/**
- * Waits for a visible window named `title`, gives it the keyboard and presses `keys`; with no title the keys
- * go to whichever window has the keyboard (a question the dialog asked).
- */
-export async function keysTo(title: string | null, ...keys: string[]): Promise<void> {
-  if (title !== null && !(await waitFor(() => isShowing(title), 10_000))) {
-    throw new Error(`no window named ${title}`);
-  }
+/** Waits for a visible window named `title`, gives it the keyboard and presses `keys`. */
+async function keysTo(title: string, ...keys: string[]): Promise<void> {
+  if (!(await waitFor(() => isShowing(title), 10_000))) throw new Error(`no window named ${title}`);
   // The window maps before its widgets take keys.
   await sleep(700);
-  if (title !== null) xdotool("search", "--onlyvisible", "--name", `^${title}$`, "windowfocus", "--sync");
+  xdotool("search", "--onlyvisible", "--name", `^${title}$`, "windowfocus", "--sync");
   xdotool("key", "--clearmodifiers", ...keys);
+}
+
+/**
+ * Presses `key` in the window named `title` until the window closes: a key pressed before a freshly mapped
+ * window's widgets take keys is lost, and on a busy machine no fixed wait is long enough for that.
+ */
+export async function answerDialog(title: string, key: string): Promise<void> {
+  await keysTo(title, key);
+  for (let attempt = 0; attempt < 4; attempt++) {
+    if (await waitFor(() => !isShowing(title), 3_000)) return;
+    try {
+      xdotool("search", "--onlyvisible", "--name", `^${title}$`, "windowfocus", "--sync");
+      xdotool("key", "--clearmodifiers", key);
+    } catch {
+      // the window closed between the look and the key
+    }
+  }
+  throw new Error(`the window ${title} did not close on ${key}`);
 }
 
 /**

@@ -178,7 +178,16 @@ test("Check for updates finds the signed package, installs it over the program a
   expect(readFileSync(copy).equals(feed.package)).toBe(true);
 
   // The restart ends this window and starts what is now the program's file, without the test-only --automation.
-  await (await browser.$("button=Restart to apply")).click();
+  // The page presses the button after the script has answered: a driver's click can lose its answer to the
+  // window's end, and then fails although the press went through.
+  const pressed = await browser.execute(() => {
+    const button = [...document.querySelectorAll("button")].find(
+      (b) => b.textContent?.trim() === "Restart to apply",
+    );
+    if (button) setTimeout(() => button.click(), 0);
+    return button !== undefined;
+  });
+  expect(pressed).toBe(true);
   await expect
     .poll(
       () =>
