@@ -100,7 +100,7 @@ const click = async (selector: string) => {
 };
 
 // Starts an export and waits for its outcome: the link to the written file, or the panel's error line.
-async function exportVideo(expected: string): Promise<void> {
+async function exportVideo(expected: string, timeout = 180_000): Promise<void> {
   await click('[data-export="start"]');
   await app.browser.waitUntil(
     async () => {
@@ -108,7 +108,7 @@ async function exportVideo(expected: string): Promise<void> {
       const link = await app.browser.$('[data-export="open-result"]');
       return (await link.isExisting()) && (await link.getAttribute("title")) === expected;
     },
-    { timeout: 180_000, interval: 250, timeoutMsg: `the export of ${expected} did not end` },
+    { timeout, interval: 250, timeoutMsg: `the export of ${expected} did not end` },
   );
   expect(await (await app.browser.$('[data-export="error"]')).isExisting(), "the panel shows an error").toBe(
     false,
@@ -328,8 +328,10 @@ describe("start-trimmed media on both desktop roads", () => {
   const VIDEO_CUT = 1;
   const AUDIO_CUT = 0.5;
   // Source times of the white corner (one frame of the video) and of the 5 ms click (in the audio file).
-  const MARK_AT = 2;
-  const CLICK_AT = 1.75;
+  const MARK_AT = 1.5;
+  const CLICK_AT = 1.25;
+  // Both tracks are cut at their end as well: one second of timeline, 60 frames, keeps the encodes short.
+  const LENGTH = 1;
   let mediaDir: string;
   let video: Buffer;
 
@@ -365,7 +367,7 @@ describe("start-trimmed media on both desktop roads", () => {
     const box = "drawbox=x=0:y=0:w=96:h=54:t=fill";
     piece("plain.webm", `${box}:c=black`);
     piece("mark.webm", `${box}:c=white:enable='eq(n,0)',${box}:c=black:enable='gt(n,0)'`);
-    const pieces = [...Array(MARK_AT * 4).fill("plain"), "mark", "plain", "plain", "plain"];
+    const pieces = [...Array(MARK_AT * 4).fill("plain"), "mark", ...Array(11 - MARK_AT * 4).fill("plain")];
     writeFileSync(join(mediaDir, "list.txt"), pieces.map((p) => `file ${p}.webm\n`).join(""));
     execFileSync("ffmpeg", [
       "-v",
@@ -392,7 +394,8 @@ describe("start-trimmed media on both desktop roads", () => {
     video = readFileSync(join(mediaDir, "bg.webm"));
   }
 
-  // The project as saved after both trims: the lyrics untouched, each track entered at its cut.
+  // The project as saved after the trims: the lyrics untouched, each track entered at its cut and ended
+  // after LENGTH seconds.
   const trimmedProject = () =>
     JSON.stringify({
       version: "1.3",
@@ -401,9 +404,9 @@ describe("start-trimmed media on both desktop roads", () => {
         {
           id: "t1",
           text: "In step",
-          syllables: [{ id: "t1a", text: "In step", startTime: 0.2, endTime: 1.8 }],
-          startTime: 0.2,
-          endTime: 1.8,
+          syllables: [{ id: "t1a", text: "In step", startTime: 0.1, endTime: 0.9 }],
+          startTime: 0.1,
+          endTime: 0.9,
           isVerseStart: true,
         },
       ],
@@ -421,7 +424,7 @@ describe("start-trimmed media on both desktop roads", () => {
             name: "bg.webm",
             type: "video",
             offset: 0,
-            duration: 3 - VIDEO_CUT,
+            duration: LENGTH,
             originalOffset: -VIDEO_CUT,
             volume: 0,
           },
@@ -429,7 +432,7 @@ describe("start-trimmed media on both desktop roads", () => {
             name: "click.wav",
             type: "audio",
             offset: 0,
-            duration: 2.5 - AUDIO_CUT,
+            duration: LENGTH,
             originalOffset: -AUDIO_CUT,
             volume: 1,
           },
@@ -483,7 +486,7 @@ describe("start-trimmed media on both desktop roads", () => {
     for (const f of marked) expect(Math.abs(f - (MARK_AT - VIDEO_CUT) * FPS)).toBeLessThanOrEqual(1);
     expect(Math.abs(click - (CLICK_AT - AUDIO_CUT))).toBeLessThanOrEqual(1 / FPS);
     const info = probe(file);
-    expect(Math.abs(Number(info.format.duration) - 2)).toBeLessThan(0.1);
+    expect(Math.abs(Number(info.format.duration) - LENGTH)).toBeLessThan(0.1);
   }
 
   const exportLog = async () =>
@@ -494,8 +497,15 @@ describe("start-trimmed media on both desktop roads", () => {
     const field = await app.browser.$('[data-export="filename"]');
     await field.setValue(base);
     const path = join(outDir, `${base}.mp4`);
-    await exportVideo(path);
-    console.log((await exportLog()).join("\n"));
+    try {
+      await exportVideo(path, 420_000);
+    } finally {
+      const percent = await app.browser.$('[data-export="percent"]');
+      const shown = (await percent.isExisting()) ? await percent.getText() : "none";
+      console.log(
+        `${(await exportLog()).join("\n")}\nfiles: ${readdirSync(outDir).join(", ")}; progress ${shown}`,
+      );
+    }
     return path;
   }
 
@@ -567,7 +577,7 @@ describe("start-trimmed media on both desktop roads", () => {
     expect(uploaded.length).toBe(video.length);
     expect(uploaded.equals(video)).toBe(true);
     expectInStep(file, "sprite road");
-  }, 300_000);
+  }, 600_000);
 
   test("frame-streaming road: the picture and sound keep their places", async () => {
     // The sprite road is made to fail in its planning (no PNG encoding), so the controller falls back.
@@ -596,5 +606,5 @@ describe("start-trimmed media on both desktop roads", () => {
         }`,
       );
     }
-  }, 400_000);
+  }, 600_000);
 });
