@@ -83,7 +83,7 @@ function projectJson(): string {
 }
 
 // Loads the project through the menu's file input, as a chosen file would.
-const loadProjectFile = `async (json) => {
+const loadProjectScript = `async (json) => {
   document.querySelector('[data-header-menu="button"]').click();
   await new Promise((r) => setTimeout(r, 200));
   const input = document.querySelector('[data-project="file-input"]');
@@ -92,6 +92,34 @@ const loadProjectFile = `async (json) => {
   input.files = dt.files;
   input.dispatchEvent(new Event("change", { bubbles: true }));
 }`;
+
+// Loads the project and waits for its toast: the media it names are in place only then.
+async function loadProjectFile(json: string): Promise<void> {
+  await inPage(app.browser, loadProjectScript, json);
+  await app.browser.waitUntil(
+    () =>
+      app.browser.execute(() =>
+        [...document.querySelectorAll("[data-toast-type]")].some((toast) =>
+          toast.textContent?.includes("Project loaded successfully!"),
+        ),
+      ),
+    { timeout: 60_000, interval: 100, timeoutMsg: "the project was not loaded whole" },
+  );
+  await app.browser
+    .waitUntil(async () => !(await (await app.browser.$('[data-header-menu="list"]')).isExisting()), {
+      timeout: 5_000,
+    })
+    .catch(() => app.browser.keys("Escape"));
+}
+
+// Opens the export dialog and waits until the loaded project may be exported.
+async function openExportDialog(): Promise<void> {
+  await click('[data-export="header-button"]');
+  await app.browser.waitUntil(async () => (await app.browser.$('[data-export="start"]')).isEnabled(), {
+    timeout: 30_000,
+    timeoutMsg: "the export button never became enabled (project not loaded?)",
+  });
+}
 
 const click = async (selector: string) => {
   const el = await app.browser.$(selector);
@@ -115,6 +143,11 @@ async function exportVideo(expected: string, timeout = 180_000): Promise<void> {
   );
 }
 
+// Runs ffmpeg quietly and answers what it wrote to its output.
+function ffmpeg(...args: string[]): Buffer {
+  return execFileSync("ffmpeg", ["-v", "error", ...args], { maxBuffer: 64 * 1024 * 1024 });
+}
+
 function probe(file: string): { streams: Record<string, string>[]; format: Record<string, string> } {
   const out = execFileSync("ffprobe", ["-v", "error", "-show_streams", "-show_format", "-of", "json", file], {
     encoding: "utf8",
@@ -124,25 +157,7 @@ function probe(file: string): { streams: Record<string, string>[]; format: Recor
 
 // One RGB frame of the video at time t, 1920 × 1080.
 function frameAt(file: string, t: number): Buffer {
-  return execFileSync(
-    "ffmpeg",
-    [
-      "-v",
-      "error",
-      "-ss",
-      String(t),
-      "-i",
-      file,
-      "-frames:v",
-      "1",
-      "-f",
-      "rawvideo",
-      "-pix_fmt",
-      "rgb24",
-      "-",
-    ],
-    { maxBuffer: 64 * 1024 * 1024 },
-  );
+  return ffmpeg("-ss", String(t), "-i", file, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-");
 }
 
 beforeAll(async () => {
@@ -163,12 +178,7 @@ beforeAll(async () => {
     timeout: 60_000,
     timeoutMsg: "the song was not added",
   });
-  await inPage(app.browser, loadProjectFile, projectJson());
-  await app.browser
-    .waitUntil(async () => !(await (await app.browser.$('[data-header-menu="list"]')).isExisting()), {
-      timeout: 5_000,
-    })
-    .catch(() => app.browser.keys("Escape"));
+  await loadProjectFile(projectJson());
   // The page's console lines of the export, kept to tell which road ran.
   await inPage(
     app.browser,
@@ -184,11 +194,7 @@ beforeAll(async () => {
       }
     }`,
   );
-  await click('[data-export="header-button"]');
-  await app.browser.waitUntil(async () => (await app.browser.$('[data-export="start"]')).isEnabled(), {
-    timeout: 20_000,
-    timeoutMsg: "the export button never became enabled (project not loaded?)",
-  });
+  await openExportDialog();
 }, 180_000);
 
 afterAll(async () => {
@@ -300,9 +306,7 @@ describe.skipIf(!hasXdotool)("subtitle files through the save dialog", () => {
     expect(lyrics.text.split("\n").map((s) => s.trim())).toEqual(["Hello bright world", "Singing along"]);
     expect(lyrics.timedRows?.[0].startTime).toBeCloseTo(LINE_1.start, 2);
     if (format === "ass") {
-      execFileSync("ffmpeg", [
-        "-v",
-        "error",
+      ffmpeg(
         "-f",
         "lavfi",
         "-i",
@@ -314,7 +318,7 @@ describe.skipIf(!hasXdotool)("subtitle files through the save dialog", () => {
         "-f",
         "null",
         "-",
-      ]);
+      );
     }
   });
 });
@@ -339,9 +343,7 @@ describe("start-trimmed media on both desktop roads", () => {
   // twice (plain and with the first frame marked) and the pieces are joined without encoding.
   function makeMedia(): void {
     const piece = (name: string, corner: string) =>
-      execFileSync("ffmpeg", [
-        "-v",
-        "error",
+      ffmpeg(
         "-f",
         "lavfi",
         "-i",
@@ -363,15 +365,13 @@ describe("start-trimmed media on both desktop roads", () => {
         "-auto-alt-ref",
         "0",
         join(mediaDir, name),
-      ]);
+      );
     const box = "drawbox=x=0:y=0:w=96:h=54:t=fill";
     piece("plain.webm", `${box}:c=black`);
     piece("mark.webm", `${box}:c=white:enable='eq(n,0)',${box}:c=black:enable='gt(n,0)'`);
     const pieces = [...Array(MARK_AT * 4).fill("plain"), "mark", ...Array(11 - MARK_AT * 4).fill("plain")];
     writeFileSync(join(mediaDir, "list.txt"), pieces.map((p) => `file ${p}.webm\n`).join(""));
-    execFileSync("ffmpeg", [
-      "-v",
-      "error",
+    ffmpeg(
       "-f",
       "concat",
       "-safe",
@@ -381,16 +381,14 @@ describe("start-trimmed media on both desktop roads", () => {
       "-c",
       "copy",
       join(mediaDir, "bg.webm"),
-    ]);
-    execFileSync("ffmpeg", [
-      "-v",
-      "error",
+    );
+    ffmpeg(
       "-f",
       "lavfi",
       "-i",
       `aevalsrc='if(between(t,${CLICK_AT},${CLICK_AT + 0.005}),0.9*sin(2*PI*1000*t),0)':s=48000:d=2.5:c=stereo`,
       join(mediaDir, "click.wav"),
-    ]);
+    );
     video = readFileSync(join(mediaDir, "bg.webm"));
   }
 
@@ -443,33 +441,23 @@ describe("start-trimmed media on both desktop roads", () => {
 
   // Frames whose corner (inside the mark's place, 480 × 270 at the output's 1920 × 1080) is bright.
   function markedFrames(file: string): number[] {
-    const means = execFileSync(
-      "ffmpeg",
-      [
-        "-v",
-        "error",
-        "-i",
-        file,
-        "-vf",
-        "crop=400:200:40:35,scale=1:1",
-        "-f",
-        "rawvideo",
-        "-pix_fmt",
-        "gray",
-        "-",
-      ],
-      { maxBuffer: 1024 * 1024 },
+    const means = ffmpeg(
+      "-i",
+      file,
+      "-vf",
+      "crop=400:200:40:35,scale=1:1",
+      "-f",
+      "rawvideo",
+      "-pix_fmt",
+      "gray",
+      "-",
     );
     return [...means].flatMap((v, i) => (v > 128 ? [i] : []));
   }
 
   // Seconds from the start of the decoded sound to its first loud sample.
   function firstLoud(file: string): number {
-    const pcm = execFileSync(
-      "ffmpeg",
-      ["-v", "error", "-i", file, "-map", "0:a", "-ac", "1", "-ar", "48000", "-f", "s16le", "-"],
-      { maxBuffer: 64 * 1024 * 1024 },
-    );
+    const pcm = ffmpeg("-i", file, "-map", "0:a", "-ac", "1", "-ar", "48000", "-f", "s16le", "-");
     const samples = new Int16Array(pcm.buffer, pcm.byteOffset, pcm.length / 2);
     const at = samples.findIndex((v) => Math.abs(v) > 0.45 * 32767);
     return at < 0 ? Number.NaN : at / 48000;
@@ -554,17 +542,8 @@ describe("start-trimmed media on both desktop roads", () => {
       },
     );
     // Once the media cache holds both files, the saved project enters each at its cut.
-    await inPage(app.browser, loadProjectFile, trimmedProject());
-    await app.browser
-      .waitUntil(async () => !(await (await app.browser.$('[data-header-menu="list"]')).isExisting()), {
-        timeout: 5_000,
-      })
-      .catch(() => app.browser.keys("Escape"));
-    await click('[data-export="header-button"]');
-    await app.browser.waitUntil(async () => (await app.browser.$('[data-export="start"]')).isEnabled(), {
-      timeout: 30_000,
-      timeoutMsg: "the export button never became enabled (trimmed project not loaded?)",
-    });
+    await loadProjectFile(trimmedProject());
+    await openExportDialog();
   }, 240_000);
 
   test("sprite road: the upload arrives whole and the picture and sound keep their places", async () => {
