@@ -484,14 +484,16 @@ describe("start-trimmed media on both desktop roads", () => {
     await inPage(app.browser, "async () => { window.__exportLog.length = 0; }");
     const field = await app.browser.$('[data-export="filename"]');
     await field.setValue(base);
-    const path = join(outDir, `${base}.mp4`);
+    // A subtitle saved through the dialog (the tests above, with xdotool) remembers its folder for the video.
+    const folder = hasXdotool ? join(app.home, "subs") : outDir;
+    const path = join(folder, `${base}.mp4`);
     try {
       await exportVideo(path, 420_000);
     } finally {
       const percent = await app.browser.$('[data-export="percent"]');
       const shown = (await percent.isExisting()) ? await percent.getText() : "none";
       console.log(
-        `${(await exportLog()).join("\n")}\nfiles: ${readdirSync(outDir).join(", ")}; progress ${shown}`,
+        `${(await exportLog()).join("\n")}\nfiles: ${readdirSync(folder).join(", ")}; progress ${shown}`,
       );
     }
     return path;
