@@ -9,6 +9,8 @@ export interface ExportStore {
   progress: number;
   hasError: boolean;
   outputDir: string | null;
+  /** The video written last on the desktop since the page loaded, or null; outlives the export dialog. */
+  lastExportedPath: string | null;
   begin: () => void;
   setProgress: (p: number) => void;
   fail: () => void;
@@ -17,6 +19,7 @@ export interface ExportStore {
   isCancelled: () => boolean;
   setOutputDir: (dir: string) => void;
   clearOutputDir: () => void;
+  setLastExportedPath: (path: string | null) => void;
 }
 
 function readOutputDir(): string | null {
@@ -36,6 +39,7 @@ export const useExportStore = create<ExportStore>()((set) => ({
   progress: 0,
   hasError: false,
   outputDir: readOutputDir(),
+  lastExportedPath: null,
   begin: () => {
     cancelRequested = false;
     set({ isExporting: true, isCancelling: false, progress: 0, hasError: false });
@@ -64,6 +68,7 @@ export const useExportStore = create<ExportStore>()((set) => ({
     }
     set({ outputDir: null });
   },
+  setLastExportedPath: (path) => set({ lastExportedPath: path }),
 }));
 
 /** What a long export step reports to and asks of its caller. */

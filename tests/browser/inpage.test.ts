@@ -96,12 +96,18 @@ const project = {
 describe("Export Video in the web build", () => {
   let web: Page;
   const webDownloads: Download[] = [];
+  // The page's export lines and errors, in order.
+  const webLog: string[] = [];
 
   beforeAll(async () => {
     web = await openEditor(browser);
     web.on("download", (d) => webDownloads.push(d));
     web.on("console", (m) => {
-      if (m.text().startsWith("[export]")) console.log(`[web] ${m.text()}`);
+      const text = m.text();
+      if (text.startsWith("[export]") || text.startsWith("Video export failed")) {
+        webLog.push(text);
+        console.log(`[web] ${text}`);
+      }
     });
     await web.locator('[data-tour-target="import-media"]').click();
     await web.locator('[data-media="file-input"]').setInputFiles({
@@ -126,17 +132,43 @@ describe("Export Video in the web build", () => {
     return dialog;
   }
 
-  test("the download is an MP4 with H.264 at 60 fps and AAC, three seconds long, swept red mid-line", {
-    timeout: 180_000,
-  }, async () => {
+  async function exportAndSave(name: string): Promise<string> {
     const dialog = await openDialog();
     const [download] = await Promise.all([
       web.waitForEvent("download", { timeout: 120_000 }),
       dialog.getByRole("button", { name: "Export Video" }).click(),
     ]);
-    const file = join(dir, "web.mp4");
-    await download.saveAs(file);
     expect(download.suggestedFilename()).toMatch(/\.mp4$/);
+    const file = join(dir, name);
+    await download.saveAs(file);
+    return file;
+  }
+
+  // Runs first: the page has not asked for an AAC encoder yet, so an ask would show its console line.
+  test("with the only track muted the MP4 has no audio stream and no AAC encoder is asked for", {
+    timeout: 180_000,
+  }, async () => {
+    const mute = web.getByRole("button", { name: "Mute Track" });
+    await mute.click();
+    await expect.poll(() => mute.getAttribute("aria-pressed")).toBe("true");
+    try {
+      const probe = ffprobe(await exportAndSave("silent.mp4"));
+      expect(probe.streams.map((s) => s.codec_type)).toEqual(["video"]);
+      expect(Number(probe.format.duration)).toBeCloseTo(3, 1);
+      expect(webLog.some((l) => l.startsWith("[export] done in"))).toBe(true);
+      expect(webLog.filter((l) => l.includes("AAC"))).toEqual([]);
+    } finally {
+      await web.keyboard.press("Escape");
+      await mute.click();
+      await expect.poll(() => mute.getAttribute("aria-pressed")).toBe("false");
+    }
+  });
+
+  test("the download is an MP4 with H.264 at 60 fps and AAC, three seconds long, swept red mid-line", {
+    timeout: 180_000,
+  }, async () => {
+    const file = await exportAndSave("web.mp4");
+    expect(webLog).toContain("[export] web AAC encoder: native");
 
     const probe = ffprobe(file);
     const video = probe.streams.find((s) => s.codec_type === "video");
@@ -162,8 +194,9 @@ describe("Export Video in the web build", () => {
     expect(red.filter((y) => whiteRows.has(y)).length).toBeGreaterThan(red.length * 0.8);
   });
 
-  test("a cancelled export downloads nothing", { timeout: 120_000 }, async () => {
+  test("a cancelled export downloads nothing and ends as a cancel", { timeout: 120_000 }, async () => {
     webDownloads.length = 0;
+    webLog.length = 0;
     const dialog = await openDialog();
     await dialog.getByRole("button", { name: "Export Video" }).click();
     await dialog.getByRole("button", { name: "Cancel Export" }).click();
@@ -172,6 +205,12 @@ describe("Export Video in the web build", () => {
       .not.toContain("%");
     await web.waitForTimeout(1000);
     expect(webDownloads).toHaveLength(0);
+    // A cancel, not a failure: the road's own outcome line, no error line in the panel, no error toast.
+    expect(
+      webLog.filter((l) => /^\[export\] (done|cancelled) in /.test(l) || l.startsWith("Video export failed")),
+    ).toEqual([expect.stringMatching(/^\[export\] cancelled in /)]);
+    expect(await dialog.locator('[data-export="error"]').count()).toBe(0);
+    expect(await web.locator('[data-toast-type="error"]').count()).toBe(0);
   });
 });
 

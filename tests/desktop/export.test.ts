@@ -2,7 +2,9 @@
 // colour background becomes an MP4 (and a transparent MOV) in the remembered folder; subtitles are saved
 // through the dialog and read back with the project's own readers.
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, readdirSync, readFileSync } from "node:fs";
+import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { createServer } from "node:http";
+import type { AddressInfo } from "node:net";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { parseAss } from "../../page/media/subtitles/assReader";
@@ -81,7 +83,7 @@ function projectJson(): string {
 }
 
 // Loads the project through the menu's file input, as a chosen file would.
-const loadProjectFile = `async (json) => {
+const loadProjectScript = `async (json) => {
   document.querySelector('[data-header-menu="button"]').click();
   await new Promise((r) => setTimeout(r, 200));
   const input = document.querySelector('[data-project="file-input"]');
@@ -91,6 +93,34 @@ const loadProjectFile = `async (json) => {
   input.dispatchEvent(new Event("change", { bubbles: true }));
 }`;
 
+// Loads the project and waits for its toast: the media it names are in place only then.
+async function loadProjectFile(json: string): Promise<void> {
+  await inPage(app.browser, loadProjectScript, json);
+  await app.browser.waitUntil(
+    () =>
+      app.browser.execute(() =>
+        [...document.querySelectorAll("[data-toast-type]")].some((toast) =>
+          toast.textContent?.includes("Project loaded successfully!"),
+        ),
+      ),
+    { timeout: 60_000, interval: 100, timeoutMsg: "the project was not loaded whole" },
+  );
+  await app.browser
+    .waitUntil(async () => !(await (await app.browser.$('[data-header-menu="list"]')).isExisting()), {
+      timeout: 5_000,
+    })
+    .catch(() => app.browser.keys("Escape"));
+}
+
+// Opens the export dialog and waits until the loaded project may be exported.
+async function openExportDialog(): Promise<void> {
+  await click('[data-export="header-button"]');
+  await app.browser.waitUntil(async () => (await app.browser.$('[data-export="start"]')).isEnabled(), {
+    timeout: 30_000,
+    timeoutMsg: "the export button never became enabled (project not loaded?)",
+  });
+}
+
 const click = async (selector: string) => {
   const el = await app.browser.$(selector);
   await el.waitForClickable({ timeout: 15_000 });
@@ -98,7 +128,7 @@ const click = async (selector: string) => {
 };
 
 // Starts an export and waits for its outcome: the link to the written file, or the panel's error line.
-async function exportVideo(expected: string): Promise<void> {
+async function exportVideo(expected: string, timeout = 180_000): Promise<void> {
   await click('[data-export="start"]');
   await app.browser.waitUntil(
     async () => {
@@ -106,11 +136,16 @@ async function exportVideo(expected: string): Promise<void> {
       const link = await app.browser.$('[data-export="open-result"]');
       return (await link.isExisting()) && (await link.getAttribute("title")) === expected;
     },
-    { timeout: 180_000, interval: 250, timeoutMsg: `the export of ${expected} did not end` },
+    { timeout, interval: 250, timeoutMsg: `the export of ${expected} did not end` },
   );
   expect(await (await app.browser.$('[data-export="error"]')).isExisting(), "the panel shows an error").toBe(
     false,
   );
+}
+
+// Runs ffmpeg quietly and answers what it wrote to its output.
+function ffmpeg(...args: string[]): Buffer {
+  return execFileSync("ffmpeg", ["-v", "error", ...args], { maxBuffer: 64 * 1024 * 1024 });
 }
 
 function probe(file: string): { streams: Record<string, string>[]; format: Record<string, string> } {
@@ -122,25 +157,7 @@ function probe(file: string): { streams: Record<string, string>[]; format: Recor
 
 // One RGB frame of the video at time t, 1920 × 1080.
 function frameAt(file: string, t: number): Buffer {
-  return execFileSync(
-    "ffmpeg",
-    [
-      "-v",
-      "error",
-      "-ss",
-      String(t),
-      "-i",
-      file,
-      "-frames:v",
-      "1",
-      "-f",
-      "rawvideo",
-      "-pix_fmt",
-      "rgb24",
-      "-",
-    ],
-    { maxBuffer: 64 * 1024 * 1024 },
-  );
+  return ffmpeg("-ss", String(t), "-i", file, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-");
 }
 
 beforeAll(async () => {
@@ -161,12 +178,7 @@ beforeAll(async () => {
     timeout: 60_000,
     timeoutMsg: "the song was not added",
   });
-  await inPage(app.browser, loadProjectFile, projectJson());
-  await app.browser
-    .waitUntil(async () => !(await (await app.browser.$('[data-header-menu="list"]')).isExisting()), {
-      timeout: 5_000,
-    })
-    .catch(() => app.browser.keys("Escape"));
+  await loadProjectFile(projectJson());
   // The page's console lines of the export, kept to tell which road ran.
   await inPage(
     app.browser,
@@ -182,11 +194,7 @@ beforeAll(async () => {
       }
     }`,
   );
-  await click('[data-export="header-button"]');
-  await app.browser.waitUntil(async () => (await app.browser.$('[data-export="start"]')).isEnabled(), {
-    timeout: 20_000,
-    timeoutMsg: "the export button never became enabled (project not loaded?)",
-  });
+  await openExportDialog();
 }, 180_000);
 
 afterAll(async () => {
@@ -233,8 +241,23 @@ describe("video export", () => {
     expect(count(before, green)).toBe(0);
     expect(count(before, red)).toBeGreaterThan(2000);
 
-    await exportVideo(join(outDir, "KaraokeVideo (1).mp4"));
-    expect(existsSync(join(outDir, "KaraokeVideo (1).mp4"))).toBe(true);
+    const second = join(outDir, "KaraokeVideo (1).mp4");
+    await exportVideo(second);
+    expect(existsSync(second)).toBe(true);
+
+    // The link to the last video is kept since the page loaded: closing and reopening the dialog keeps it.
+    await app.browser.keys("Escape");
+    await app.browser.waitUntil(
+      async () => !(await (await app.browser.$('[data-export="modal"]')).isExisting()),
+      {
+        timeout: 5_000,
+        timeoutMsg: "the export dialog did not close",
+      },
+    );
+    await click('[data-export="header-button"]');
+    const link = await app.browser.$('[data-export="open-result"]');
+    await link.waitForExist({ timeout: 5_000 });
+    expect(await link.getAttribute("title")).toBe(second);
   }, 400_000);
 
   test("a cancelled export leaves no file", async () => {
@@ -283,9 +306,7 @@ describe.skipIf(!hasXdotool)("subtitle files through the save dialog", () => {
     expect(lyrics.text.split("\n").map((s) => s.trim())).toEqual(["Hello bright world", "Singing along"]);
     expect(lyrics.timedRows?.[0].startTime).toBeCloseTo(LINE_1.start, 2);
     if (format === "ass") {
-      execFileSync("ffmpeg", [
-        "-v",
-        "error",
+      ffmpeg(
         "-f",
         "lavfi",
         "-i",
@@ -297,7 +318,274 @@ describe.skipIf(!hasXdotool)("subtitle files through the save dialog", () => {
         "-f",
         "null",
         "-",
-      ]);
+      );
     }
   });
+});
+
+// A video background and an audio track, both trimmed at their start by different amounts, exported on
+// the sprite road and on the frame-streaming road: the marked video frame and the click in the sound land
+// on the timeline where the trims put them, within one frame. The video is noise around a black corner,
+// some tens of MiB, so that its upload to the host takes several slices.
+describe("start-trimmed media on both desktop roads", () => {
+  const FPS = 60;
+  const VIDEO_CUT = 1;
+  const AUDIO_CUT = 0.5;
+  // Source times of the white corner (one frame of the video) and of the 5 ms click (in the audio file).
+  const MARK_AT = 1.5;
+  const CLICK_AT = 1.25;
+  // Both tracks are cut at their end as well: one second of timeline, 60 frames, keeps the encodes short.
+  const LENGTH = 1;
+  let mediaDir: string;
+  let video: Buffer;
+
+  // Four seconds of video cost an encode of four seconds of noise; a quarter-second piece is encoded
+  // twice (plain and with the first frame marked) and the pieces are joined without encoding.
+  function makeMedia(): void {
+    const piece = (name: string, corner: string) =>
+      ffmpeg(
+        "-f",
+        "lavfi",
+        "-i",
+        `color=black:s=384x216:r=${FPS}:d=0.25`,
+        "-vf",
+        `noise=alls=100:allf=t,${corner}`,
+        "-c:v",
+        "libvpx",
+        "-deadline",
+        "realtime",
+        "-cpu-used",
+        "8",
+        "-qmin",
+        "0",
+        "-qmax",
+        "2",
+        "-b:v",
+        "200M",
+        "-auto-alt-ref",
+        "0",
+        join(mediaDir, name),
+      );
+    const box = "drawbox=x=0:y=0:w=96:h=54:t=fill";
+    piece("plain.webm", `${box}:c=black`);
+    piece("mark.webm", `${box}:c=white:enable='eq(n,0)',${box}:c=black:enable='gt(n,0)'`);
+    const pieces = [...Array(MARK_AT * 4).fill("plain"), "mark", ...Array(11 - MARK_AT * 4).fill("plain")];
+    writeFileSync(join(mediaDir, "list.txt"), pieces.map((p) => `file ${p}.webm\n`).join(""));
+    ffmpeg(
+      "-f",
+      "concat",
+      "-safe",
+      "0",
+      "-i",
+      join(mediaDir, "list.txt"),
+      "-c",
+      "copy",
+      join(mediaDir, "bg.webm"),
+    );
+    ffmpeg(
+      "-f",
+      "lavfi",
+      "-i",
+      `aevalsrc='if(between(t,${CLICK_AT},${CLICK_AT + 0.005}),0.9*sin(2*PI*1000*t),0)':s=48000:d=2.5:c=stereo`,
+      join(mediaDir, "click.wav"),
+    );
+    video = readFileSync(join(mediaDir, "bg.webm"));
+  }
+
+  // The project as saved after the trims: the lyrics untouched, each track entered at its cut and ended
+  // after LENGTH seconds.
+  const trimmedProject = () =>
+    JSON.stringify({
+      version: "1.3",
+      lyricsInput: "In step",
+      lines: [
+        {
+          id: "t1",
+          text: "In step",
+          syllables: [{ id: "t1a", text: "In step", startTime: 0.1, endTime: 0.9 }],
+          startTime: 0.1,
+          endTime: 0.9,
+          isVerseStart: true,
+        },
+      ],
+      songMeta: { title: "", composer: "", note: "" },
+      styleConfig: {
+        bgType: "video",
+        bgBrightness: 100,
+        aspectPreset: "16:9",
+        countdownStyle: "none",
+        introStyle: "none",
+      },
+      media: {
+        tracks: [
+          {
+            name: "bg.webm",
+            type: "video",
+            offset: 0,
+            duration: LENGTH,
+            originalOffset: -VIDEO_CUT,
+            volume: 0,
+          },
+          {
+            name: "click.wav",
+            type: "audio",
+            offset: 0,
+            duration: LENGTH,
+            originalOffset: -AUDIO_CUT,
+            volume: 1,
+          },
+        ],
+        bgImageName: null,
+      },
+    });
+
+  // Frames whose corner (inside the mark's place, 480 × 270 at the output's 1920 × 1080) is bright.
+  function markedFrames(file: string): number[] {
+    const means = ffmpeg(
+      "-i",
+      file,
+      "-vf",
+      "crop=400:200:40:35,scale=1:1",
+      "-f",
+      "rawvideo",
+      "-pix_fmt",
+      "gray",
+      "-",
+    );
+    return [...means].flatMap((v, i) => (v > 128 ? [i] : []));
+  }
+
+  // Seconds from the start of the decoded sound to its first loud sample.
+  function firstLoud(file: string): number {
+    const pcm = ffmpeg("-i", file, "-map", "0:a", "-ac", "1", "-ar", "48000", "-f", "s16le", "-");
+    const samples = new Int16Array(pcm.buffer, pcm.byteOffset, pcm.length / 2);
+    const at = samples.findIndex((v) => Math.abs(v) > 0.45 * 32767);
+    return at < 0 ? Number.NaN : at / 48000;
+  }
+
+  function expectInStep(file: string, road: string): void {
+    const marked = markedFrames(file);
+    const click = firstLoud(file);
+    console.log(
+      `[export] ${road}: marked frames ${JSON.stringify(marked)} (expected ${(MARK_AT - VIDEO_CUT) * FPS}), ` +
+        `click at ${click.toFixed(4)} s (expected ${CLICK_AT - AUDIO_CUT} s)`,
+    );
+    expect(marked.length).toBeGreaterThan(0);
+    for (const f of marked) expect(Math.abs(f - (MARK_AT - VIDEO_CUT) * FPS)).toBeLessThanOrEqual(1);
+    expect(Math.abs(click - (CLICK_AT - AUDIO_CUT))).toBeLessThanOrEqual(1 / FPS);
+    const info = probe(file);
+    expect(Math.abs(Number(info.format.duration) - LENGTH)).toBeLessThan(0.1);
+  }
+
+  const exportLog = async () =>
+    (await inPage<{ value: string[] }>(app.browser, "async () => window.__exportLog")).value;
+
+  async function exportNamed(base: string): Promise<string> {
+    await inPage(app.browser, "async () => { window.__exportLog.length = 0; }");
+    const field = await app.browser.$('[data-export="filename"]');
+    await field.setValue(base);
+    // A subtitle saved through the dialog (the tests above, with xdotool) remembers its folder for the video.
+    const folder = hasXdotool ? join(app.home, "subs") : outDir;
+    const path = join(folder, `${base}.mp4`);
+    try {
+      await exportVideo(path, 420_000);
+    } finally {
+      const percent = await app.browser.$('[data-export="percent"]');
+      const shown = (await percent.isExisting()) ? await percent.getText() : "none";
+      console.log(
+        `${(await exportLog()).join("\n")}\nfiles: ${readdirSync(folder).join(", ")}; progress ${shown}`,
+      );
+    }
+    return path;
+  }
+
+  beforeAll(async () => {
+    mediaDir = join(app.home, "media");
+    mkdirSync(mediaDir, { recursive: true });
+    makeMedia();
+    expect(video.length).toBeGreaterThan(2 * 8 * 1024 * 1024);
+    // The page reads the two files from loopback and adds them through the media panel's file input.
+    const server = createServer((req, res) => {
+      const name = req.url === "/bg.webm" ? "bg.webm" : "click.wav";
+      res.writeHead(200, { "Access-Control-Allow-Origin": "*" });
+      res.end(readFileSync(join(mediaDir, name)));
+    });
+    await new Promise<void>((done) => server.listen(0, "127.0.0.1", done));
+    try {
+      await app.browser.keys("Escape");
+      const added = await inPage<{ rejected?: string }>(
+        app.browser,
+        `async (base) => {
+          const files = [];
+          for (const [name, type] of [["bg.webm", "video/webm"], ["click.wav", "audio/wav"]]) {
+            const res = await fetch(base + "/" + name);
+            files.push(new File([await res.blob()], name, { type }));
+          }
+          document.querySelector('[data-tour-target="import-media"]').click();
+          await new Promise((r) => setTimeout(r, 300));
+          const input = document.querySelector('[data-media="file-input"]');
+          const dt = new DataTransfer();
+          for (const f of files) dt.items.add(f);
+          input.files = dt.files;
+          input.dispatchEvent(new Event("change", { bubbles: true }));
+          document.querySelector('[data-tour-target="import-media"]').click();
+        }`,
+        `http://127.0.0.1:${(server.address() as AddressInfo).port}`,
+      );
+      expect(added.rejected).toBeUndefined();
+    } finally {
+      server.close();
+    }
+    await app.browser.waitUntil(
+      async () => (await (await app.browser.$('[data-media="badge"]')).getText()) === "2",
+      {
+        timeout: 60_000,
+        timeoutMsg: "the video and the click were not both added",
+      },
+    );
+    // Once the media cache holds both files, the saved project enters each at its cut.
+    await loadProjectFile(trimmedProject());
+    await openExportDialog();
+  }, 240_000);
+
+  test("sprite road: the upload arrives whole and the picture and sound keep their places", async () => {
+    const file = await exportNamed("trimmed-sprite");
+    const log = await exportLog();
+    expect(log.some((l) => l.startsWith("[export] sprite pipeline: 1920x1080"))).toBe(true);
+    expect(log.some((l) => l.includes("falling back"))).toBe(false);
+    // The temporary copy of the background on the host is the file itself, byte for byte.
+    const uploaded = readFileSync(join(app.home, "tmp", "mirolune_bg_video.bin"));
+    expect(uploaded.length).toBe(video.length);
+    expect(uploaded.equals(video)).toBe(true);
+    expectInStep(file, "sprite road");
+  }, 600_000);
+
+  test("frame-streaming road: the picture and sound keep their places", async () => {
+    // The sprite road is made to fail in its planning (no PNG encoding), so the controller falls back.
+    await inPage(
+      app.browser,
+      `async () => {
+        const refuse = () => Promise.reject(new Error("PNG encoding refused by the test"));
+        window.__pngEncoders = [globalThis.OffscreenCanvas?.prototype.convertToBlob, HTMLCanvasElement.prototype.toBlob];
+        if (globalThis.OffscreenCanvas) OffscreenCanvas.prototype.convertToBlob = refuse;
+        HTMLCanvasElement.prototype.toBlob = function () { throw new Error("PNG encoding refused by the test"); };
+      }`,
+    );
+    try {
+      const file = await exportNamed("trimmed-stream");
+      const log = await exportLog();
+      expect(log.some((l) => l.startsWith("[export] sprite pipeline failed, falling back"))).toBe(true);
+      expect(log.some((l) => l.startsWith("[export] phase breakdown"))).toBe(true);
+      expectInStep(file, "frame-streaming road");
+    } finally {
+      await inPage(
+        app.browser,
+        `async () => {
+          const [convert, toBlob] = window.__pngEncoders;
+          if (convert) OffscreenCanvas.prototype.convertToBlob = convert;
+          HTMLCanvasElement.prototype.toBlob = toBlob;
+        }`,
+      );
+    }
+  }, 600_000);
 });

@@ -2,7 +2,6 @@
 // audio; the host composites and encodes, reporting through events.
 import { invokeCommand, listenEvent, type UnlistenFn } from "../../frame/bridge";
 import { drawBackground } from "../../render/frame";
-import { OFFSCREEN_UNAVAILABLE } from "../../render/layout";
 import type { ExportProgressSink } from "../exportStore";
 import {
   EXPORT_FPS,
@@ -12,7 +11,7 @@ import {
   type VideoExportOptions,
 } from "../exportTypes";
 import { type FrameSize, nativeExportSize, resolveAspect } from "../frameSize";
-import { buildSpritePlan, encodeCanvasPng } from "../sprites/buildSpritePlan";
+import { buildSpritePlan, encodeCanvasPng, makeCanvas } from "../sprites/buildSpritePlan";
 import type { PlannedSprite, SpriteMetaWire, SpritePlan } from "../sprites/types";
 import { encodeWav, mixdownTracks } from "../stream/audioMix";
 import { loadImage, usesVideoBackground } from "../stream/backgroundMedia";
@@ -52,9 +51,7 @@ export async function renderBackgroundPng(
   height: number,
 ): Promise<Uint8Array> {
   const style = snapshot.styleConfig;
-  const canvas = new OffscreenCanvas(width, height);
-  const ctx = canvas.getContext("2d");
-  if (!ctx) throw new Error(OFFSCREEN_UNAVAILABLE);
+  const { canvas, ctx } = makeCanvas(width, height);
   const bgImage = style.bgType === "image" && style.bgImage ? await loadImage(style.bgImage) : null;
   drawBackground(ctx, style, { bgImage, bgVideo: null }, width, height);
   return encodeCanvasPng(canvas);
@@ -113,16 +110,18 @@ export async function runSpriteExport(sink: ExportProgressSink): Promise<ExportO
   // An error event may arrive before the run command answers; it is awaited below.
   outcome.catch(() => {});
   try {
-    unlisten.push(
-      ...(await Promise.all([
-        listenEvent<number>("export://progress", (e) =>
-          sink.onProgress(Math.round(10 + (e.payload * 90) / 100)),
-        ),
-        listenEvent("export://done", () => done.resolve("done")),
-        listenEvent("export://cancelled", () => done.resolve("cancelled")),
-        listenEvent<string>("export://error", (e) => done.reject(new Error(String(e.payload)))),
-      ])),
-    );
+    // Every subscription that was made is released below, also when another one failed.
+    const subscribed = await Promise.allSettled([
+      listenEvent<number>("export://progress", (e) =>
+        sink.onProgress(Math.round(10 + (e.payload * 90) / 100)),
+      ),
+      listenEvent("export://done", () => done.resolve("done")),
+      listenEvent("export://cancelled", () => done.resolve("cancelled")),
+      listenEvent<string>("export://error", (e) => done.reject(new Error(String(e.payload)))),
+    ]);
+    for (const s of subscribed) if (s.status === "fulfilled") unlisten.push(s.value);
+    const refused = subscribed.find((s) => s.status === "rejected");
+    if (refused) throw refused.reason;
     poll = setInterval(() => {
       if (!sink.isCancelled()) return;
       clearInterval(poll);

@@ -1,5 +1,5 @@
 // The hook behind the "Export Video" button.
-import { useCallback, useState } from "react";
+import { useCallback } from "react";
 import { useSessionContext } from "../../frame/account/providers";
 import { useLanguage } from "../../frame/i18n/LanguageProvider";
 import { useExportStore } from "../exportStore";
@@ -17,12 +17,11 @@ export function useVideoExport(): VideoExportApi {
   const { t } = useLanguage();
   const { session } = useSessionContext();
   const userId = session?.user.id ?? null;
-  const [lastExportedPath, setLastExportedPath] = useState<string | null>(null);
+  // Kept in the export store, so that closing and reopening the dialog keeps the link to the last video.
+  const lastExportedPath = useExportStore((s) => s.lastExportedPath);
   const startExport = useCallback(
     async (options: VideoExportOptions) => {
-      setLastExportedPath(null);
-      const path = await runVideoExport(options, userId, t);
-      if (path) setLastExportedPath(path);
+      await runVideoExport(options, userId, t);
     },
     [userId, t],
   );

@@ -52,8 +52,27 @@ async function exportInPage(
 
 const seconds = (ms: number) => (ms / 1000).toFixed(1);
 
+// Taken synchronously by the first start and held until that start ends: the store's busy flag is only set
+// once the output path is known, and finding it awaits the host, so a second click in between would
+// otherwise run a second export into the same path.
+let claimed = false;
+
 /** Runs one export; answers the written path on the desktop after a successful export, else null. */
 export async function runVideoExport(
+  options: VideoExportOptions,
+  userId: string | null,
+  t: (key: string) => string,
+): Promise<string | null> {
+  if (claimed || useExportStore.getState().isExporting) return null;
+  claimed = true;
+  try {
+    return await runClaimed(options, userId, t);
+  } finally {
+    claimed = false;
+  }
+}
+
+async function runClaimed(
   options: VideoExportOptions,
   userId: string | null,
   t: (key: string) => string,
@@ -61,7 +80,8 @@ export async function runVideoExport(
   const project = useProjectStore.getState();
   const store = useExportStore.getState();
   const duration = projectDuration(project);
-  if (!(duration > 0) || store.isExporting) return null;
+  if (!(duration > 0)) return null;
+  store.setLastExportedPath(null);
   const alpha = Boolean(options.alpha);
   const desktop = isDesktop();
   if (alpha && !desktop) {
@@ -126,6 +146,10 @@ export async function runVideoExport(
     `[export] pipeline: ${desktop ? "native (sprite + ffmpeg)" : "web (WebCodecs)"}${alpha ? " (alpha)" : ""}`,
   );
   const started = performance.now();
+  const logOutcome = (outcome: ExportOutcome) =>
+    console.log(
+      `[export] ${outcome} in ${seconds(performance.now() - started)}s (media duration ${duration.toFixed(1)}s)`,
+    );
   let pipeline: ExportPipeline = desktop ? "native_sprite" : "web";
   const downloadName = webExportFileName(base, alpha);
   try {
@@ -144,9 +168,7 @@ export async function runVideoExport(
     } else {
       outcome = await exportInPage(snapshot, sink, downloadName, options);
     }
-    console.log(
-      `[export] ${outcome} in ${seconds(performance.now() - started)}s (media duration ${duration.toFixed(1)}s)`,
-    );
+    logOutcome(outcome);
     if (outcome === "cancelled") {
       report("cancelled", null, pipeline);
       return null;
@@ -154,6 +176,7 @@ export async function runVideoExport(
     report("succeeded", null, pipeline);
     useExportStore.getState().setProgress(100);
     if (desktop) {
+      useExportStore.getState().setLastExportedPath(outputPath);
       showToast("success", "export.savedTo", outputPath);
       return outputPath;
     }
@@ -161,6 +184,14 @@ export async function runVideoExport(
     showToast("success", "export.exportSuccess");
     return null;
   } catch (error) {
+    // A road that the user cancelled may stop on a host error on its way out (an upload refused, a cancel
+    // answered with an error): the user asked for a cancel and gets one.
+    if (sink.isCancelled()) {
+      console.warn("[export] the cancelled export stopped with an error:", error);
+      logOutcome("cancelled");
+      report("cancelled", null, pipeline);
+      return null;
+    }
     console.error("Video export failed:", error);
     report("failed", "export_pipeline", pipeline, error);
     useExportStore.getState().fail();

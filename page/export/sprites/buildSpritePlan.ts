@@ -69,12 +69,21 @@ export interface SpritePlanInput {
   songMeta?: SongMeta | null;
 }
 
-interface Canvas2D {
+export interface Canvas2D {
   canvas: OffscreenCanvas | HTMLCanvasElement;
   ctx: Ctx2D;
 }
 
-function makeCanvas(width: number, height: number): Canvas2D {
+/**
+ * A drawing surface of the export roads: an offscreen canvas, or a document canvas where there is none.
+ * Neither, or no 2D context: throws `unavailable`.
+ */
+export function makeCanvas(
+  width: number,
+  height: number,
+  settings: CanvasRenderingContext2DSettings = {},
+  unavailable = OFFSCREEN_UNAVAILABLE,
+): Canvas2D {
   let canvas: OffscreenCanvas | HTMLCanvasElement | null = null;
   if (typeof OffscreenCanvas !== "undefined") canvas = new OffscreenCanvas(width, height);
   else if (typeof document !== "undefined") {
@@ -82,8 +91,8 @@ function makeCanvas(width: number, height: number): Canvas2D {
     canvas.width = width;
     canvas.height = height;
   }
-  const ctx = canvas ? (canvas.getContext("2d") as Ctx2D | null) : null;
-  if (!canvas || !ctx) throw new Error(OFFSCREEN_UNAVAILABLE);
+  const ctx = canvas ? (canvas.getContext("2d", settings) as Ctx2D | null) : null;
+  if (!canvas || !ctx) throw new Error(unavailable);
   return { canvas, ctx };
 }
 

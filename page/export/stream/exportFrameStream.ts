@@ -12,6 +12,7 @@ import {
 } from "../exportTypes";
 import { waitForLyricFonts } from "../fontsReady";
 import { evenPixels, nativeExportSize, resolveAspect } from "../frameSize";
+import { makeCanvas } from "../sprites/buildSpritePlan";
 import { encodeWav, mixdownTracks } from "./audioMix";
 import {
   loadBackgroundAssets,
@@ -87,9 +88,7 @@ export async function exportFrameStream(
     const mix = await mixdownTracks(snapshot.tracks, duration);
     const audioPath = mix ? await invokeCommand<string>("export_write_audio", encodeWav(mix)) : null;
 
-    const canvas = new OffscreenCanvas(W, H);
-    const ctx = canvas.getContext("2d", { willReadFrequently: true });
-    if (!ctx) throw new Error("Canvas 2D context unavailable");
+    const { ctx } = makeCanvas(W, H, { willReadFrequently: true }, "Canvas 2D context unavailable");
 
     await invokeCommand("export_start", { width: W, height: H, fps: EXPORT_FPS, audioPath, outputPath });
     try {
@@ -100,7 +99,6 @@ export async function exportFrameStream(
     }
 
     async function streamFrames(): Promise<ExportOutcome> {
-      const c = ctx as OffscreenCanvasRenderingContext2D;
       const timers = new PhaseTimers();
       const N = Math.ceil(duration * EXPORT_FPS);
       const cancel = async (): Promise<ExportOutcome> => {
@@ -116,14 +114,14 @@ export async function exportFrameStream(
         let now = performance.now();
         timers.decode += now - mark;
         mark = now;
-        c.save();
-        c.scale(k, k);
-        renderFrame(c, lines, style, t, assets, Hd, songMeta);
-        c.restore();
+        ctx.save();
+        ctx.scale(k, k);
+        renderFrame(ctx, lines, style, t, assets, Hd, songMeta);
+        ctx.restore();
         now = performance.now();
         timers.draw += now - mark;
         mark = now;
-        const bytes = c.getImageData(0, 0, W, H).data;
+        const bytes = ctx.getImageData(0, 0, W, H).data;
         now = performance.now();
         timers.readback += now - mark;
         mark = now;

@@ -56,6 +56,7 @@ beforeEach(() => {
     progress: 0,
     hasError: false,
     outputDir: "/videos",
+    lastExportedPath: null,
   });
   useProjectStore.setState({
     lines: [line(0.02, 0.08, { text: "ab", verse: true })],
@@ -122,6 +123,11 @@ describe("output path", () => {
     expect(toasts()).toEqual(report[0] === "failed" ? [["error", "export.outputPathError", null]] : []);
     expect(h.names()).not.toContain("sprite_export_begin");
     expect(useExportStore.getState().isExporting).toBe(false);
+    // The early return let go of the export: the next start runs.
+    h.handlers.path_exists = () => false;
+    h.handlers["plugin:dialog|save"] = () => "/videos/picked/Song.mp4";
+    expect(await run()).not.toBeNull();
+    expect(h.names()).toContain("sprite_export_begin");
   });
 
   test("the first free name in the remembered folder; the dialog's folder is remembered", async () => {
@@ -131,6 +137,37 @@ describe("output path", () => {
     useExportStore.setState({ outputDir: null });
     expect(await run({ filenameBase: "Song" })).toBe("/videos/picked/Song.mp4");
     expect(useExportStore.getState().outputDir).toBe("/videos/picked");
+  });
+});
+
+describe("one export at a time", () => {
+  test.each([
+    ["a remembered folder (the free-name probe)", "/videos"],
+    ["no folder (the save dialog)", null],
+  ])("two starts in the same task with %s give one export", async (_name, outputDir) => {
+    const h = desktop((x) => x.emit("export://done"));
+    useExportStore.setState({ outputDir });
+    const answers = await Promise.all([run(), run()]);
+    expect(answers.filter((a) => a !== null)).toHaveLength(1);
+    expect(h.names().filter((n) => n === "sprite_export_begin")).toHaveLength(1);
+    expect(h.names().filter((n) => n === "path_exists" || n === "plugin:dialog|save")).toHaveLength(1);
+    expect(reports.filter((r) => r[0] === "started")).toHaveLength(1);
+  });
+
+  test("the last written path outlives the caller, and the next start clears it", async () => {
+    const h = desktop((x) => x.emit("export://done"));
+    await run();
+    expect(useExportStore.getState().lastExportedPath).toBe("/videos/KaraokeVideo.mp4");
+    let during: string | null = "";
+    h.handlers.sprite_export_run = () => {
+      during = useExportStore.getState().lastExportedPath;
+      setTimeout(() => h.emit("export://error", "ffmpeg exited with exit code: 1: boom"), 0);
+      return null;
+    };
+    h.handlers.export_start = () => Promise.reject("failed to start ffmpeg: gone");
+    await run();
+    expect(during).toBeNull();
+    expect(useExportStore.getState().lastExportedPath).toBeNull();
   });
 });
 
@@ -243,6 +280,81 @@ describe("roads", () => {
     expect(lastReport()).toEqual(["cancelled", null, "native_sprite"]);
     expect(useExportStore.getState()).toMatchObject({ isExporting: false, hasError: false });
     expect(toasts()).toEqual([]);
+  });
+
+  const cancelNow = () => useExportStore.getState().requestCancel();
+  const cancelCases: [string, Record<string, (args: unknown) => unknown>, string][] = [
+    [
+      "an upload refused after the cancel",
+      {
+        sprite_export_upload: () => {
+          cancelNow();
+          return Promise.reject("sprite upload: no job");
+        },
+      },
+      "native_sprite",
+    ],
+    [
+      "the sprite cancel answered with an error",
+      {
+        sprite_export_upload: () => void cancelNow(),
+        sprite_export_cancel: () => Promise.reject("no sprite export job"),
+      },
+      "native_sprite",
+    ],
+    [
+      "the background upload refused after the cancel",
+      {
+        export_temp_open: () => {
+          cancelNow();
+          return Promise.reject("cannot open temporary file: disk full");
+        },
+      },
+      "native_sprite",
+    ],
+    [
+      "the frame-streaming cancel answered with an error",
+      {
+        sprite_export_run: () => {
+          setTimeout(() => host?.emit("export://error", "no background input"), 0);
+          return null;
+        },
+        export_push_frame: () => {
+          cancelNow();
+          return false;
+        },
+        export_cancel: () => Promise.reject("no export session"),
+      },
+      "native_legacy",
+    ],
+  ];
+  test.each(cancelCases)(
+    "a cancel that meets a host error (%s) ends as cancelled",
+    async (_name, extra, pipeline) => {
+      const h = desktop((x) => x.emit("export://done"), extra);
+      expect(await run()).toBeNull();
+      expect(lastReport()).toEqual(["cancelled", null, pipeline]);
+      expect(useExportStore.getState()).toMatchObject({ isExporting: false, hasError: false });
+      expect(errors).toEqual([]);
+      expect(toasts()).toEqual([]);
+      if (pipeline === "native_sprite") expect(h.names()).not.toContain("export_start");
+    },
+  );
+
+  test("a refused event subscription fails the road and releases the ones that were made", async () => {
+    const h = desktop((x) => x.emit("export://done"));
+    const listen = h.handlers["plugin:event|listen"];
+    h.handlers["plugin:event|listen"] = (args) =>
+      (args as { event: string }).event === "export://cancelled"
+        ? Promise.reject("listen refused")
+        : listen(args);
+    expect(await run({ alpha: true, alphaCodec: "prores" })).toBeNull();
+    expect(lastReport()).toEqual(["failed", "export_pipeline", "native_sprite"]);
+    expect(h.names()).not.toContain("sprite_export_run");
+    expect(h.calls.filter((c) => c.name === "plugin:event|unlisten")).toHaveLength(3);
+    const progress = useExportStore.getState().progress;
+    h.emit("export://progress", 100);
+    expect(useExportStore.getState().progress).toBe(progress);
   });
 
   test("cancelling while the host composites: the poll sends the cancel and the job's event ends it", async () => {
