@@ -5,7 +5,7 @@ import { createServer } from "node:http";
 import type { AddressInfo } from "node:net";
 import { dirname, join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { type DesktopApp, inPage, openedAddresses, PROGRAM, startApp } from "./app";
+import { type DesktopApp, inPage, openedAddresses, PROGRAM, programTempFolder, startApp } from "./app";
 import { answerDialog, chooseInFileDialog, hasXdotool } from "./dialogs";
 
 type Outcome<T> = { value: T } | { rejected: string };
@@ -271,7 +271,7 @@ describe("commands through the real bridge", () => {
   });
 
   it("answers an empty raw answer as an empty ArrayBuffer", async () => {
-    const folder = join(app.home, "cache", "com.mirolune.app", "tmp", "mirolune_yt");
+    const folder = join(programTempFolder(app.home), "mirolune_yt");
     mkdirSync(folder, { recursive: true, mode: 0o700 }); // the host reads only from a folder no one else may enter
     const file = join(folder, "audio.m4a");
     writeFileSync(file, Uint8Array.from([1, 2, 3]));

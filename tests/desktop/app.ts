@@ -11,6 +11,9 @@ import { remote } from "webdriverio";
 import { noteStarted } from "./reports";
 
 export const PROGRAM = resolve(process.env.MIROLUNE_BINARY ?? "build/mirolune");
+
+/** The program's own temporary folder under a test home: downloads and export uploads go there. */
+export const programTempFolder = (home: string) => join(home, "cache", "com.mirolune.app", "tmp");
 const DRIVER = process.env.MIROLUNE_WEBDRIVER ?? "/usr/bin/WebKitWebDriver";
 
 export type Browser = WebdriverIO.Browser;

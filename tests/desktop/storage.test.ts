@@ -3,7 +3,7 @@
 import { existsSync, mkdirSync, renameSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, expect, it } from "vitest";
-import { type DesktopApp, inPage, startApp } from "./app";
+import { type DesktopApp, inPage, programTempFolder, startApp } from "./app";
 
 let app: DesktopApp | undefined;
 let home: string | undefined;
@@ -76,7 +76,7 @@ it("moves storage that an earlier version kept inside the application data folde
 it("removes what an interrupted YouTube import left behind once the window is up", async () => {
   await app?.close({ keepHome: true });
   app = undefined;
-  const leftovers = join(home ?? "", "cache", "com.mirolune.app", "tmp", "mirolune_yt");
+  const leftovers = join(programTempFolder(home ?? ""), "mirolune_yt");
   mkdirSync(join(leftovers, "nested"), { recursive: true });
   writeFileSync(join(leftovers, "nested", "partial.m4a.part"), "partial download");
   app = await startApp(home);

@@ -9,7 +9,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { toneWavBytes } from "../browser/pages/wav";
-import { asReturningUser, type DesktopApp, startApp } from "./app";
+import { asReturningUser, type DesktopApp, programTempFolder, startApp } from "./app";
 import { chooseInFileDialog } from "./dialogs";
 
 const VIDEO_URL = "https://www.youtube.com/watch?v=vid00000001";
@@ -200,7 +200,7 @@ describe("media import from the header panel", () => {
     expect(importRun?.at(-1)).toBe(VIDEO_URL);
     // the download goes to the user's own cache folder, never to a fixed name in the shared temporary folder
     expect(importRun?.[importRun.indexOf("-o") + 1]).toBe(
-      join(home, "cache", "com.mirolune.app", "tmp", "mirolune_yt", "%(id)s.%(ext)s"),
+      join(programTempFolder(home), "mirolune_yt", "%(id)s.%(ext)s"),
     );
     expect(await field.getValue()).toBe("");
     expect(doneToast).toContain("My Song_ Live.mp4");
