@@ -85,10 +85,15 @@ test("the sequential decoder gives the frame shown at each time, in order", asyn
   ]);
 });
 
-test("a file without video gives no decoder; the loaders and seeking", async () => {
+test("a file without video gives no decoder and no size; the loaders and seeking", async () => {
   const out = await page.evaluate(async () => {
     const m = window.media;
     const noVideo = await m.openSequentialDecoder(new URL("/media/tone.wav", location.href).href);
+    const sizes = await Promise.all(
+      ["bg.webm", "tone.wav", "missing.webm"].map((name) =>
+        m.readVideoSize(new URL(`/media/${name}`, location.href).href),
+      ),
+    );
     // The project's media are blob addresses, which can be sought.
     const blob = await (await fetch("/media/bg.webm")).blob();
     const video = await m.loadVideoElement(URL.createObjectURL(blob));
@@ -100,9 +105,11 @@ test("a file without video gives no decoder; the loaders and seeking", async () 
       m.loadImage("/media/missing.png").catch((e: Error) => e.message),
       m.loadVideoElement("/media/missing.webm").catch((e: Error) => e.message),
     ]);
-    return { noVideo, muted: video.muted, at, clamped, duration: video.duration, failures };
+    return { noVideo, sizes, muted: video.muted, at, clamped, duration: video.duration, failures };
   });
   expect(out.noVideo).toBeNull();
+  // The size read from the container: the video's own, and nothing for a sound file or a missing one.
+  expect(out.sizes).toEqual([{ width: 64, height: 48 }, null, null]);
   expect(out.muted).toBe(true);
   expect(out.at).toBeCloseTo(0.7, 2);
   expect(out.clamped).toBeCloseTo(out.duration, 2);

@@ -560,10 +560,7 @@ describe("start-trimmed media on both desktop roads", () => {
     expectInStep(file, "sprite road");
   }, 600_000);
 
-  // Left out of the run for now: in one of two whole-file runs this export stalled for good after the page
-  // opened its background-video decoder (nothing more was logged in 420 s), where the other run finished in
-  // 24 s. The stall is to be found first; a test that hangs at random would only hide other results.
-  test.skip("frame-streaming road: the picture and sound keep their places", async () => {
+  test("frame-streaming road: the picture and sound keep their places", async () => {
     // The sprite road is made to fail in its planning (no PNG encoding), so the controller falls back.
     await inPage(
       app.browser,

@@ -14,11 +14,27 @@ import { type FrameSize, nativeExportSize, resolveAspect } from "../frameSize";
 import { buildSpritePlan, encodeCanvasPng, makeCanvas } from "../sprites/buildSpritePlan";
 import type { PlannedSprite, SpriteMetaWire, SpritePlan } from "../sprites/types";
 import { encodeWav, mixdownTracks } from "../stream/audioMix";
-import { loadImage, usesVideoBackground } from "../stream/backgroundMedia";
-import { videoSourceSize } from "../stream/exportFrameStream";
+import { loadImage, loadVideoElement, readVideoSize, usesVideoBackground } from "../stream/backgroundMedia";
+import { type SourceSize, sourceSize } from "../stream/exportFrameStream";
 
 export const TEMP_SLICE_BYTES = 8 * 1024 * 1024;
 const CANCEL_POLL_MS = 200;
+
+/**
+ * The source video's size and aspect, when the background is the project's video and it has one. The size is
+ * read from the container; a video element is loaded for it only when the container is not one we read, since
+ * the engine now and then leaves such a load unanswered.
+ */
+async function videoSourceSize(snapshot: ExportSnapshot): Promise<SourceSize | null> {
+  if (!usesVideoBackground(snapshot.styleConfig, snapshot.mediaUrl, snapshot.mediaType)) return null;
+  const read = await readVideoSize(snapshot.mediaUrl);
+  if (read) return sourceSize(read.width, read.height);
+  const video = await loadVideoElement(snapshot.mediaUrl);
+  const { videoWidth: width, videoHeight: height } = video;
+  video.removeAttribute("src");
+  video.load();
+  return sourceSize(width, height);
+}
 
 export async function spriteExportSize(
   snapshot: ExportSnapshot,

@@ -13,14 +13,31 @@ export function loadImage(url: string): Promise<HTMLImageElement> {
   });
 }
 
+/**
+ * The engine's media pipeline sometimes never answers a load of a local file: no data, no error. A video that
+ * has shown no first frame by then is given up on, so the export ends with an error instead of waiting for ever.
+ */
+export const VIDEO_LOAD_GIVE_UP_MS = 30_000;
+
 export function loadVideoElement(url: string): Promise<HTMLVideoElement> {
   return new Promise((resolve, reject) => {
     const video = document.createElement("video");
+    const fail = () => {
+      clearTimeout(giveUp);
+      video.onloadeddata = video.onerror = null;
+      video.removeAttribute("src");
+      video.load();
+      reject(new Error("Failed to load background video"));
+    };
+    const giveUp = setTimeout(fail, VIDEO_LOAD_GIVE_UP_MS);
     video.muted = true;
     video.preload = "auto";
     video.playsInline = true;
-    video.onloadeddata = () => resolve(video);
-    video.onerror = () => reject(new Error("Failed to load background video"));
+    video.onloadeddata = () => {
+      clearTimeout(giveUp);
+      resolve(video);
+    };
+    video.onerror = fail;
     video.src = url;
   });
 }
@@ -66,15 +83,40 @@ export interface SequentialDecoder {
   close(): void;
 }
 
+type MediaLibrary = typeof import("mediabunny");
+
+// The containers the export reads itself; any other is left to the engine's video element.
+function openInput(mb: MediaLibrary, url: string) {
+  return new mb.Input({ formats: [mb.MP4, mb.QTFF, mb.MATROSKA, mb.WEBM], source: new mb.UrlSource(url) });
+}
+
+/**
+ * The display size of the file's video, read from its container without decoding anything; null when the
+ * container is not one the media library reads, or it holds no video.
+ */
+export async function readVideoSize(url: string): Promise<{ width: number; height: number } | null> {
+  let input: { dispose(): void } | null = null;
+  try {
+    const mb = await import("mediabunny");
+    const opened = openInput(mb, url);
+    input = opened;
+    const track = await opened.getPrimaryVideoTrack();
+    const width = track?.displayWidth ?? 0;
+    const height = track?.displayHeight ?? 0;
+    return width > 0 && height > 0 ? { width, height } : null;
+  } catch {
+    return null;
+  } finally {
+    input?.dispose();
+  }
+}
+
 /** A decoder over the media library; null when the file holds no video it can decode. */
 export async function openSequentialDecoder(url: string): Promise<SequentialDecoder | null> {
   let input: { dispose(): void } | null = null;
   try {
     const mb = await import("mediabunny");
-    const opened = new mb.Input({
-      formats: [mb.MP4, mb.QTFF, mb.MATROSKA, mb.WEBM],
-      source: new mb.UrlSource(url),
-    });
+    const opened = openInput(mb, url);
     input = opened;
     const track = await opened.getPrimaryVideoTrack();
     if (!track || !(await track.canDecode())) {

@@ -16,7 +16,6 @@ import { makeCanvas } from "../sprites/buildSpritePlan";
 import { encodeWav, mixdownTracks } from "./audioMix";
 import {
   loadBackgroundAssets,
-  loadVideoElement,
   openSequentialDecoder,
   type SequentialDecoder,
   seekVideo,
@@ -45,15 +44,10 @@ export class PhaseTimers {
   }
 }
 
-/** The source video's size and aspect, when the background is the project's video and it has one. */
-export async function videoSourceSize(
-  snapshot: ExportSnapshot,
-): Promise<{ width: number; height: number; aspect: number } | null> {
-  if (!usesVideoBackground(snapshot.styleConfig, snapshot.mediaUrl, snapshot.mediaType)) return null;
-  const video = await loadVideoElement(snapshot.mediaUrl);
-  const { videoWidth: width, videoHeight: height } = video;
-  video.removeAttribute("src");
-  video.load();
+export type SourceSize = { width: number; height: number; aspect: number };
+
+/** Width, height and their ratio; null unless both are above 0. */
+export function sourceSize(width: number, height: number): SourceSize | null {
   return width > 0 && height > 0 ? { width, height, aspect: width / height } : null;
 }
 
@@ -74,7 +68,12 @@ export async function exportFrameStream(
       console.log(`[export] bg video source: ${decoder ? "sequential decoding" : "seek fallback"}`);
     }
     const assets: BackgroundAssets = decoder ? {} : await loadBackgroundAssets(style, mediaUrl, mediaType);
-    const source = await videoSourceSize(snapshot);
+    // The size comes from what already holds the video: the decoder, or the element the road seeks.
+    const source = decoder
+      ? sourceSize(decoder.width, decoder.height)
+      : assets.bgVideo
+        ? sourceSize(assets.bgVideo.videoWidth, assets.bgVideo.videoHeight)
+        : null;
     const aspect = resolveAspect(style, source?.aspect ?? null);
     const { width: W, height: H } = nativeExportSize(
       aspect,
