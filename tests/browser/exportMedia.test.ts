@@ -1,5 +1,6 @@
 // Background media of the export roads in Chromium: the sequential decoder hands out frames in order (a
-// WebM of red then blue), refuses what is no video, and the element loaders and seeking behave.
+// WebM of red then blue), refuses what is no video, and the element loaders and seeking behave; the mixdown
+// takes a video without sound as silence.
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -114,4 +115,42 @@ test("a file without video gives no decoder and no size; the loaders and seeking
   expect(out.at).toBeCloseTo(0.7, 2);
   expect(out.clamped).toBeCloseTo(out.duration, 2);
   expect(out.failures).toEqual(["Failed to load background image", "Failed to load background video"]);
+});
+
+test("a video without sound is silence in the mixdown; a file that is no sound at all still fails it", async () => {
+  const out = await page.evaluate(async () => {
+    const track = (
+      name: string,
+      type: "video" | "audio",
+      url = new URL(`/media/${name}`, location.href).href,
+    ) => ({
+      id: name,
+      name,
+      url,
+      type,
+      volume: 1,
+      offset: 0,
+      duration: 0.5,
+      originalOffset: 0,
+      originalDuration: 0.5,
+      waveformData: null,
+      isMuted: false,
+    });
+    const peak = (buffer: AudioBuffer | null) =>
+      buffer ? buffer.getChannelData(0).reduce((m, v) => Math.max(m, Math.abs(v)), 0) : null;
+    const garbage = URL.createObjectURL(new Blob([new Uint8Array(4096).fill(7)]));
+    return {
+      withTone: peak(
+        await window.mixdownTracks([track("bg.webm", "video"), track("tone.wav", "audio")], 0.5),
+      ),
+      videoAlone: await window.mixdownTracks([track("bg.webm", "video")], 0.5),
+      garbage: await window.mixdownTracks([track("clip.webm", "video", garbage)], 0.5).then(
+        () => "mixed",
+        (error: Error) => error.name,
+      ),
+    };
+  });
+  expect(out.withTone).toBeGreaterThan(0.05);
+  expect(out.videoAlone).toBeNull();
+  expect(out.garbage).toBe("EncodingError");
 });

@@ -424,7 +424,8 @@ describe("start-trimmed media on both desktop roads", () => {
             offset: 0,
             duration: LENGTH,
             originalOffset: -VIDEO_CUT,
-            volume: 0,
+            // As imported: the video has no sound track, which the mixdown takes as silence.
+            volume: 1,
           },
           {
             name: "click.wav",

@@ -4,7 +4,26 @@ import type { MediaTrack } from "../../media/types";
 export const MIX_RATE = 48000;
 export const MIX_CHANNELS = 2;
 
-/** The tracks mixed as the timeline plays them; null when nothing is audible or there is no time. */
+/** True when the bytes are a video file the media library reads and it holds no sound track. */
+async function holdsNoSound(bytes: ArrayBuffer): Promise<boolean> {
+  try {
+    const mb = await import("mediabunny");
+    const input = new mb.Input({ formats: mb.ALL_FORMATS, source: new mb.BufferSource(bytes) });
+    try {
+      return (await input.getPrimaryVideoTrack()) !== null && (await input.getPrimaryAudioTrack()) === null;
+    } finally {
+      input.dispose();
+    }
+  } catch {
+    return false;
+  }
+}
+
+/**
+ * The tracks mixed as the timeline plays them; null when nothing is audible or there is no time. A video with no
+ * sound track plays silence: it is left out rather than failing the decoder, and when nothing else sounds the
+ * mix is null as well.
+ */
 export async function mixdownTracks(
   tracks: readonly MediaTrack[],
   duration: number,
@@ -12,11 +31,15 @@ export async function mixdownTracks(
   const audible = tracks.filter((track) => !track.isMuted && track.volume > 0);
   if (audible.length === 0 || !(duration > 0)) return null;
   const context = new OfflineAudioContext(MIX_CHANNELS, Math.ceil(duration * MIX_RATE), MIX_RATE);
+  let sounding = 0;
   await Promise.all(
     audible.map(async (track) => {
       const response = await fetch(track.url);
       if (!response.ok) throw new Error(`Failed to read track "${track.name}": ${response.status}`);
-      const decoded = await context.decodeAudioData(await response.arrayBuffer());
+      const bytes = await response.arrayBuffer();
+      if (track.type === "video" && (await holdsNoSound(bytes))) return;
+      const decoded = await context.decodeAudioData(bytes);
+      sounding += 1;
       const source = context.createBufferSource();
       source.buffer = decoded;
       const gain = context.createGain();
@@ -27,7 +50,7 @@ export async function mixdownTracks(
       source.start(at, Math.max(0, at - track.originalOffset), track.duration);
     }),
   );
-  return context.startRendering();
+  return sounding > 0 ? context.startRendering() : null;
 }
 
 /** The part of an audio buffer the WAV writer reads. */

@@ -1,4 +1,5 @@
-// The export's background media helpers, handed to the browser test.
+// The export's background media helpers and its audio mixdown, handed to the browser test.
+import { mixdownTracks } from "../../../../page/export/stream/audioMix";
 import * as media from "../../../../page/export/stream/backgroundMedia";
 
 // The colour at the middle of a decoded frame.
@@ -10,8 +11,10 @@ function middle(canvas: HTMLCanvasElement | OffscreenCanvas): number[] {
 declare global {
   interface Window {
     media: typeof media;
+    mixdownTracks: typeof mixdownTracks;
     middle: typeof middle;
   }
 }
 window.media = media;
+window.mixdownTracks = mixdownTracks;
 window.middle = middle;
