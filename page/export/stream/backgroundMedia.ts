@@ -95,19 +95,18 @@ function openInput(mb: MediaLibrary, url: string) {
  * container is not one the media library reads, or it holds no video.
  */
 export async function readVideoSize(url: string): Promise<{ width: number; height: number } | null> {
-  let input: { dispose(): void } | null = null;
   try {
-    const mb = await import("mediabunny");
-    const opened = openInput(mb, url);
-    input = opened;
-    const track = await opened.getPrimaryVideoTrack();
-    const width = track?.displayWidth ?? 0;
-    const height = track?.displayHeight ?? 0;
-    return width > 0 && height > 0 ? { width, height } : null;
+    const input = openInput(await import("mediabunny"), url);
+    try {
+      const track = await input.getPrimaryVideoTrack();
+      const width = track?.displayWidth ?? 0;
+      const height = track?.displayHeight ?? 0;
+      return width > 0 && height > 0 ? { width, height } : null;
+    } finally {
+      input.dispose();
+    }
   } catch {
     return null;
-  } finally {
-    input?.dispose();
   }
 }
 
