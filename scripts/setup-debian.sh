@@ -8,7 +8,9 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg yt-dlp
   chromium xvfb xauth xdotool webkit2gtk-driver fonts-dejavu-core fonts-noto-cjk fonts-noto-color-emoji
-  minisign clang libclang-rt-14-dev iproute2
+  minisign clang libclang-rt-14-dev iproute2 gdb
+  # What the web view needs to decode what users bring (H.264, AAC, ...): WebKitGTK only recommends these.
+  gstreamer1.0-libav gstreamer1.0-plugins-bad gstreamer1.0-gl
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
