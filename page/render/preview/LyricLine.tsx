@@ -277,15 +277,7 @@ export function ActiveLyricLine({
     style.italic,
     fitExtra(style, true),
   );
-  const shift = useMiddleShift(
-    elRef,
-    baselineRef,
-    px,
-    style.fontFamily,
-    style.bold,
-    fontsReady,
-    lineWidthKey(line),
-  );
+  const shift = useMiddleShift(elRef, baselineRef, px, style, fontsReady, lineWidthKey(line));
   const widths = outlineWidths(style, s, px);
   const activeF = useStrokeFilters(
     widths.active / 2,
@@ -374,15 +366,7 @@ function IdleLyricLine({
     style.italic,
     fitExtra(style, false),
   );
-  const shift = useMiddleShift(
-    elRef,
-    baselineRef,
-    px,
-    style.fontFamily,
-    style.bold,
-    fontsReady,
-    lineWidthKey(line),
-  );
+  const shift = useMiddleShift(elRef, baselineRef, px, style, fontsReady, lineWidthKey(line));
   const widths = outlineWidths(style, s, px);
   const idleF = useStrokeFilters(widths.idle / 2, rubyStrokeWidth(widths.idle, px) / 2, idleShadow(style, s));
   const renderWords = useSyllableRenderer(line, style.uppercase, unused);
@@ -438,7 +422,7 @@ export function TranslationRow({ line, scale: s, styleConfig: style, isActive }:
   // The primary line at full size, unlimited: the sweep's segments in its own units, measured again once
   // a web or custom font has finished loading.
   const fontsReady = useFontsReady(style.fontFamily);
-  const shift = useMiddleShift(rowRef, baselineRef, size, style.fontFamily, style.bold, fontsReady, text);
+  const shift = useMiddleShift(rowRef, baselineRef, size, style, fontsReady, text);
   const primary = useMemo(() => {
     void fontsReady;
     const ctx = measureContext();

@@ -210,8 +210,7 @@ export function useMiddleShift(
   elementRef: RefObject<HTMLElement | null>,
   markerRef: RefObject<HTMLElement | null>,
   px: number,
-  fontFamily: string,
-  bold: boolean,
+  { fontFamily, bold }: { fontFamily: string; bold: boolean },
   fontsReady: number,
   content: string,
 ): number {
