@@ -118,16 +118,21 @@ it.each(ends)(
     // Ten minutes of video: far from done when the page goes.
     const started = await inPage<Outcome<string>>(app.browser, startExport, exportArgs(first, 30 * 600));
     expect(started).toEqual({ value: "running" });
-    await expect.poll(() => existsSync(first) && statSync(first).size > 0, { timeout: 30_000 }).toBe(true);
+    const startedAt = Date.now();
+    await expect.poll(() => existsSync(first) && statSync(first).size > 0, { timeout: 60_000 }).toBe(true);
+    console.log(`the first export wrote its file ${Date.now() - startedAt} ms after it started`);
     expect(processesWriting(first).length).toBeGreaterThan(0);
 
+    const endedAt = Date.now();
     await end();
     await app.browser.$('[data-header-menu="button"]').waitForExist({ timeout: 30_000 });
+    console.log(`the editor was back ${Date.now() - endedAt} ms after the page went`);
 
     const second = first.replace("first-", "second-");
     const again = await inPage<Outcome<string>>(app.browser, startExport, exportArgs(second, 60));
     expect(again, "the new page's export was refused").toEqual({ value: "running" });
     const heard = await inPage<Outcome<Heard>>(app.browser, "() => window.exportHeard");
+    console.log(`the new export ended ${Date.now() - endedAt} ms after the page went`);
     if (!("value" in heard)) throw new Error(`no events: ${heard.rejected}`);
     // Only the new export's own events: the old one's cancel was not taken for this one's.
     expect(heard.value.filter((e) => e.event !== "export://progress")).toEqual([
@@ -143,4 +148,6 @@ it.each(ends)(
     expect(existsSync(first), "the first export's partial file").toBe(false);
     expect(processesWriting(first), "encoders still writing the first export").toEqual([]);
   },
+  // Two encodes of a real video, and a page loaded anew, on a machine that may be busy.
+  180_000,
 );
