@@ -5,7 +5,7 @@ import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readdirSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, expect, it } from "vitest";
-import { asReturningUser, type Browser, type DesktopApp, inPage, startApp, webProcessPids } from "./app";
+import { asReturningUser, type DesktopApp, endWebProcess, inPage, startApp } from "./app";
 
 let app: DesktopApp;
 let media: { video: string; sound: string };
@@ -82,30 +82,11 @@ function processesWriting(path: string): number[] {
   return found;
 }
 
-// Waits until the driver says the session is gone: WebKit ends it with the web process.
-async function waitForSessionEnd(ended: Browser): Promise<void> {
-  await expect
-    .poll(
-      () =>
-        ended
-          .execute(() => 1)
-          .then(
-            () => "still answering",
-            (error: unknown) => String(error),
-          ),
-      { timeout: 20_000, interval: 100 },
-    )
-    .toMatch(/invalid session id|session deleted/);
-}
-
 const ends: [string, () => Promise<void>][] = [
   [
     "its web process ends",
     async () => {
-      const ended = app.browser;
-      for (const pid of webProcessPids(app.pid)) process.kill(pid, "SIGKILL");
-      await waitForSessionEnd(ended);
-      await app.newSession();
+      await endWebProcess(app);
     },
   ],
   ["a reload replaces it", () => app.browser.refresh()],

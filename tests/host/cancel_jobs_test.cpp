@@ -92,7 +92,9 @@ TEST(CancelJobs, StopsEveryJobOfThePageAndTheNextPageStartsAtOnce) {
     EXPECT_EQ(t.count("export://done") + t.count("export://error") + t.count("youtube://error"), 0);
     EXPECT_FALSE(t.has_sprite_job());
     EXPECT_FALSE(t.has_export_session());
-    EXPECT_EQ(call(t.host, "export_temp_close", Json::object()).error(), "no temp file open");
+    auto upload = call(t.host, "export_temp_close", Json::object());
+    ASSERT_FALSE(upload.ok());
+    EXPECT_EQ(upload.error(), "no temp file open");
   }
 
   // A job only begun (its sprites held in memory) is dropped too, and the next begin starts afresh.
