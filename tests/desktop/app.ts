@@ -325,3 +325,25 @@ export async function inPage<T>(browser: Browser, fn: string, ...args: unknown[]
     args,
   ) as Promise<T>;
 }
+
+/**
+ * Ends the window's web processes as a crash would, waits until WebKit has ended the automation session with
+ * them (a session attached before that would be ended too), and answers a new session attached to the program.
+ */
+export async function endWebProcess(app: DesktopApp): Promise<Browser> {
+  const ended = app.browser;
+  for (const pid of webProcessPids(app.pid)) process.kill(pid, "SIGKILL");
+  const deadline = Date.now() + 20_000;
+  for (;;) {
+    const answer = await ended
+      .execute(() => 1)
+      .then(
+        () => "still answering",
+        (error: unknown) => String(error),
+      );
+    if (/invalid session id|session deleted/.test(answer)) break;
+    if (Date.now() > deadline) throw new Error(`the ended web process's session still answers: ${answer}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  return app.newSession();
+}
