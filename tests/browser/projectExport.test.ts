@@ -98,6 +98,11 @@ async function openMenu() {
 
 // Loads the project open before and waits until it is whole.
 async function loadBefore() {
+  // What an earlier case may have left open.
+  if (await page.getByRole("dialog").isVisible()) {
+    await page.keyboard.press("Escape");
+    await page.getByRole("dialog").waitFor({ state: "detached" });
+  }
   await openMenu();
   await page.locator('[data-project="file-input"]').setInputFiles({
     name: "before.json",
@@ -127,11 +132,35 @@ async function exportOutcome(): Promise<Download | "failed"> {
   return Promise.race([download, failed]);
 }
 
-// How the project is chosen: through the menu as a user does, or with Export Video pressed in the very
-// moment the file is chosen, before anything of the load can have run.
+// From the choice of the project file on, notes every state of the page in which Export Video could be
+// pressed while the lines of the project open before are still shown, that is before the load has ended.
+function watchExportButton() {
+  const watch = window as unknown as { pressableEarly: string[]; stopWatching?: () => void };
+  watch.stopWatching?.();
+  watch.pressableEarly = [];
+  let chosen = false;
+  const onChange = (event: Event) => {
+    if ((event.target as Element).matches('[data-project="file-input"]')) chosen = true;
+  };
+  const observer = new MutationObserver(() => {
+    const start = document.querySelector('[data-export="start"]') as HTMLButtonElement | null;
+    const rows = [...document.querySelectorAll("[data-line-row]")].map((row) => row.textContent ?? "");
+    if (chosen && start && !start.disabled && rows.some((row) => row.includes("Before")))
+      watch.pressableEarly.push(rows.join(" | "));
+  });
+  // Captured ahead of the page's own handler of the choice.
+  document.addEventListener("change", onChange, true);
+  observer.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
+  watch.stopWatching = () => {
+    observer.disconnect();
+    document.removeEventListener("change", onChange, true);
+  };
+}
+
+// How the project is chosen, with the export dialog open: as a file dialog hands it over, or with Export
+// Video pressed in the very moment of the choice, before anything of the load can have run.
 const choices = {
-  "through the menu": async () => {
-    await openMenu();
+  "with the dialog open": async () => {
     await page.locator('[data-project="file-input"]').setInputFiles({
       name: "chosen.json",
       mimeType: "application/json",
@@ -139,11 +168,6 @@ const choices = {
     });
   },
   "with Export Video pressed at once": async () => {
-    await exportDialog();
-    // Opened by a click event alone: the export dialog closes on a pointer press outside it.
-    await page.evaluate(() => (document.querySelector('[data-header-menu="button"]') as HTMLElement).click());
-    await page.locator('[data-project="file-input"]').waitFor({ state: "attached" });
-    expect(await page.locator('[data-export="start"]').isEnabled()).toBe(true);
     await page.evaluate((text) => {
       const input = document.querySelector('[data-project="file-input"]') as HTMLInputElement;
       const files = new DataTransfer();
@@ -159,12 +183,20 @@ test.each(Object.keys(choices) as (keyof typeof choices)[])(
   "a project chosen %s, then Export Video pressed as soon as it can be: the loaded project's video",
   async (how) => {
     await loadBefore();
+    const dialog = await exportDialog();
+    // Opened by a click event alone: the export dialog closes on a pointer press outside it.
+    await page.evaluate(() => (document.querySelector('[data-header-menu="button"]') as HTMLElement).click());
+    await page.locator('[data-project="file-input"]').waitFor({ state: "attached" });
+    expect(await page.locator('[data-export="start"]').isEnabled()).toBe(true);
+    await page.evaluate(watchExportButton);
     const outcome = exportOutcome();
     await choices[how]();
-    const dialog = await exportDialog();
     await dialog.getByRole("button", { name: "Export Video" }).click({ timeout: 60_000 });
     const download = await outcome;
     expect(download).not.toBe("failed");
+    expect(
+      await page.evaluate(() => (window as unknown as { pressableEarly: string[] }).pressableEarly),
+    ).toEqual([]);
     if (download === "failed") return;
     const file = join(dir, "export.mp4");
     await download.saveAs(file);
