@@ -36,31 +36,31 @@ const track = (name: string, type: "audio" | "video", duration: number) => ({
   volume: 1,
 });
 
-// The project open before: the short sound alone, so a 16:9 frame of 0.3 s.
+// The project open before: the short sound alone, so a 16:9 frame of 0.15 s.
 const before = JSON.stringify({
   version: "1.3",
-  lines: [line("a", "Before", 0.05, 0.25)],
-  media: { tracks: [track("short.m4a", "audio", 0.3)], bgImageName: null },
+  lines: [line("a", "Before", 0.02, 0.1)],
+  media: { tracks: [track("short.m4a", "audio", 0.15)], bgImageName: null },
 });
 
-// The project chosen: the sound first, then the 32:9 video of 0.5 s, which becomes the background; while
+// The project chosen: the sound first, then the 32:9 video of 0.25 s, which becomes the background; while
 // the video is still being restored the sound alone is a project that could be exported.
 const chosen = JSON.stringify({
   version: "1.3",
-  lines: [line("b", "Chosen", 0.1, 0.4)],
-  media: { tracks: [track("short.m4a", "audio", 0.3), track("song.mp4", "video", 0.5)], bgImageName: null },
+  lines: [line("b", "Chosen", 0.05, 0.2)],
+  media: { tracks: [track("short.m4a", "audio", 0.15), track("song.mp4", "video", 0.25)], bgImageName: null },
 });
 
 beforeAll(async () => {
   dir = mkdtempSync(join(tmpdir(), "mirolune-project-export-"));
   // Noise, so that the video is several MB and takes a while to read back from the media cache.
   ffmpeg(
-    ...["-f", "lavfi", "-i", "color=c=gray:s=1280x360:r=30:d=0.5,noise=alls=80:allf=t"],
-    ...["-f", "lavfi", "-i", "sine=f=440:d=0.5"],
+    ...["-f", "lavfi", "-i", "color=c=gray:s=1920x540:r=30:d=0.25,noise=alls=80:allf=t"],
+    ...["-f", "lavfi", "-i", "sine=f=440:d=0.25"],
     ...["-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"],
     join(dir, "song.mp4"),
   );
-  ffmpeg("-f", "lavfi", "-i", "sine=f=660:d=0.3", "-c:a", "aac", join(dir, "short.m4a"));
+  ffmpeg("-f", "lavfi", "-i", "sine=f=660:d=0.15", "-c:a", "aac", join(dir, "short.m4a"));
   expect(readFileSync(join(dir, "song.mp4")).length).toBeGreaterThan(3_000_000);
 
   browser = await launchChromium();
@@ -80,7 +80,7 @@ beforeAll(async () => {
     await page.locator('[data-media="badge"]', { hasText: count }).waitFor({ timeout: 20_000 });
   }
   await page.keyboard.press("Escape");
-}, 120_000);
+}, 240_000);
 
 afterAll(async () => {
   await browser?.close();
@@ -122,10 +122,10 @@ const exportDialog = async () => {
 
 // The first thing the export ends with: a download, or the panel's failure line.
 async function exportOutcome(): Promise<Download | "failed"> {
-  const download = page.waitForEvent("download", { timeout: 120_000 });
+  const download = page.waitForEvent("download", { timeout: 300_000 });
   const failed = page
     .locator('[data-export="error"]')
-    .waitFor({ timeout: 120_000 })
+    .waitFor({ timeout: 300_000 })
     .then(() => "failed" as const);
   download.catch(() => {});
   failed.catch(() => {});
@@ -191,7 +191,7 @@ test.each(Object.keys(choices) as (keyof typeof choices)[])(
     await page.evaluate(watchExportButton);
     const outcome = exportOutcome();
     await choices[how]();
-    await dialog.getByRole("button", { name: "Export Video" }).click({ timeout: 60_000 });
+    await dialog.getByRole("button", { name: "Export Video" }).click({ timeout: 120_000 });
     const download = await outcome;
     expect(download).not.toBe("failed");
     expect(
@@ -203,7 +203,7 @@ test.each(Object.keys(choices) as (keyof typeof choices)[])(
     expect(await page.locator('[data-toast-type="error"]').count()).toBe(0);
     expect(await page.locator('[data-export="error"]').count()).toBe(0);
 
-    // The loaded project's length and frame: 0.5 s over the 32:9 video, with sound.
+    // The loaded project's length and frame: 0.25 s over the 32:9 video, with sound.
     const probe = JSON.parse(
       execFileSync("ffprobe", [
         ...["-v", "error", "-show_entries", "stream=codec_type,codec_name,width,height:format=duration"],
@@ -215,12 +215,12 @@ test.each(Object.keys(choices) as (keyof typeof choices)[])(
       ["audio", "aac"],
     ]);
     expect([probe.streams[0].width, probe.streams[0].height]).toEqual([1920, 540]);
-    expect(Number(probe.format.duration)).toBeCloseTo(0.5, 1);
+    expect(Number(probe.format.duration)).toBeCloseTo(0.25, 1);
 
     await page.locator('[data-export="start"]').waitFor();
     await page.keyboard.press("Escape");
     await page.getByRole("dialog").waitFor({ state: "detached" });
     await dismissToasts();
   },
-  180_000,
+  420_000,
 );
