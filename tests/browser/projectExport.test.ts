@@ -88,7 +88,13 @@ afterAll(async () => {
 });
 
 async function dismissToasts() {
-  for (const close of await page.locator("[data-toast-type] button").all()) await close.click();
+  const close = page.locator("[data-toast-type] button");
+  // A toast may end on its own between the count and the click.
+  while ((await close.count()) > 0)
+    await close
+      .first()
+      .click({ timeout: 5_000 })
+      .catch(() => {});
 }
 
 async function openMenu() {
