@@ -43,6 +43,7 @@ function control(fields: Record<string, unknown>) {
     join(fakeDir, "fake-control.json"),
     JSON.stringify({
       media: join(home, "sample.mp4"),
+      audioMedia: join(home, "sample.m4a"),
       title: "My Song: Live",
       subList: SUB_LIST,
       vtt: VTT,
@@ -61,35 +62,19 @@ const fakeRuns = (): string[][] =>
 
 beforeAll(async () => {
   home = mkdtempSync(join(tmpdir(), "mirolune-desktop-"));
-  // A small real video the page can play and decode (VP9 and Opus in MP4).
+  // What the real downloader delivers: H.264 video with AAC sound in MP4, and AAC alone in M4A.
+  const tone = ["-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000"];
+  const aac = ["-c:a", "aac", "-b:a", "64k"];
+  const picture = ["-f", "lavfi", "-i", "testsrc=size=160x120:rate=10"];
+  const quiet = ["-hide_banner", "-loglevel", "error", "-y"];
   execFileSync("ffmpeg", [
-    ...["-hide_banner", "-loglevel", "error", "-y"],
-    ...[
-      "-f",
-      "lavfi",
-      "-i",
-      "testsrc=size=160x120:rate=10",
-      "-f",
-      "lavfi",
-      "-i",
-      "sine=frequency=440:sample_rate=48000",
-    ],
-    ...[
-      "-t",
-      "3",
-      "-c:v",
-      "libvpx-vp9",
-      "-deadline",
-      "realtime",
-      "-b:v",
-      "100k",
-      "-c:a",
-      "libopus",
-      "-b:a",
-      "32k",
-    ],
+    ...quiet,
+    ...picture,
+    ...tone,
+    ...["-t", "3", "-c:v", "libx264", "-pix_fmt", "yuv420p", ...aac],
     join(home, "sample.mp4"),
   ]);
+  execFileSync("ffmpeg", [...quiet, ...tone, ...["-t", "3", ...aac], join(home, "sample.m4a")]);
   writeFileSync(join(home, "tone.wav"), toneWavBytes(2, 22050, 8000));
   fakeDir = join(home, "data", "com.mirolune.app", "ytdlp");
   mkdirSync(fakeDir, { recursive: true });
