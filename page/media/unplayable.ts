@@ -68,7 +68,8 @@ export async function inspectMediaStreams(
 ): Promise<MediaStreams> {
   try {
     const mb = await import("mediabunny");
-    const input = new mb.Input({ formats: mb.ALL_FORMATS, source: new mb.BlobSource(file) });
+    const formats = [mb.MP4, mb.QTFF, mb.MATROSKA, mb.WEBM, mb.OGG, mb.WAVE, mb.MP3, mb.ADTS, mb.FLAC];
+    const input = new mb.Input({ formats, source: new mb.BlobSource(file) });
     try {
       const tracks = await input.getTracks();
       const undecodable: string[] = [];

@@ -182,10 +182,10 @@ async function addThroughSlot(app: DesktopApp, path: string, kind: Kind): Promis
   });
   await b.$(`[data-timeline] [data-media-input="${kind}"]`).addValue(path);
   const name = path.split("/").at(-1) ?? path;
-  await b.waitUntil(
-    async () => ((await b.$(`[data-track-header="${kind}"]`).getProperty("textContent")) ?? "") === name,
-    { timeout: 20_000, timeoutMsg: `${name} did not become the ${kind} track` },
-  );
+  await b.$(`[data-track-header="${kind}"] span[title="${name}"]`).waitForExist({
+    timeout: 20_000,
+    timeoutMsg: `${name} did not become the ${kind} track`,
+  });
 }
 
 // Peak pixels (the waveform's purple) in the lane's canvas.
@@ -207,24 +207,22 @@ const playheadLeft = (app: DesktopApp) =>
     Number.parseFloat((document.querySelector("[data-playhead]") as HTMLElement | null)?.style.left ?? "0"),
   );
 
-// The preview's video element drawn into a canvas: the mean colour of its middle, and how it is shown.
-const previewPicture = (app: DesktopApp) =>
-  app.browser.execute(() => {
-    const video = document.querySelector('[data-testid="master-media"]') as HTMLVideoElement | null;
-    if (!video || video.videoWidth === 0 || video.readyState < 2) return null;
-    const canvas = document.createElement("canvas");
-    canvas.width = video.videoWidth;
-    canvas.height = video.videoHeight;
-    const context = canvas.getContext("2d");
-    if (!context) return null;
-    context.drawImage(video, 0, 0);
-    const w = Math.floor(canvas.width / 2);
-    const h = Math.floor(canvas.height / 2);
-    const data = context.getImageData(w - 8, h - 8, 16, 16).data;
-    const mean = [0, 0, 0];
-    for (let i = 0; i < data.length; i += 4) for (let c = 0; c < 3; c++) mean[c] += data[i + c] / 256;
-    return { rgb: mean.map(Math.round), opacity: getComputedStyle(video).opacity };
+// The mean colour of the middle of the preview box as the window shows it (a screenshot read by ffmpeg).
+async function previewMiddle(app: DesktopApp): Promise<number[]> {
+  // the whole window: this driver takes no screenshot of one element
+  const shot = join(folder, "window.png");
+  await app.browser.saveScreenshot(shot);
+  const rect = await app.browser.execute(() => {
+    const r = (document.querySelector("[data-preview-box]") as HTMLElement).getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
   });
+  const crop = `crop=16:16:${Math.round(rect.x) - 8}:${Math.round(rect.y) - 8}`;
+  const rgb = ffmpeg("-i", shot, "-vf", crop, "-f", "rawvideo", "-pix_fmt", "rgb24", "-");
+  const mean = [0, 0, 0];
+  for (let i = 0; i < rgb.length; i += 3)
+    for (let c = 0; c < 3; c++) mean[c] += rgb[i + c] / (rgb.length / 3);
+  return mean.map(Math.round);
+}
 
 describe("formats users bring", () => {
   let app: DesktopApp;
@@ -259,22 +257,16 @@ describe("formats users bring", () => {
       });
 
       if (kind === "video") {
-        const seen: { picture: Awaited<ReturnType<typeof previewPicture>> } = { picture: null };
+        // the picture is in the preview: the middle of the box turns red once the first frame shows
+        let middle: number[] = [];
         await b.waitUntil(
           async () => {
-            seen.picture = await previewPicture(app);
-            return seen.picture !== null;
+            middle = await previewMiddle(app);
+            return middle[0] > 150 && Math.max(middle[1], middle[2]) < 90;
           },
-          {
-            timeout: 20_000,
-            timeoutMsg: `${file} showed no picture`,
-          },
+          { timeout: 20_000, timeoutMsg: `${file} showed no picture in the preview` },
         );
-        console.log(`${file}: preview middle ${JSON.stringify(seen.picture)}`);
-        const [r, g, bl] = seen.picture?.rgb ?? [0, 0, 0];
-        expect(r).toBeGreaterThan(150);
-        expect(Math.max(g, bl)).toBeLessThan(90);
-        expect(seen.picture?.opacity).toBe("1");
+        console.log(`${file}: preview middle ${middle}`);
       }
 
       const start = await playheadLeft(app);
@@ -377,6 +369,6 @@ describe("a file no decoder here reads", () => {
     expect(await mark.isExisting()).toBe(true);
     // the track stays for the user to replace or remove; nothing else was added
     expect(await b.$$("[data-track-header]").length).toBe(1);
-    expect(await b.$('[data-track-header="video"]').getProperty("textContent")).toBe("clip.mp4");
+    expect(await b.$('[data-track-header="video"] span[title="clip.mp4"]').isExisting()).toBe(true);
   });
 });
