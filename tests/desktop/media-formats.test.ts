@@ -7,7 +7,7 @@ import { existsSync, mkdirSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { asReturningUser, type DesktopApp, inPage, startApp } from "./app";
+import { asReturningUser, type DesktopApp, inPage, recordToasts, startApp, toastsSeen } from "./app";
 
 type Kind = "audio" | "video";
 
@@ -122,7 +122,7 @@ async function loadProject(app: DesktopApp): Promise<void> {
     PROJECT,
   );
   await b.waitUntil(
-    async () => (await toastsSeen(app)).some((t) => t.includes("Project loaded successfully!")),
+    async () => (await toastsSeen(app.browser)).some((t) => t.includes("Project loaded successfully!")),
     {
       timeout: 30_000,
       timeoutMsg: "the project was not loaded",
@@ -150,24 +150,6 @@ async function watchExportLog(app: DesktopApp): Promise<() => Promise<string[]>>
   return async () =>
     (await inPage<{ value: string[] }>(app.browser, "async () => window.__exportLog")).value ?? [];
 }
-
-/** Every toast the window shows from now on (a toast lives 4 s, which a slow round trip can outlast). */
-async function recordToasts(app: DesktopApp): Promise<void> {
-  await app.browser.execute(() => {
-    const seen: string[] = [];
-    (window as unknown as { __toastsSeen: string[] }).__toastsSeen = seen;
-    new MutationObserver((changes) => {
-      for (const change of changes)
-        for (const node of change.addedNodes)
-          if (node instanceof Element)
-            for (const toast of [node, ...node.querySelectorAll("[data-toast-type]")])
-              if (toast.matches("[data-toast-type]")) seen.push(toast.textContent ?? "");
-    }).observe(document.body, { childList: true, subtree: true });
-  });
-}
-
-const toastsSeen = (app: DesktopApp) =>
-  app.browser.execute(() => [...((window as unknown as { __toastsSeen?: string[] }).__toastsSeen ?? [])]);
 
 /** Removes every track, then hands the file to the timeline slot's file input as the file chooser would. */
 async function addThroughSlot(app: DesktopApp, path: string, kind: Kind): Promise<void> {
@@ -239,7 +221,7 @@ describe("formats users bring", () => {
       ready: "[data-timeline]",
       settleMs: 1500,
     });
-    await recordToasts(app);
+    await recordToasts(app.browser);
   }, 180_000);
 
   afterAll(async () => {
@@ -279,7 +261,7 @@ describe("formats users bring", () => {
       const pause = await b.$('button[title="Pause"]');
       if (await pause.isExisting()) await pause.click();
 
-      expect((await toastsSeen(app)).filter((t) => t.includes(UNPLAYABLE))).toEqual([]);
+      expect((await toastsSeen(app.browser)).filter((t) => t.includes(UNPLAYABLE))).toEqual([]);
       expect(await b.$("[data-track-unplayable]").isExisting()).toBe(false);
     },
   );
@@ -342,7 +324,7 @@ describe("a file no decoder here reads", () => {
       else process.env.GST_PLUGIN_FEATURE_RANK = before;
     }
     await asReturningUser(app.browser, { ready: "[data-timeline]" });
-    await recordToasts(app);
+    await recordToasts(app.browser);
   }, 180_000);
 
   afterAll(async () => {
@@ -352,15 +334,15 @@ describe("a file no decoder here reads", () => {
   it("an H.264/AAC MP4 added through the video slot is reported by name once and its track marked", async () => {
     const b = app.browser;
     await addThroughSlot(app, join(folder, "clip.mp4"), "video");
-    await b.waitUntil(async () => (await toastsSeen(app)).some((t) => t.includes(UNPLAYABLE)), {
+    await b.waitUntil(async () => (await toastsSeen(app.browser)).some((t) => t.includes(UNPLAYABLE)), {
       timeout: 30_000,
-      timeoutMsg: `no "${UNPLAYABLE}" toast; toasts: ${JSON.stringify(await toastsSeen(app))}`,
+      timeoutMsg: `no "${UNPLAYABLE}" toast; toasts: ${JSON.stringify(await toastsSeen(app.browser))}`,
     });
     // the analysis and a press of play fail too: still one toast
     await b.waitUntil(async () => !(await b.$("[data-analysing]").isExisting()), { timeout: 30_000 });
     const play = b.$('button[title="Play"]');
     if (await play.isEnabled()) await play.click();
-    const said = (await toastsSeen(app)).filter((t) => t.includes(UNPLAYABLE));
+    const said = (await toastsSeen(app.browser)).filter((t) => t.includes(UNPLAYABLE));
     console.log(`told: ${said.join(" | ")}`);
     expect(said).toHaveLength(1);
     expect(said[0]).toContain("clip.mp4");

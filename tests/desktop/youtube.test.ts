@@ -9,7 +9,14 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { toneWavBytes } from "../browser/pages/wav";
-import { asReturningUser, type DesktopApp, programTempFolder, startApp } from "./app";
+import {
+  asReturningUser,
+  type DesktopApp,
+  programTempFolder,
+  recordToasts as recordToastsIn,
+  startApp,
+  toastsSeen as toastsSeenIn,
+} from "./app";
 import { chooseInFileDialog } from "./dialogs";
 
 const VIDEO_URL = "https://www.youtube.com/watch?v=vid00000001";
@@ -95,24 +102,8 @@ afterAll(async () => {
   await app?.close();
 });
 
-// Every toast the window shows, kept from the moment the recorder is installed: a toast lives 4 s, which
-// a few round trips to a window on a busy machine can outlast.
-async function recordToasts() {
-  await app.browser.execute(() => {
-    const seen: string[] = [];
-    (window as unknown as { __toastsSeen: string[] }).__toastsSeen = seen;
-    new MutationObserver((changes) => {
-      for (const change of changes)
-        for (const node of change.addedNodes)
-          if (node instanceof Element)
-            for (const toast of [node, ...node.querySelectorAll("[data-toast-type]")])
-              if (toast.matches("[data-toast-type]")) seen.push(toast.textContent ?? "");
-    }).observe(document.body, { childList: true, subtree: true });
-  });
-}
-
-const toastsSeen = () =>
-  app.browser.execute(() => [...((window as unknown as { __toastsSeen?: string[] }).__toastsSeen ?? [])]);
+const recordToasts = () => recordToastsIn(app.browser);
+const toastsSeen = () => toastsSeenIn(app.browser);
 
 // Resolves with the whole text of the first toast since the last wait that holds `text`.
 let toastsRead = 0;
