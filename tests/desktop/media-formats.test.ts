@@ -305,8 +305,18 @@ describe("formats users bring", () => {
   }, 300_000);
 });
 
-// Ranks that leave no decoder for H.264 or AAC: the libav ones, and those that would take their place.
-const WITHOUT_H264_AND_AAC = "avdec_h264:NONE,avdec_aac:NONE,avdec_aac_fixed:NONE,faad:NONE,openh264dec:NONE";
+// Ranks that leave no decoder for H.264 or AAC: the libav ones, those that would take their place (faad,
+// openh264), and the LATM one, which cannot read AAC from MP4 but makes the engine say it can play AAC.
+const WITHOUT_H264_AND_AAC = [
+  "avdec_h264",
+  "avdec_aac",
+  "avdec_aac_fixed",
+  "avdec_aac_latm",
+  "faad",
+  "openh264dec",
+]
+  .map((feature) => `${feature}:NONE`)
+  .join(",");
 
 describe("a file no decoder here reads", () => {
   let app: DesktopApp;
