@@ -3,7 +3,7 @@
 // and a video shows its picture in the preview. An H.264/AAC MP4 exports on the sprite road with the source's
 // sound. Started without the H.264 and AAC decoders, the program says that such a file cannot be played.
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -11,10 +11,10 @@ import { asReturningUser, type DesktopApp, inPage, recordToasts, startApp, toast
 
 type Kind = "audio" | "video";
 
-// A 2 s tone, and a picture in one colour no player would show by accident (red, not black).
+// A 3 s tone, and a picture in one colour no player would show by accident (red, not black).
 const TONE_HZ = 660;
-const TONE = ["-f", "lavfi", "-i", `sine=frequency=${TONE_HZ}:sample_rate=48000:duration=2`];
-const PICTURE = ["-f", "lavfi", "-i", "color=c=0xE02020:size=160x120:rate=25:duration=2"];
+const TONE = ["-f", "lavfi", "-i", `sine=frequency=${TONE_HZ}:sample_rate=48000:duration=3`];
+const PICTURE = ["-f", "lavfi", "-i", "color=c=0xE02020:size=160x120:rate=25:duration=3"];
 const H264_AAC = ["-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "96k"];
 
 const FORMATS: { file: string; kind: Kind; args: string[] }[] = [
@@ -35,8 +35,12 @@ const FORMATS: { file: string; kind: Kind; args: string[] }[] = [
 
 const UNPLAYABLE = "This file cannot be played here";
 
-let folder: string;
+let folder = "";
 let outDir: string;
+
+afterAll(() => {
+  if (folder) rmSync(folder, { recursive: true, force: true });
+});
 
 function ffmpeg(...args: string[]): Buffer {
   return execFileSync("ffmpeg", ["-hide_banner", "-v", "error", "-y", ...args], {
@@ -184,10 +188,31 @@ const waveformPixels = (app: DesktopApp, kind: Kind) =>
     return purple;
   }, kind);
 
-const playheadLeft = (app: DesktopApp) =>
-  app.browser.execute(() =>
-    Number.parseFloat((document.querySelector("[data-playhead]") as HTMLElement | null)?.style.left ?? "0"),
-  );
+/**
+ * Follows the playhead in the page from now on and keeps the farthest it got: a short file may play to its end
+ * and rewind between two round trips to a busy window.
+ */
+const followPlayhead = (app: DesktopApp) =>
+  app.browser.execute(() => {
+    const w = window as unknown as {
+      __playhead?: { start: number; farthest: number; watch: MutationObserver };
+    };
+    const playhead = document.querySelector("[data-playhead]") as HTMLElement;
+    const left = () => Number.parseFloat(playhead.style.left || "0");
+    w.__playhead?.watch.disconnect();
+    const followed = { start: left(), farthest: left(), watch: new MutationObserver(() => {}) };
+    followed.watch = new MutationObserver(() => {
+      followed.farthest = Math.max(followed.farthest, left());
+    });
+    followed.watch.observe(playhead, { attributes: true, attributeFilter: ["style"] });
+    w.__playhead = followed;
+  });
+
+const playheadMoved = (app: DesktopApp) =>
+  app.browser.execute(() => {
+    const followed = (window as unknown as { __playhead?: { start: number; farthest: number } }).__playhead;
+    return followed ? followed.farthest - followed.start : 0;
+  });
 
 // The mean colour of the middle of the preview box as the window shows it (a screenshot read by ffmpeg).
 async function previewMiddle(app: DesktopApp): Promise<number[]> {
@@ -251,11 +276,10 @@ describe("formats users bring", () => {
         console.log(`${file}: preview middle ${middle}`);
       }
 
-      const start = await playheadLeft(app);
+      await followPlayhead(app);
       await b.$('button[title="Play"]').click();
-      await b.waitUntil(async () => (await playheadLeft(app)) > start + 10, {
+      await b.waitUntil(async () => (await playheadMoved(app)) > 10, {
         timeout: 20_000,
-        interval: 50,
         timeoutMsg: `the playhead did not move while ${file} played`,
       });
       const pause = await b.$('button[title="Pause"]');
@@ -322,7 +346,7 @@ describe("a file no decoder here reads", () => {
   let app: DesktopApp;
 
   beforeAll(async () => {
-    folder ??= mkdtempSync(join(tmpdir(), "mirolune-formats-"));
+    folder ||= mkdtempSync(join(tmpdir(), "mirolune-formats-"));
     const clip = FORMATS.find((f) => f.file === "clip.mp4");
     if (clip) makeMedia(clip.file, clip.args);
     const before = process.env.GST_PLUGIN_FEATURE_RANK;
