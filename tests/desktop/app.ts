@@ -347,3 +347,24 @@ export async function endWebProcess(app: DesktopApp): Promise<Browser> {
   }
   return app.newSession();
 }
+
+/**
+ * Keeps the text of every toast the window shows from now on: a toast lives 4 s, which a few round trips to
+ * a window on a busy machine can outlast. `toastsSeen` reads them back, oldest first.
+ */
+export async function recordToasts(browser: Browser): Promise<void> {
+  await browser.execute(() => {
+    const seen: string[] = [];
+    (window as unknown as { __toastsSeen: string[] }).__toastsSeen = seen;
+    new MutationObserver((changes) => {
+      for (const change of changes)
+        for (const node of change.addedNodes)
+          if (node instanceof Element)
+            for (const toast of [node, ...node.querySelectorAll("[data-toast-type]")])
+              if (toast.matches("[data-toast-type]")) seen.push(toast.textContent ?? "");
+    }).observe(document.body, { childList: true, subtree: true });
+  });
+}
+
+export const toastsSeen = (browser: Browser): Promise<string[]> =>
+  browser.execute(() => [...((window as unknown as { __toastsSeen?: string[] }).__toastsSeen ?? [])]);
