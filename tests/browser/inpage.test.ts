@@ -126,6 +126,9 @@ describe("Export Video in the web build", () => {
     await web.locator("[data-toast-type]", { hasText: "Project loaded successfully!" }).waitFor();
   });
 
+  // A 1080p60 export is encoded in software: on a small machine busy with other work it can take minutes.
+  const EXPORT_TIMEOUT = 240_000;
+
   async function openDialog() {
     const dialog = web.getByRole("dialog");
     if (!(await dialog.isVisible())) await web.locator('[data-export="header-button"]').click();
@@ -136,7 +139,9 @@ describe("Export Video in the web build", () => {
   // after the file is saved, so each export waits for its own and reads only the lines logged since it began.
   const outcome = /^\[export\] (done|cancelled) in |^Video export failed/;
   async function linesUntilOutcome(from: number): Promise<string[]> {
-    await expect.poll(() => webLog.slice(from).some((l) => outcome.test(l)), { timeout: 60_000 }).toBe(true);
+    await expect
+      .poll(() => webLog.slice(from).some((l) => outcome.test(l)), { timeout: EXPORT_TIMEOUT })
+      .toBe(true);
     return webLog.slice(from);
   }
 
@@ -144,7 +149,7 @@ describe("Export Video in the web build", () => {
     const dialog = await openDialog();
     const from = webLog.length;
     const [download] = await Promise.all([
-      web.waitForEvent("download", { timeout: 120_000 }),
+      web.waitForEvent("download", { timeout: EXPORT_TIMEOUT }),
       dialog.getByRole("button", { name: "Export Video" }).click(),
     ]);
     expect(download.suggestedFilename()).toMatch(/\.mp4$/);
@@ -155,7 +160,7 @@ describe("Export Video in the web build", () => {
 
   // Runs first: the page has not asked for an AAC encoder yet, so an ask would show its console line.
   test("with the only track muted the MP4 has no audio stream and no AAC encoder is asked for", {
-    timeout: 180_000,
+    timeout: 300_000,
   }, async () => {
     const mute = web.getByRole("button", { name: "Mute Track" });
     await mute.click();
@@ -175,7 +180,7 @@ describe("Export Video in the web build", () => {
   });
 
   test("the download is an MP4 with H.264 at 60 fps and AAC, three seconds long, swept red mid-line", {
-    timeout: 180_000,
+    timeout: 300_000,
   }, async () => {
     const { file, log } = await exportAndSave("web.mp4");
     expect(log).toContain("[export] web AAC encoder: native");
@@ -205,7 +210,7 @@ describe("Export Video in the web build", () => {
     expect(red.filter((y) => whiteRows.has(y)).length).toBeGreaterThan(red.length * 0.8);
   });
 
-  test("a cancelled export downloads nothing and ends as a cancel", { timeout: 120_000 }, async () => {
+  test("a cancelled export downloads nothing and ends as a cancel", { timeout: 300_000 }, async () => {
     webDownloads.length = 0;
     const from = webLog.length;
     const dialog = await openDialog();
