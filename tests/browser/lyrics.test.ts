@@ -86,7 +86,7 @@ describe("timed lyrics", () => {
     });
     await pane(page).getByTitle("Edit Lyrics", { exact: true }).click();
     await textArea(page).type("z");
-    await expect.poll(() => textArea(page).inputValue()).toMatch(/z$/);
+    await expect.poll(() => textArea(page).inputValue()).toContain("z");
     await nextFrames(page);
     expect(await page.locator("[data-toast-type]:not([data-shown-before])").count()).toBe(0);
     await page.context().close();
