@@ -7,6 +7,7 @@ import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { type AccountService, startAccountService } from "../fixtures/account-service/server";
 import { baseUrl, launchChromium, webBuildUrl } from "./chromium";
+import { nextFrames } from "./editorPage";
 
 const POLL = { timeout: 15_000 };
 
@@ -118,10 +119,21 @@ describe("session", () => {
     expect(countRequests("GET /api/auth/get-session")).toBe(before + 1);
     await expect(accountButton(page).textContent()).resolves.toBe("Sign in");
 
+    // A session check would start as the page mounts: once the page has drawn and a request of its own made
+    // after that has been sent, none was sent before it.
+    const asked: string[] = [];
+    page.on("request", (r) => {
+      if (r.url().includes("/api/auth/get-session")) asked.push(r.url());
+    });
     await page.reload();
     await page.locator("header").waitFor();
     await accountButton(page).waitFor();
-    await page.waitForTimeout(500);
+    await nextFrames(page);
+    await Promise.all([
+      page.waitForRequest((r) => r.url().endsWith("/app.html?after-start")),
+      page.evaluate(() => fetch("/app.html?after-start").then((r) => r.text())),
+    ]);
+    expect(asked).toEqual([]);
     expect(countRequests("GET /api/auth/get-session")).toBe(before + 1);
 
     // Signing in switches the quiet provider to live: the session is asked for and shown.
@@ -205,10 +217,35 @@ describe("session", () => {
       refused += 1;
       return route.abort("internetdisconnected");
     });
+    // Once the page's own fetch of the check has failed and the page has drawn since, it still remembers the
+    // session. (The browser reports the failure to the test before the page may have seen it.)
+    await context.addInitScript(() => {
+      const checks = { settled: 0 };
+      Object.assign(window, { sessionChecks: checks });
+      const fetchNow = window.fetch;
+      window.fetch = function (this: unknown, ...args: Parameters<typeof fetch>) {
+        const answer = fetchNow.apply(this, args);
+        const url = args[0] instanceof Request ? args[0].url : String(args[0]);
+        const count = () => {
+          checks.settled++;
+        };
+        if (url.includes("/api/auth/get-session")) answer.then(count, count);
+        return answer;
+      };
+    });
     await page.reload();
     await expect.poll(() => refused, POLL).toBeGreaterThan(0);
-    await expect.poll(() => accountButton(page).textContent(), POLL).toBe("Sign in");
-    await page.waitForTimeout(500);
+    await expect
+      .poll(
+        () =>
+          page.evaluate(
+            () => (window as unknown as { sessionChecks: { settled: number } }).sessionChecks.settled,
+          ),
+        POLL,
+      )
+      .toBe(1);
+    await nextFrames(page);
+    expect(await accountButton(page).textContent()).toBe("Sign in");
     expect(await page.evaluate(() => localStorage.getItem("mirolune-had-session"))).toBe("1");
 
     // Back online: the next start asks again and finds the cookie session still valid.

@@ -3,7 +3,7 @@
 import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, expect, test } from "vitest";
 import { launchChromium } from "./chromium";
-import { openEditor } from "./editorPage";
+import { nextFrames, openEditor } from "./editorPage";
 import { holdOutsideRequests } from "./outsideRequests";
 
 let browser: Browser;
@@ -43,8 +43,11 @@ test("the tag loads once and every route change pushes one page view", async () 
     },
   });
   const context = page.context();
-  await page.waitForTimeout(1000);
-  await expect.poll(async () => (await pageViews(page)).length, POLL).toBe(1);
+  // Each step waits for the router to render it, as a user's clicks would, and for the page to draw once
+  // more: a second view of the same step would have been pushed by then.
+  await expect.poll(async () => (await pageViews(page)).length, POLL).toBeGreaterThan(0);
+  await nextFrames(page);
+  expect(await pageViews(page)).toHaveLength(1);
 
   const entries = await dataLayer(page);
   expect(entries.slice(0, 4)).toEqual([
@@ -54,7 +57,6 @@ test("the tag loads once and every route change pushes one page view", async () 
     ["event", "page_view", { page_path: "/app.html", app_platform: "web" }],
   ]);
 
-  // Each step waits for the router to render it, as a user's clicks would.
   const steps: [string, number][] = [
     ["/editor", 2],
     ["/editor?tab=style", 3],
@@ -64,7 +66,7 @@ test("the tag loads once and every route change pushes one page view", async () 
   for (const [path, views] of steps) {
     await goTo(page, path);
     await expect.poll(async () => (await pageViews(page)).length, POLL).toBe(views);
-    await page.waitForTimeout(200);
+    await nextFrames(page);
   }
   expect((await pageViews(page)).map((e) => (e[2] as { page_path: string }).page_path)).toEqual([
     "/app.html",

@@ -51,3 +51,19 @@ export async function addToneTrack(page: Page, seconds: number, amplitude: numbe
 }
 
 export const toastTexts = (page: Page) => page.locator("[data-toast-type]").allTextContents();
+
+// Resolves once the page has drawn two more frames: whatever an input's handler changed has been committed
+// and drawn by then, so a test can look for an effect that must not have happened.
+export const nextFrames = (page: Page) =>
+  page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+
+// Counts the key releases the window has seen; a listener added after the page's own runs after them.
+export async function countKeyUps(page: Page): Promise<() => Promise<number>> {
+  await page.evaluate(() => {
+    const seen = { keyUps: 0 };
+    Object.assign(window, { keyUpsSeen: seen });
+    window.addEventListener("keyup", () => seen.keyUps++);
+  });
+  return () =>
+    page.evaluate(() => (window as unknown as { keyUpsSeen: { keyUps: number } }).keyUpsSeen.keyUps);
+}

@@ -126,37 +126,52 @@ describe("Export Video in the web build", () => {
     await web.locator("[data-toast-type]", { hasText: "Project loaded successfully!" }).waitFor();
   });
 
+  // A 1080p60 export is encoded in software: on a small machine busy with other work it can take minutes.
+  const EXPORT_TIMEOUT = 240_000;
+
   async function openDialog() {
     const dialog = web.getByRole("dialog");
     if (!(await dialog.isVisible())) await web.locator('[data-export="header-button"]').click();
     return dialog;
   }
 
-  async function exportAndSave(name: string): Promise<string> {
+  // The outcome line closes an export's lines. It is logged after the download starts and may reach the test
+  // after the file is saved, so each export waits for its own and reads only the lines logged since it began.
+  const outcome = /^\[export\] (done|cancelled) in |^Video export failed/;
+  async function linesUntilOutcome(from: number): Promise<string[]> {
+    await expect
+      .poll(() => webLog.slice(from).some((l) => outcome.test(l)), { timeout: EXPORT_TIMEOUT })
+      .toBe(true);
+    return webLog.slice(from);
+  }
+
+  async function exportAndSave(name: string): Promise<{ file: string; log: string[] }> {
     const dialog = await openDialog();
+    const from = webLog.length;
     const [download] = await Promise.all([
-      web.waitForEvent("download", { timeout: 120_000 }),
+      web.waitForEvent("download", { timeout: EXPORT_TIMEOUT }),
       dialog.getByRole("button", { name: "Export Video" }).click(),
     ]);
     expect(download.suggestedFilename()).toMatch(/\.mp4$/);
     const file = join(dir, name);
     await download.saveAs(file);
-    return file;
+    return { file, log: await linesUntilOutcome(from) };
   }
 
   // Runs first: the page has not asked for an AAC encoder yet, so an ask would show its console line.
   test("with the only track muted the MP4 has no audio stream and no AAC encoder is asked for", {
-    timeout: 180_000,
+    timeout: 300_000,
   }, async () => {
     const mute = web.getByRole("button", { name: "Mute Track" });
     await mute.click();
     await expect.poll(() => mute.getAttribute("aria-pressed")).toBe("true");
     try {
-      const probe = ffprobe(await exportAndSave("silent.mp4"));
+      const { file, log } = await exportAndSave("silent.mp4");
+      const probe = ffprobe(file);
       expect(probe.streams.map((s) => s.codec_type)).toEqual(["video"]);
       expect(Number(probe.format.duration)).toBeCloseTo(3, 1);
-      expect(webLog.some((l) => l.startsWith("[export] done in"))).toBe(true);
-      expect(webLog.filter((l) => l.includes("AAC"))).toEqual([]);
+      expect(log.filter((l) => outcome.test(l))).toEqual([expect.stringMatching(/^\[export\] done in /)]);
+      expect(log.filter((l) => l.includes("AAC"))).toEqual([]);
     } finally {
       await web.keyboard.press("Escape");
       await mute.click();
@@ -165,10 +180,11 @@ describe("Export Video in the web build", () => {
   });
 
   test("the download is an MP4 with H.264 at 60 fps and AAC, three seconds long, swept red mid-line", {
-    timeout: 180_000,
+    timeout: 300_000,
   }, async () => {
-    const file = await exportAndSave("web.mp4");
-    expect(webLog).toContain("[export] web AAC encoder: native");
+    const { file, log } = await exportAndSave("web.mp4");
+    expect(log).toContain("[export] web AAC encoder: native");
+    expect(log.filter((l) => outcome.test(l))).toEqual([expect.stringMatching(/^\[export\] done in /)]);
 
     const probe = ffprobe(file);
     const video = probe.streams.find((s) => s.codec_type === "video");
@@ -194,21 +210,20 @@ describe("Export Video in the web build", () => {
     expect(red.filter((y) => whiteRows.has(y)).length).toBeGreaterThan(red.length * 0.8);
   });
 
-  test("a cancelled export downloads nothing and ends as a cancel", { timeout: 120_000 }, async () => {
+  test("a cancelled export downloads nothing and ends as a cancel", { timeout: 300_000 }, async () => {
     webDownloads.length = 0;
-    webLog.length = 0;
+    const from = webLog.length;
     const dialog = await openDialog();
     await dialog.getByRole("button", { name: "Export Video" }).click();
     await dialog.getByRole("button", { name: "Cancel Export" }).click();
+    // A cancel, not a failure: the road's own outcome line, no download, no error line in the panel, no
+    // error toast. A road that ignored the cancel would download first and then log "done".
+    const log = await linesUntilOutcome(from);
     await expect
       .poll(() => web.locator('[data-export="header-button"]').textContent(), { timeout: 60_000 })
       .not.toContain("%");
-    await web.waitForTimeout(1000);
+    expect(log.filter((l) => outcome.test(l))).toEqual([expect.stringMatching(/^\[export\] cancelled in /)]);
     expect(webDownloads).toHaveLength(0);
-    // A cancel, not a failure: the road's own outcome line, no error line in the panel, no error toast.
-    expect(
-      webLog.filter((l) => /^\[export\] (done|cancelled) in /.test(l) || l.startsWith("Video export failed")),
-    ).toEqual([expect.stringMatching(/^\[export\] cancelled in /)]);
     expect(await dialog.locator('[data-export="error"]').count()).toBe(0);
     expect(await web.locator('[data-toast-type="error"]').count()).toBe(0);
   });

@@ -3,7 +3,7 @@
 import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { launchChromium } from "./chromium";
-import { chooseFile, openEditor, toastTexts } from "./editorPage";
+import { chooseFile, nextFrames, openEditor, toastTexts } from "./editorPage";
 
 let browser: Browser;
 beforeAll(async () => {
@@ -71,7 +71,7 @@ describe("timed lyrics", () => {
     await pane(page).getByTitle("Edit Lyrics", { exact: true }).click();
     await textArea(page).press("Control+End");
     await textArea(page).type("xy");
-    expect(await toastTexts(page)).toEqual(["Editing lyric text will reset the current timing"]);
+    await expect.poll(() => toastTexts(page)).toEqual(["Editing lyric text will reset the current timing"]);
     // 500 ms after the last key the text is committed and every time is gone.
     await page.waitForTimeout(800);
     await pane(page).getByRole("button", { name: "Confirm Lyrics" }).click();
@@ -79,10 +79,16 @@ describe("timed lyrics", () => {
     expect(await rows(page).allTextContents()).toEqual(["1First line here", "2Second line", "3Third onexy"]);
     expect(await undoButton(page).isEnabled()).toBe(false);
 
-    // After Edit the warning may show again, but only with synced lines.
+    // After Edit the warning may show again, but only with synced lines. The first warning may still be up
+    // or already gone (it lasts a few seconds): only a toast that was not there before counts.
+    await page.locator("[data-toast-type]").evaluateAll((shown) => {
+      for (const toast of shown) toast.setAttribute("data-shown-before", "");
+    });
     await pane(page).getByTitle("Edit Lyrics", { exact: true }).click();
     await textArea(page).type("z");
-    expect(await toastTexts(page)).toHaveLength(1);
+    await expect.poll(() => textArea(page).inputValue()).toContain("z");
+    await nextFrames(page);
+    expect(await page.locator("[data-toast-type]:not([data-shown-before])").count()).toBe(0);
     await page.context().close();
   });
 

@@ -31,7 +31,22 @@ async function project(style: Record<string, unknown>, t: number, extra: Record<
     },
     { style, t, extra },
   );
-  await page.waitForTimeout(50);
+  await settle();
+}
+
+// Waits until the preview has drawn two frames in a row without a React commit between them: a store
+// change is committed (and its layout effects, such as the line fit, have run) before the page draws again.
+async function settle() {
+  await page.evaluate(async () => {
+    const h = (window as unknown as { harness: { commits: { count: number } } }).harness;
+    const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+    let seen = -1;
+    while (seen !== h.commits.count) {
+      seen = h.commits.count;
+      await frame();
+      await frame();
+    }
+  });
 }
 
 async function setTime(t: number) {
@@ -109,11 +124,11 @@ test("while recording no lyrics, countdown or intro card show, only the sync ove
     const lines = [h.line("L0", ["one", "two"], 12, 14), h.line("L1", ["three"], 14.5, 16)];
     (h.store as unknown as { setState: (s: unknown) => void }).setState({ lines, currentTime: 10.5 });
   });
-  await page.waitForTimeout(50);
+  await settle();
   // 1.5 s before the line: countdown "2"; the intro has ended; the line is coming in.
   expect(await shown()).toEqual(["lyric-layer", "countdown-numbers"]);
   await setTime(0.8);
-  await page.waitForTimeout(50);
+  await settle();
   expect(await shown()).toEqual(["lyric-layer", "intro-card"]);
 
   await page.evaluate(() =>
@@ -121,10 +136,10 @@ test("while recording no lyrics, countdown or intro card show, only the sync ove
       isRecording: true,
     }),
   );
-  await page.waitForTimeout(50);
+  await settle();
   expect(await shown()).toEqual([]);
   await setTime(10.5);
-  await page.waitForTimeout(50);
+  await settle();
   expect(await shown()).toEqual([]);
   expect(await page.locator('[data-testid="sync-overlay"]').count()).toBe(1);
   await page.evaluate(() =>
@@ -138,7 +153,8 @@ test("while recording no lyrics, countdown or intro card show, only the sync ove
 test("the sweep follows the clock by writing the overlay's clip, without a React commit", async () => {
   await project({ layoutMode: "two-rows", sweepFeather: 4 }, 1.5);
   // Let the first layout settle (fit, measurement, fonts ready).
-  await page.waitForTimeout(300);
+  await page.evaluate(() => document.fonts.ready);
+  await settle();
   const probe = () =>
     page.evaluate(() => {
       const overlay = document.querySelector<HTMLElement>(
@@ -199,15 +215,34 @@ describe("scroll mode, paused: the track stays where the clock puts it when the 
       h.store.getState().updateStyleConfig({ aspectPreset });
     }, aspectPreset);
 
+  // The sung line once the stage is `height` px high and nothing animates any more (the box animates its
+  // width and ratio over 0.2 s); no clock update happens meanwhile.
+  const settledAt = async (height: number) => {
+    await expect
+      .poll(async () => (await sungLineAt())?.stageHeight, { timeout: 10_000 })
+      .toBeCloseTo(height, 0);
+    await page.evaluate(() =>
+      Promise.all(
+        document
+          .getAnimations()
+          .filter((a) => a.effect?.getTiming().iterations !== Number.POSITIVE_INFINITY)
+          .map((a) => a.finished),
+      ),
+    );
+    await settle();
+    return sungLineAt();
+  };
+
   test.each([
-    ["the pane narrows (stage 360 px high to 225)", 640, 416, () => setPane(400, 416)],
+    ["the pane narrows (stage 360 px high to 225)", 640, 416, 225, () => setPane(400, 416)],
     [
       "the preview ratio goes from 16:9 to 1:1 in a tall pane (360 px to 640)",
       640,
       800,
+      640,
       () => setAspect("1:1"),
     ],
-  ])("%s", async (_name, paneW, paneH, change) => {
+  ])("%s", async (_name, paneW, paneH, heightAfter, change) => {
     await setPane(paneW, paneH);
     await project(
       {
@@ -221,12 +256,9 @@ describe("scroll mode, paused: the track stays where the clock puts it when the 
       },
       6.6,
     );
-    await page.waitForTimeout(400);
-    const before = await sungLineAt();
+    const before = await settledAt(360);
     await change();
-    // The box animates its width and ratio over 0.2 s; no clock update happens meanwhile.
-    await page.waitForTimeout(500);
-    const after = await sungLineAt();
+    const after = await settledAt(heightAfter);
     console.log(
       `scroll track ${_name}: sung line centre before ${JSON.stringify(before)} after ${JSON.stringify(after)}`,
     );
@@ -241,8 +273,33 @@ describe("scroll mode, paused: the track stays where the clock puts it when the 
 test("a double-click on a lyric row or on the fullscreen controls keeps the state; on the background it goes fullscreen and back", async () => {
   await project({ layoutMode: "one-row" }, 2);
   const isFullscreen = () => page.evaluate(() => document.fullscreenElement !== null);
+  // Counts the double-clicks that have passed the preview (the window sees them after its handler) and the
+  // fullscreen requests and exits, which a handler makes at once; the switch itself comes a frame later.
+  await page.evaluate(() => {
+    const seen = { dblclicks: 0, toggles: 0 };
+    Object.assign(window, { fullscreenSeen: seen });
+    window.addEventListener("dblclick", () => seen.dblclicks++);
+    const request = Element.prototype.requestFullscreen;
+    Element.prototype.requestFullscreen = function (this: Element, options?: FullscreenOptions) {
+      seen.toggles++;
+      return request.call(this, options);
+    };
+    const exit = Document.prototype.exitFullscreen;
+    Document.prototype.exitFullscreen = function (this: Document) {
+      seen.toggles++;
+      return exit.call(this);
+    };
+  });
+  const seen = () =>
+    page.evaluate(
+      () => (window as unknown as { fullscreenSeen: { dblclicks: number; toggles: number } }).fullscreenSeen,
+    );
+  const handled = async (dblclicks: number) => {
+    await expect.poll(async () => (await seen()).dblclicks).toBe(dblclicks);
+    return (await seen()).toggles;
+  };
   await page.locator('[data-preview-el="lyric-row-subtitle"] [data-preview-el="lyric-active"]').dblclick();
-  await page.waitForTimeout(200);
+  expect(await handled(1)).toBe(0);
   expect(await isFullscreen()).toBe(false);
 
   await page.locator("[data-preview-box]").dblclick({ position: { x: 30, y: 30 } });
@@ -257,7 +314,7 @@ test("a double-click on a lyric row or on the fullscreen controls keeps the stat
     .locator("[data-preview-controls] button")
     .first()
     .dblclick({ position: { x: 8, y: 20 } });
-  await page.waitForTimeout(200);
+  expect(await handled(3)).toBe(1);
   expect(await isFullscreen()).toBe(true);
   await page.locator("[data-preview-box]").dblclick({ position: { x: 30, y: 30 } });
   await page.waitForFunction(() => document.fullscreenElement === null);
@@ -311,11 +368,13 @@ describe("the line's layers and size", () => {
       const long = h.line("LONG", ["x".repeat(86)], 1, 3);
       h.setProject([long], { fontFamily: h.TEST_FAMILY, layoutMode: "one-row", alignment: "center" }, 2);
     });
-    await page.waitForTimeout(200);
-    const px = await page
-      .locator('[data-preview-el="lyric-active"]')
-      .evaluate((el) => Number.parseFloat((el as HTMLElement).style.fontSize));
-    expect(px).toBeCloseTo(21 * 0.6, 1);
+    const px = () =>
+      page
+        .locator('[data-preview-el="lyric-active"]')
+        .evaluate((el) => Number.parseFloat((el as HTMLElement).style.fontSize));
+    await expect.poll(px).toBeCloseTo(21 * 0.6, 1);
+    await settle();
+    expect(await px()).toBeCloseTo(21 * 0.6, 1);
   });
 
   test("the translation's sweep is measured again when the line's font finishes loading", async () => {
@@ -331,6 +390,7 @@ describe("the line's layers and size", () => {
     await page.evaluate(() => {
       const face = new FontFace("Late Mono", "url(../render/DejaVuSansMono.ttf?late)");
       document.fonts.add(face);
+      Object.assign(window, { lateFace: face });
       const h = (window as unknown as { harness: Record<string, (...a: unknown[]) => unknown> }).harness;
       // Narrow letters, then wide ones: in the monospaced face the first word is 6 of 13 cells.
       const l = h.line("LATE", ["iiiiii", "WWWWWW"], 1, 3, { translation: "uno dos tres" });
@@ -340,22 +400,31 @@ describe("the line's layers and size", () => {
         2,
       );
     });
-    await page.waitForTimeout(300);
+    // At 2 s the first word has just been sung: the translation's cut sits at that word's share of the line.
+    const cutShare = () =>
+      page.evaluate(() => {
+        const overlay = document.querySelector<HTMLElement>('[data-preview-el="translation-row-overlay"]');
+        const row = document.querySelector<HTMLElement>('[data-preview-el="translation-row"]');
+        const right = /inset\(calc\([^)]*\) ([\d.]+)px/.exec(overlay?.style.clipPath ?? "");
+        const width = row?.offsetWidth ?? 0;
+        return right && width > 0 ? (width - Number(right[1])) / width : null;
+      });
+    // First the cut as measured in the fallback face, the font's file still held back: there the narrow
+    // letters of the first word take far less than 6 of 13 shares.
+    await expect.poll(cutShare).not.toBeNull();
+    await settle();
+    const fallbackShare = await cutShare();
+    expect(await page.evaluate(() => (window as unknown as { lateFace: FontFace }).lateFace.status)).toBe(
+      "loading",
+    );
+    const near = (share: number | null) => Math.abs((share ?? 0) - 6 / 13) < 0.03;
+    console.log(`translation cut in the fallback face: ${fallbackShare} of the row (monospaced: ${6 / 13})`);
+    expect(near(fallbackShare)).toBe(false);
     releaseFont();
     await page.waitForFunction(() => document.fonts.check('16px "Late Mono"'));
-    await page.waitForTimeout(300);
-    // At 2 s the first word has just been sung: the translation's cut sits at that word's share of the line.
-    const cutShare = await page.evaluate(() => {
-      const overlay = document.querySelector<HTMLElement>('[data-preview-el="translation-row-overlay"]');
-      const row = document.querySelector<HTMLElement>('[data-preview-el="translation-row"]');
-      const right = /inset\(calc\([^)]*\) ([\d.]+)px/.exec(overlay?.style.clipPath ?? "");
-      const width = row?.offsetWidth ?? 0;
-      return right && width > 0 ? (width - Number(right[1])) / width : null;
-    });
+    // The font has loaded: the cut moves to the loaded face's share, or stays at the fallback's.
+    await expect.poll(cutShare, { timeout: 10_000 }).toSatisfy(near);
     await page.unroute("**/DejaVuSansMono.ttf?late");
-    console.log(`translation cut after the font loaded: ${cutShare} of the row (monospaced: ${6 / 13})`);
-    expect(cutShare).not.toBeNull();
-    expect(Math.abs((cutShare ?? 0) - 6 / 13)).toBeLessThan(0.03);
   });
 
   test('"translation" display sweeps the translation alone as one syllable over the line\'s time', async () => {
@@ -368,7 +437,7 @@ describe("the line's layers and size", () => {
         2,
       );
     });
-    await page.waitForTimeout(100);
+    await settle();
     const fill = page.locator('[data-preview-el="lyric-active-base-fill"]');
     expect(await fill.textContent()).toBe("uno dos");
     // Half-way through the line the cut is half-way through the translation.

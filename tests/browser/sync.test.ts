@@ -3,7 +3,7 @@
 import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, expect, test } from "vitest";
 import { baseUrl, launchChromium } from "./chromium";
-import { addToneTrack, chooseFile, openEditor } from "./editorPage";
+import { addToneTrack, chooseFile, countKeyUps, nextFrames, openEditor } from "./editorPage";
 
 interface SyllableTimes {
   start: number | null;
@@ -126,11 +126,14 @@ test("while recording, Enter on a focused lyric row pauses where the song is, wi
   // the focus. Enter then only pauses, where the song has got to.
   await rows.nth(0).click();
   await expect.poll(clock).toBeGreaterThan(1.6);
+  const keyUps = await countKeyUps(page);
   await page.keyboard.press("Enter");
   await expect.poll(() => media.evaluate((e) => (e as HTMLMediaElement).paused)).toBe(true);
   const pausedAt = await clock();
   expect(pausedAt).toBeGreaterThan(1.6);
-  await page.waitForTimeout(300);
+  // The whole press has been handled and the clock has had frames to move the element: it stays put.
+  await expect.poll(keyUps).toBe(1);
+  await nextFrames(page);
   expect(await clock()).toBe(pausedAt);
   expect(await rows.nth(0).getAttribute("aria-current")).toBe("true");
   expect(await page.getByTitle("Stop lyric sync").count()).toBe(1);

@@ -4,7 +4,7 @@
 import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { launchChromium } from "./chromium";
-import { addToneTrack, chooseFile, openEditor } from "./editorPage";
+import { addToneTrack, chooseFile, countKeyUps, nextFrames, openEditor } from "./editorPage";
 
 let browser: Browser;
 beforeAll(async () => {
@@ -227,6 +227,14 @@ describe("the syllable lane", () => {
     const play = page.getByRole("button", { name: "Play", exact: true });
     const pause = page.getByRole("button", { name: "Pause", exact: true });
     const lane = await center(page, "[data-syllable-lane]");
+    const keyUps = await countKeyUps(page);
+    // After the page has handled the n-th release and drawn since, playback has not started again.
+    const stillPaused = async (n: number) => {
+      await expect.poll(keyUps).toBe(n);
+      await nextFrames(page);
+      expect(await play.count()).toBe(1);
+      expect(await pause.count()).toBe(0);
+    };
 
     await play.click();
     await page.mouse.move(lane.x, lane.y);
@@ -240,8 +248,7 @@ describe("the syllable lane", () => {
     await play.waitFor();
     await page.evaluate(() => window.dispatchEvent(new Event("blur")));
     await page.keyboard.up("Control");
-    await page.waitForTimeout(300);
-    expect(await play.count()).toBe(1);
+    await stillPaused(2);
 
     // Nor does a release after playback was started and stopped again by hand.
     await play.click();
@@ -251,8 +258,7 @@ describe("the syllable lane", () => {
     await play.click();
     await pause.click();
     await page.keyboard.up("Control");
-    await page.waitForTimeout(300);
-    expect(await play.count()).toBe(1);
+    await stillPaused(3);
     await page.context().close();
   });
 
@@ -269,11 +275,15 @@ describe("the syllable lane", () => {
     const scroller = page.locator("[data-timeline-scroll]");
     const scrollBefore = await scroller.evaluate((e) => e.scrollLeft);
     await page.getByRole("button", { name: "Play", exact: true }).click();
-    await page.waitForTimeout(1500);
+    await expect
+      .poll(() => scroller.evaluate((e) => e.scrollLeft), { timeout: 20_000 })
+      .toBeGreaterThan(scrollBefore + 150);
     await page.getByRole("button", { name: "Pause", exact: true }).click();
-    const [scroll, half] = await scroller.evaluate((e) => [e.scrollLeft, e.clientWidth / 2]);
-    expect(scroll - scrollBefore).toBeGreaterThan(150);
-    const playhead = Number.parseFloat(await styleLeft(page, "[data-playhead]"));
+    const [scroll, half, playhead] = await scroller.evaluate((e) => [
+      e.scrollLeft,
+      e.clientWidth / 2,
+      Number.parseFloat((document.querySelector("[data-playhead]") as HTMLElement).style.left),
+    ]);
     expect(Math.abs(playhead - (scroll + half))).toBeLessThanOrEqual(3);
 
     // A seek 600 px left of the middle while playing: the view holds until the playhead reaches the middle,
@@ -283,17 +293,20 @@ describe("the syllable lane", () => {
     const band = await page.locator('[data-empty-band="audio"]').boundingBox();
     if (!view || !band) throw new Error("no timeline");
     await page.mouse.click(view.x + half - 600, band.y + band.height / 2);
-    const held = await scroller.evaluate((e) => e.scrollLeft);
-    await page
-      .locator('[data-pane="lyrics"]')
-      .getByTitle(/^Start a new verse here/)
-      .first()
-      .click();
-    await page.waitForTimeout(300);
-    const [scrollNow, playheadNow] = await Promise.all([
-      scroller.evaluate((e) => e.scrollLeft),
-      styleLeft(page, "[data-playhead]").then(Number.parseFloat),
-    ]);
+    // The playhead reaches the middle 3 s of playback after the seek, so the lines change and the view is
+    // read inside the page, two frames after the click's handler, with no round trips of a busy test between.
+    const { held, scrollNow, playheadNow } = await page.evaluate(async () => {
+      const scroller = document.querySelector("[data-timeline-scroll]") as HTMLElement;
+      const playhead = () =>
+        Number.parseFloat((document.querySelector("[data-playhead]") as HTMLElement).style.left);
+      const held = scroller.scrollLeft;
+      const verseBreak = Array.from(
+        document.querySelectorAll<HTMLElement>('[data-pane="lyrics"] [title^="Start a new verse here"]'),
+      )[0];
+      verseBreak.click();
+      await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+      return { held, scrollNow: scroller.scrollLeft, playheadNow: playhead() };
+    });
     expect(playheadNow).toBeLessThan(held + half - 100);
     expect(Math.abs(scrollNow - held)).toBeLessThanOrEqual(1);
     await page.getByRole("button", { name: "Pause", exact: true }).click();

@@ -3,6 +3,7 @@
 import type { Browser } from "playwright-core";
 import { afterAll, beforeAll, expect, test } from "vitest";
 import { launchChromium, webBuildUrl } from "./chromium";
+import { nextFrames } from "./editorPage";
 import { holdOutsideRequests } from "./outsideRequests";
 
 let browser: Browser;
@@ -18,13 +19,24 @@ test("a first visit asks for the language first; the tour follows in the chosen 
   await holdOutsideRequests(context);
   await context.addInitScript(() => localStorage.setItem("mirolune-had-session", "0"));
   const page = await context.newPage();
+  const tourChunk = page.waitForResponse((r) => /\/OnboardingTour-[^/]*\.js$/.test(r.url()), {
+    timeout: 30_000,
+  });
   await page.goto(`${webBuildUrl()}/app.html`);
+  // The tour's module, which the editor loads on demand, has run in this page and the editor has drawn
+  // since: a tour that was going to open has opened.
+  const tourModule = (await tourChunk).url();
+  const tourLoaded = async () => {
+    // As text: the test runner rewrites a dynamic import written in the test's own code.
+    await page.evaluate(`import(${JSON.stringify(tourModule)}).then(() => true)`);
+    await nextFrames(page);
+  };
 
   // The picker stands alone: the editor is up, but no tour covers it.
   const picker = page.getByRole("dialog");
   await picker.getByText("Choose a language").waitFor({ timeout: 20_000 });
   await page.locator('[data-tour-target="import-media"]').waitFor();
-  await page.waitForTimeout(1000);
+  await tourLoaded();
   const tooltip = page.getByRole("alertdialog");
   expect(await tooltip.count()).toBe(0);
   expect(await page.locator("#react-joyride-portal").count()).toBe(0);
@@ -47,7 +59,7 @@ test("a first visit asks for the language first; the tour follows in the chosen 
 
   await page.reload();
   await page.locator("header").waitFor();
-  await page.waitForTimeout(1500);
+  await tourLoaded();
   expect(await page.getByRole("alertdialog").count()).toBe(0);
 
   // Clearing the storage brings both back, the picker first; closing it unchosen lets the tour start.

@@ -10,8 +10,10 @@ export default defineConfig({
     include: ["tests/browser/**/*.test.ts"],
     environment: "node",
     globalSetup: ["tests/browser/global-setup.ts"],
-    testTimeout: 60_000,
-    hookTimeout: 60_000,
+    // Whole user flows in a real browser: on a two-core machine busy with other work one can take several
+    // times its usual minute (the account flows hash passwords on the same cores as the browser).
+    testTimeout: 150_000,
+    hookTimeout: 150_000,
     fileParallelism: false,
   },
 });

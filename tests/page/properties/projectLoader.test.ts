@@ -7,6 +7,7 @@ import { act, render } from "@testing-library/react";
 import { createElement } from "react";
 import { beforeEach, describe, expect, vi } from "vitest";
 import {
+  INVALID_STRUCTURE,
   loadProject,
   MAX_PROJECT_SECONDS,
   styleNumberRanges,
@@ -179,15 +180,22 @@ const songAt = (offset: number, duration: number) => ({
   originalOffset: 0,
   volume: 1,
 });
-// Files that once loaded into a project the editor cannot hold, or that broke its drawing.
-const found: [Record<string, unknown>][] = [
-  [{ lines: [{ id: "a", text: "", syllables: [], startTime: null, endTime: null, isVerseStart: true }] }],
-  [{ lines: [lineAt(1, 1e12)] }],
-  [{ lines: [lineAt(0, 1e7)] }],
-  [{ lines: [lineAt(-5, 1)] }],
-  [{ lines: [], media: { tracks: [songAt(1e12, 10)] } }],
-  [{ lines: [], media: { tracks: [songAt(0, 1e7)] } }],
-  [{ lines: [lineAt(1, 2)], styleConfig: { countdownDuration: 1e9, countdownStyle: "dots", fontSize: 1e6 } }],
+// Files that once loaded into a project the editor cannot hold, or that broke its drawing, and what the load
+// does with each now: refuses it, or loads it with its style numbers brought into range.
+const found: [Record<string, unknown>, "refused" | "loaded"][] = [
+  [
+    { lines: [{ id: "a", text: "", syllables: [], startTime: null, endTime: null, isVerseStart: true }] },
+    "refused",
+  ],
+  [{ lines: [lineAt(1, 1e12)] }, "refused"],
+  [{ lines: [lineAt(0, 1e7)] }, "refused"],
+  [{ lines: [lineAt(-5, 1)] }, "refused"],
+  [{ lines: [], media: { tracks: [songAt(1e12, 10)] } }, "refused"],
+  [{ lines: [], media: { tracks: [songAt(0, 1e7)] } }, "refused"],
+  [
+    { lines: [lineAt(1, 2)], styleConfig: { countdownDuration: 1e9, countdownStyle: "dots", fontSize: 1e6 } },
+    "loaded",
+  ],
 ];
 
 beforeEach(() => {
@@ -208,7 +216,7 @@ function expectEditorDrawn(editor: ReturnType<typeof render>) {
 }
 
 describe("loading any project object", () => {
-  test.prop([projectObject], { examples: found })(
+  test.prop([projectObject], { examples: found.map(([file]) => [file]) })(
     "loads a valid project or fails with a text and changes nothing",
     async (file) => {
       store.setState(store.getInitialState(), true);
@@ -231,13 +239,28 @@ describe("loading any project object", () => {
 });
 
 describe("the editor after a file that once broke it", () => {
-  test.each(found)("draws every pane: %j", async (file) => {
+  test.each(found)("draws every pane: %j is %s", async (file, outcome) => {
     store.setState(store.getInitialState(), true);
     store.getState().setLyricsInput("before\n\nthe load");
     const editor = render(
       createElement(LanguageProvider, null, createElement(AccountProviders, null, createElement(EditorPage))),
     );
-    await act(() => loadProject(JSON.stringify(file)).catch(() => {}));
+    let failure: unknown = null;
+    await act(() =>
+      loadProject(JSON.stringify(file)).then(
+        () => {},
+        (error: unknown) => {
+          failure = error;
+        },
+      ),
+    );
+    if (outcome === "refused") {
+      expect((failure as Error | null)?.message).toBe(INVALID_STRUCTURE);
+      expect(store.getState().lyricsInput).toBe("before\n\nthe load");
+    } else {
+      expect(failure).toBeNull();
+      expect(store.getState().lines.map((l) => l.id)).toEqual(["a"]);
+    }
     expectEditorDrawn(editor);
   });
 });

@@ -1,6 +1,6 @@
 // The header menu's save entry in the desktop program: the outcome of the dialog and the write reaches the user.
 import { fireEvent, render } from "@testing-library/react";
-import { afterEach, expect, test } from "vitest";
+import { afterEach, expect, test, vi } from "vitest";
 import { ProjectMenuItems } from "../../../../page/editor/project/ProjectMenuItems";
 import { LanguageProvider } from "../../../../page/frame/i18n/LanguageProvider";
 import { useToastStore } from "../../../../page/frame/widgets/toast";
@@ -12,6 +12,7 @@ afterEach(() => {
   delete win.__MIROLUNE_IPC__;
 });
 
+// Once the host has answered, the save goes on through promises alone: a task queued after that sees its end.
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 test.each([
@@ -21,8 +22,10 @@ test.each([
   ["a cancelled dialog shows nothing", null, null],
 ])("%s", async (_case, chosen, failure) => {
   useToastStore.setState({ toasts: [] });
+  const asked: string[] = [];
   win.__MIROLUNE_IPC__ = {
     invoke: async (name) => {
+      asked.push(name);
       if (name === "plugin:dialog|save") {
         if (chosen === "dialog") throw failure;
         return chosen;
@@ -38,7 +41,8 @@ test.each([
     </LanguageProvider>,
   );
   fireEvent.click(view.container.querySelector('[data-project="save"]') as HTMLElement);
-  await settle();
+  const last = typeof chosen === "string" && chosen !== "dialog" ? "write_text_file" : "plugin:dialog|save";
+  await vi.waitFor(() => expect(asked.at(-1)).toBe(last));
   await settle();
   const shown = useToastStore.getState().toasts.map((t) => [t.type, t.messageKey, t.detail ?? ""]);
   const expected = failure

@@ -158,12 +158,12 @@ describe("desktop", () => {
 
 test("web build: no host call on mount, and importing answers null at once", async () => {
   vi.mocked(invokeCommand).mockClear();
+  // The mount's effects have run when renderHook returns, and a host call is made as its effect starts it.
   const { result } = renderHook(() => useCustomFonts());
+  expect(invokeCommand).not.toHaveBeenCalled();
   await act(async () => {
     expect(await result.current.importFont()).toBeNull();
   });
-  // Let anything the mount started settle before looking.
-  await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
   expect(invokeCommand).not.toHaveBeenCalled();
   expect(result.current.fonts).toEqual([]);
   expect(useToastStore.getState().toasts).toEqual([]);
