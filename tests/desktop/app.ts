@@ -262,7 +262,7 @@ function gdb(args: string[]): string {
 function coreBacktrace(core: string): string {
   // The command line's first word is the program file: the web process is started by its full path, the
   // program by PROGRAM.
-  const commandLine = coreCommandLine(core) ?? "";
+  const commandLine = (coreCommandLine(core) ?? "").trim();
   const program = commandLine.split(" ")[0] ?? "";
   const binary = isAbsolute(program) && existsSync(program) ? program : undefined;
   const trace = gdb([
@@ -276,7 +276,10 @@ function coreBacktrace(core: string): string {
     "thread apply all bt",
     ...(binary !== undefined ? [binary, core] : ["-c", core]),
   ]);
-  return `core file ${core} of ${commandLine || "an unknown program"}:\n${trace.trimEnd()}`;
+  // One "[New LWP n]" per thread, and a warning per thread whose saved vector registers a kernel cut short.
+  const noise = /^\[New LWP \d+\]$|^warning: Section `\.reg-xstate\/\d+' in core file too small\.$/;
+  const lines = trace.split("\n").filter((line) => !noise.test(line));
+  return `core file ${core} of ${commandLine || "an unknown program"}:\n${lines.join("\n").trim()}`;
 }
 
 async function waitForExit(pids: number[]): Promise<void> {
