@@ -282,9 +282,20 @@ function coreBacktrace(core: string): string {
   return `core file ${core} of ${commandLine || "an unknown program"}:\n${lines.join("\n").trim()}`;
 }
 
+function dumpingCore(pid: number): boolean {
+  try {
+    return /^CoreDumping:\s*1$/m.test(readFileSync(`/proc/${pid}/status`, "utf8"));
+  } catch {
+    return false;
+  }
+}
+
 async function waitForExit(pids: number[]): Promise<void> {
   const deadline = Date.now() + 10_000;
-  while (pids.some(alive) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
+  // A kill while the kernel writes a core file cuts the file short and its backtrace with it; the kernel's
+  // writing is bounded by the process's memory, so it is waited for.
+  const waitMore = () => pids.some(alive) && (Date.now() < deadline || pids.some(dumpingCore));
+  while (waitMore()) await new Promise((r) => setTimeout(r, 100));
   for (const pid of pids.filter(alive)) process.kill(pid, "SIGKILL");
 }
 
@@ -367,7 +378,7 @@ export async function startApp(reuseHome?: string): Promise<DesktopApp> {
         ? `no backtrace of a crash: ${where.none}`
         : cores.length > 0
           ? cores.map((c) => c.text).join("\n")
-          : "no core file: neither the program nor a web process crashed",
+          : `no core file in ${where.folder} since the program started`,
     );
     return lines.join("\n");
   };
@@ -438,7 +449,7 @@ export async function startApp(reuseHome?: string): Promise<DesktopApp> {
       const unseen = "folder" in where ? crashes(where.folder).filter((c) => c.isNew) : [];
       if (unseen.length > 0)
         console.error(
-          `a process of ${PROGRAM} crashed while the test ran:\n${unseen.map((c) => c.text).join("\n")}`,
+          `a process of ${PROGRAM} crashed during this test file:\n${unseen.map((c) => c.text).join("\n")}`,
         );
       if (!keepHome) rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
     },
