@@ -291,9 +291,10 @@ function dumpingCore(pid: number): boolean {
 }
 
 async function waitForExit(pids: number[]): Promise<void> {
-  const deadline = Date.now() + 10_000;
-  // A kill while the kernel writes a core file cuts the file short and its backtrace with it; the kernel's
-  // writing is bounded by the process's memory, so it is waited for.
+  // A web process that has not exited 10 s after the program closed its connection aborts itself (WebKit's
+  // own watchdog); the wait outlasts that, and a kill while the kernel writes a core file would cut the file
+  // short and its backtrace with it (the writing is bounded by the process's memory, so it is waited for).
+  const deadline = Date.now() + 20_000;
   const waitMore = () => pids.some(alive) && (Date.now() < deadline || pids.some(dumpingCore));
   while (waitMore()) await new Promise((r) => setTimeout(r, 100));
   for (const pid of pids.filter(alive)) process.kill(pid, "SIGKILL");
