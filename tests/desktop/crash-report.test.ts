@@ -13,6 +13,12 @@ let app: DesktopApp;
 
 beforeAll(async () => {
   app = await startApp();
+  // A web process that ends before the program has read its process id from it takes the program down with
+  // it (WebKit stops on the short read), so the abort waits until the page has loaded.
+  await app.browser.waitUntil(
+    async () => (await app.browser.execute(() => document.readyState)) === "complete",
+    { timeout: 20_000 },
+  );
 });
 
 afterAll(async () => {
