@@ -263,6 +263,8 @@ function coreBacktrace(core: string): string {
   // The command line's first word is the program file: the web process is started by its full path, the
   // program by PROGRAM.
   const commandLine = (coreCommandLine(core) ?? "").trim();
+  // The notes come first in a core file: without them it was cut short (a kill while it was written).
+  if (commandLine === "") return `core file ${core}: cut short before its notes, no backtrace`;
   const program = commandLine.split(" ")[0] ?? "";
   const binary = isAbsolute(program) && existsSync(program) ? program : undefined;
   const trace = gdb([
@@ -279,7 +281,7 @@ function coreBacktrace(core: string): string {
   // One "[New LWP n]" per thread, and a warning per thread whose saved vector registers a kernel cut short.
   const noise = /^\[New LWP \d+\]$|^warning: Section `\.reg-xstate\/\d+' in core file too small\.$/;
   const lines = trace.split("\n").filter((line) => !noise.test(line));
-  return `core file ${core} of ${commandLine || "an unknown program"}:\n${lines.join("\n").trim()}`;
+  return `core file ${core} of ${commandLine}:\n${lines.join("\n").trim()}`;
 }
 
 function dumpingCore(pid: number): boolean {
