@@ -17,7 +17,7 @@ import {
   writeFileSync,
 } from "node:fs";
 import { createServer } from "node:net";
-import { tmpdir } from "node:os";
+import { constants, tmpdir } from "node:os";
 import { basename, dirname, isAbsolute, join, resolve } from "node:path";
 import { remote } from "webdriverio";
 import { noteStarted } from "./reports";
@@ -185,12 +185,23 @@ function readAt(fd: number, offset: number, length: number): Buffer {
   return bytes.subarray(0, readSync(fd, bytes, 0, length, offset));
 }
 
+interface CoreNotes {
+  /** The command line, at most 80 bytes (NT_PRPSINFO); empty when the notes were cut short. */
+  commandLine: string;
+  /** The signal that ended the process (NT_PRSTATUS of its first thread), such as "SIGSEGV". */
+  signal: string;
+}
+
+// The first of a number's names: SIGABRT rather than its alias SIGIOT.
+const signalNames = new Map<number, string>();
+for (const [name, number] of Object.entries(constants.signals))
+  if (!signalNames.has(number)) signalNames.set(number, name);
+
 /**
- * The command line of the process that left the core file at `path` (from its NT_PRPSINFO note, at most 80
- * bytes), or null when the file is no core file of a 64-bit little-endian machine. The name the pattern gives a
- * core file may say nothing of the program; the header does.
+ * What the core file at `path` says of the process that left it, or null when it is no core file of a 64-bit
+ * little-endian machine. The name the pattern gives a core file may say nothing of the program; the notes do.
  */
-function coreCommandLine(path: string): string | null {
+function coreNotes(path: string): CoreNotes | null {
   let fd: number | undefined;
   try {
     fd = openSync(path, "r");
@@ -198,6 +209,7 @@ function coreCommandLine(path: string): string | null {
     const isCore =
       header.length === 64 && header.readUInt32BE(0) === 0x7f454c46 && header.readUInt16LE(16) === 4;
     if (!isCore || header[4] !== 2 || header[5] !== 1) return null;
+    const found: CoreNotes = { commandLine: "", signal: "an unknown signal" };
     const tableAt = Number(header.readBigUInt64LE(32));
     const entrySize = header.readUInt16LE(54);
     for (let i = 0; i < header.readUInt16LE(56); i++) {
@@ -207,16 +219,24 @@ function coreCommandLine(path: string): string | null {
       for (let at = 0; at + 12 <= notes.length; ) {
         const nameSize = notes.readUInt32LE(at);
         const descSize = notes.readUInt32LE(at + 4);
+        const type = notes.readUInt32LE(at + 8);
         const descAt = at + 12 + Math.ceil(nameSize / 4) * 4;
+        if (type === 1 && descSize >= 14 && found.signal === "an unknown signal") {
+          // NT_PRSTATUS: the current signal follows the three ints of the signal information.
+          const number = notes.readInt16LE(descAt + 12);
+          found.signal = signalNames.get(number) ?? `signal ${number}`;
+        }
         // NT_PRPSINFO: the command line is its last 80 bytes (after the 16 of the program's short name).
-        if (notes.readUInt32LE(at + 8) === 3 && descSize >= 136) {
+        if (type === 3 && descSize >= 136) {
           const args = notes.subarray(descAt + 56, descAt + 136);
-          return args.subarray(0, args.indexOf(0) < 0 ? args.length : args.indexOf(0)).toString("utf8");
+          const end = args.indexOf(0) < 0 ? args.length : args.indexOf(0);
+          found.commandLine = args.subarray(0, end).toString("utf8").trim();
+          return found;
         }
         at = descAt + Math.ceil(descSize / 4) * 4;
       }
     }
-    return "";
+    return found;
   } catch {
     return null;
   } finally {
@@ -242,7 +262,7 @@ function coreFilesSince(folder: string, sinceMs: number): string[] {
         return null;
       }
     })
-    .filter((f): f is { path: string; mtimeMs: number } => f !== null && coreCommandLine(f.path) !== null)
+    .filter((f): f is { path: string; mtimeMs: number } => f !== null && coreNotes(f.path) !== null)
     .sort((a, b) => a.mtimeMs - b.mtimeMs)
     .map((f) => f.path);
 }
@@ -262,7 +282,7 @@ function gdb(args: string[]): string {
 function coreBacktrace(core: string): string {
   // The command line's first word is the program file: the web process is started by its full path, the
   // program by PROGRAM.
-  const commandLine = (coreCommandLine(core) ?? "").trim();
+  const commandLine = coreNotes(core)?.commandLine ?? "";
   // The notes come first in a core file: without them it was cut short (a kill while it was written).
   if (commandLine === "") return `core file ${core}: cut short before its notes, no backtrace`;
   const program = commandLine.split(" ")[0] ?? "";
@@ -338,9 +358,11 @@ export async function startApp(reuseHome?: string): Promise<DesktopApp> {
     process.stderr.write(chunk);
   });
   let ended: string | null = null;
+  let endedAt = Number.POSITIVE_INFINITY;
   let closing = false;
   const exited = new Promise<void>((done) =>
     program.once("exit", (code, signal) => {
+      endedAt = Date.now();
       const after = `${((Date.now() - began) / 1000).toFixed(1)} s after its start`;
       ended = `${signal !== null ? `ended by signal ${signal}` : `exited with status ${code}`}, ${after}${closing ? ", when the test closed it" : ", before the test closed it"}`;
       done();
@@ -350,13 +372,24 @@ export async function startApp(reuseHome?: string): Promise<DesktopApp> {
 
   // Each core file's backtrace is printed once: later reports of the same run only point back at it.
   const printedCores = new Set<string>();
-  const crashes = (folder: string): { text: string; isNew: boolean }[] =>
+  // `shortAfterMs`: a core file written after then gets one line instead of gdb's minute on a loaded machine;
+  // a web process still busy 10 s after the program ended aborts itself (WebKit's exit watchdog).
+  const crashes = (
+    folder: string,
+    shortAfterMs = Number.POSITIVE_INFINITY,
+  ): { text: string; isNew: boolean }[] =>
     coreFilesSince(folder, began - 1000).map((core) => {
-      const key = `${core}:${statSync(core).mtimeMs}`;
+      const { mtimeMs } = statSync(core);
+      const key = `${core}:${mtimeMs}`;
       if (printedCores.has(key))
         return { text: `core file ${core}: its backtrace was printed above`, isNew: false };
       printedCores.add(key);
-      return { text: coreBacktrace(core), isNew: true };
+      if (mtimeMs <= shortAfterMs) return { text: coreBacktrace(core), isNew: true };
+      const notes = coreNotes(core);
+      return {
+        text: `core file ${core} of ${notes?.commandLine ?? "?"}: ended by ${notes?.signal ?? "?"} while it shut down, after the program had ended`,
+        isNew: true,
+      };
     });
 
   const report = (): string => {
@@ -449,7 +482,7 @@ export async function startApp(reuseHome?: string): Promise<DesktopApp> {
       await waitForExit(helpers);
       // A web process that crashed and was replaced fails no test by itself: say so, with its backtrace.
       const where = coreFolder(home);
-      const unseen = "folder" in where ? crashes(where.folder).filter((c) => c.isNew) : [];
+      const unseen = "folder" in where ? crashes(where.folder, endedAt).filter((c) => c.isNew) : [];
       if (unseen.length > 0)
         console.error(
           `a process of ${PROGRAM} crashed during this test file:\n${unseen.map((c) => c.text).join("\n")}`,
