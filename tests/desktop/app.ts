@@ -2,11 +2,23 @@
 // test file. Each run gets its own data, cache and temporary folders, so the user's own storage is never
 // touched. The harness starts the program itself and the driver attaches to it, so a failed test can say how
 // the program and its web process ended (see report()), not only what the driver answered last.
-import { type ChildProcess, execFileSync, spawn } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { type ChildProcess, execFileSync, spawn, spawnSync } from "node:child_process";
+import {
+  closeSync,
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  openSync,
+  readdirSync,
+  readFileSync,
+  readSync,
+  rmSync,
+  statSync,
+  writeFileSync,
+} from "node:fs";
 import { createServer } from "node:net";
-import { tmpdir } from "node:os";
-import { basename, join, resolve } from "node:path";
+import { constants, tmpdir } from "node:os";
+import { basename, dirname, isAbsolute, join, resolve } from "node:path";
 import { remote } from "webdriverio";
 import { noteStarted } from "./reports";
 
@@ -146,9 +158,167 @@ function alive(pid: number): boolean {
   }
 }
 
+const CORE_PATTERN = "/proc/sys/kernel/core_pattern";
+
+/**
+ * The folder where the kernel writes the core file of a crashed process that runs in `cwd`, or why no core file
+ * reaches a folder the harness can read. The program and its web processes run in the test's home.
+ */
+function coreFolder(cwd: string): { folder: string } | { none: string } {
+  let pattern: string;
+  try {
+    pattern = readFileSync(CORE_PATTERN, "utf8").trim();
+  } catch {
+    return { none: `${CORE_PATTERN} cannot be read` };
+  }
+  if (pattern.startsWith("|")) {
+    const handler = pattern.slice(1).trim().split(/\s+/)[0] ?? "";
+    return {
+      none: `${CORE_PATTERN} hands core files to ${handler}${existsSync(handler) ? "" : ", which is not installed here, so none is written"}`,
+    };
+  }
+  return { folder: isAbsolute(pattern) ? dirname(pattern) : resolve(cwd, dirname(pattern || "core")) };
+}
+
+function readAt(fd: number, offset: number, length: number): Buffer {
+  const bytes = Buffer.alloc(length);
+  return bytes.subarray(0, readSync(fd, bytes, 0, length, offset));
+}
+
+interface CoreNotes {
+  /** The command line, at most 80 bytes (NT_PRPSINFO); empty when the notes were cut short. */
+  commandLine: string;
+  /** The signal that ended the process (NT_PRSTATUS of its first thread), such as "SIGSEGV". */
+  signal: string;
+}
+
+// The first of a number's names: SIGABRT rather than its alias SIGIOT.
+const signalNames = new Map<number, string>();
+for (const [name, number] of Object.entries(constants.signals))
+  if (!signalNames.has(number)) signalNames.set(number, name);
+
+/**
+ * What the core file at `path` says of the process that left it, or null when it is no core file of a 64-bit
+ * little-endian machine. The name the pattern gives a core file may say nothing of the program; the notes do.
+ */
+function coreNotes(path: string): CoreNotes | null {
+  let fd: number | undefined;
+  try {
+    fd = openSync(path, "r");
+    const header = readAt(fd, 0, 64);
+    const isCore =
+      header.length === 64 && header.readUInt32BE(0) === 0x7f454c46 && header.readUInt16LE(16) === 4;
+    if (!isCore || header[4] !== 2 || header[5] !== 1) return null;
+    const found: CoreNotes = { commandLine: "", signal: "an unknown signal" };
+    const tableAt = Number(header.readBigUInt64LE(32));
+    const entrySize = header.readUInt16LE(54);
+    for (let i = 0; i < header.readUInt16LE(56); i++) {
+      const entry = readAt(fd, tableAt + i * entrySize, 56);
+      if (entry.length < 56 || entry.readUInt32LE(0) !== 4) continue; // PT_NOTE
+      const notes = readAt(fd, Number(entry.readBigUInt64LE(8)), Number(entry.readBigUInt64LE(32)));
+      for (let at = 0; at + 12 <= notes.length; ) {
+        const nameSize = notes.readUInt32LE(at);
+        const descSize = notes.readUInt32LE(at + 4);
+        const type = notes.readUInt32LE(at + 8);
+        const descAt = at + 12 + Math.ceil(nameSize / 4) * 4;
+        if (type === 1 && descSize >= 14 && found.signal === "an unknown signal") {
+          // NT_PRSTATUS: the current signal follows the three ints of the signal information.
+          const number = notes.readInt16LE(descAt + 12);
+          found.signal = signalNames.get(number) ?? `signal ${number}`;
+        }
+        // NT_PRPSINFO: the command line is its last 80 bytes (after the 16 of the program's short name).
+        if (type === 3 && descSize >= 136) {
+          const args = notes.subarray(descAt + 56, descAt + 136);
+          const end = args.indexOf(0) < 0 ? args.length : args.indexOf(0);
+          found.commandLine = args.subarray(0, end).toString("utf8").trim();
+          return found;
+        }
+        at = descAt + Math.ceil(descSize / 4) * 4;
+      }
+    }
+    return found;
+  } catch {
+    return null;
+  } finally {
+    if (fd !== undefined) closeSync(fd);
+  }
+}
+
+/** Core files written into `folder` since `sinceMs`, oldest first. */
+function coreFilesSince(folder: string, sinceMs: number): string[] {
+  let names: string[];
+  try {
+    names = readdirSync(folder);
+  } catch {
+    return [];
+  }
+  return names
+    .map((name) => join(folder, name))
+    .map((path) => {
+      try {
+        const info = statSync(path);
+        return info.isFile() && info.mtimeMs >= sinceMs ? { path, mtimeMs: info.mtimeMs } : null;
+      } catch {
+        return null;
+      }
+    })
+    .filter((f): f is { path: string; mtimeMs: number } => f !== null && coreNotes(f.path) !== null)
+    .sort((a, b) => a.mtimeMs - b.mtimeMs)
+    .map((f) => f.path);
+}
+
+function gdb(args: string[]): string {
+  // No symbol server: the tests run without a network, and a look-up would only wait.
+  const run = spawnSync("gdb", ["-nx", "-batch", "-iex", "set debuginfod enabled off", ...args], {
+    encoding: "utf8",
+    timeout: 90_000,
+    maxBuffer: 64 * 1024 * 1024,
+  });
+  if (run.error !== undefined) return `gdb did not run: ${run.error.message}`;
+  return `${run.stdout}${run.stderr}`;
+}
+
+/** The crashed thread's backtrace, then every thread's, of the program that left `core`. */
+function coreBacktrace(core: string): string {
+  // The command line's first word is the program file: the web process is started by its full path, the
+  // program by PROGRAM.
+  const commandLine = coreNotes(core)?.commandLine ?? "";
+  // The notes come first in a core file: without them it was cut short (a kill while it was written).
+  if (commandLine === "") return `core file ${core}: cut short before its notes, no backtrace`;
+  const program = commandLine.split(" ")[0] ?? "";
+  const binary = isAbsolute(program) && existsSync(program) ? program : undefined;
+  const trace = gdb([
+    "-ex",
+    "echo the crashed thread:\\n",
+    "-ex",
+    "bt",
+    "-ex",
+    "echo every thread:\\n",
+    "-ex",
+    "thread apply all bt",
+    ...(binary !== undefined ? [binary, core] : ["-c", core]),
+  ]);
+  // One "[New LWP n]" per thread, and a warning per thread whose saved vector registers a kernel cut short.
+  const noise = /^\[New LWP \d+\]$|^warning: Section `\.reg-xstate\/\d+' in core file too small\.$/;
+  const lines = trace.split("\n").filter((line) => !noise.test(line));
+  return `core file ${core} of ${commandLine}:\n${lines.join("\n").trim()}`;
+}
+
+function dumpingCore(pid: number): boolean {
+  try {
+    return /^CoreDumping:\s*1$/m.test(readFileSync(`/proc/${pid}/status`, "utf8"));
+  } catch {
+    return false;
+  }
+}
+
 async function waitForExit(pids: number[]): Promise<void> {
-  const deadline = Date.now() + 10_000;
-  while (pids.some(alive) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
+  // A web process that has not exited 10 s after the program closed its connection aborts itself (WebKit's
+  // own watchdog); the wait outlasts that, and a kill while the kernel writes a core file would cut the file
+  // short and its backtrace with it (the writing is bounded by the process's memory, so it is waited for).
+  const deadline = Date.now() + 20_000;
+  const waitMore = () => pids.some(alive) && (Date.now() < deadline || pids.some(dumpingCore));
+  while (waitMore()) await new Promise((r) => setTimeout(r, 100));
   for (const pid of pids.filter(alive)) process.kill(pid, "SIGKILL");
 }
 
@@ -163,8 +333,10 @@ export async function startApp(reuseHome?: string): Promise<DesktopApp> {
   const began = Date.now();
   // The program starts in the test's own folder: the file chooser opens in the working folder, and a
   // checkout's folder there made the typed path of the open-dialog tests complete to something else.
-  // It serves WebKit's remote inspector on loopback, where the driver attaches to it.
-  const program = spawn(PROGRAM, ["--automation"], {
+  // It serves WebKit's remote inspector on loopback, where the driver attaches to it. A crash of the program
+  // or of a web process (which inherits the limit) leaves a core file, whose backtrace the report shows.
+  const allowCores = 'ulimit -c unlimited 2>/dev/null || ulimit -c "$(ulimit -H -c)"; exec "$0" "$@"';
+  const program = spawn("/bin/sh", ["-c", allowCores, PROGRAM, "--automation"], {
     cwd: home,
     env: {
       ...process.env,
@@ -186,15 +358,39 @@ export async function startApp(reuseHome?: string): Promise<DesktopApp> {
     process.stderr.write(chunk);
   });
   let ended: string | null = null;
+  let endedAt = Number.POSITIVE_INFINITY;
   let closing = false;
   const exited = new Promise<void>((done) =>
     program.once("exit", (code, signal) => {
+      endedAt = Date.now();
       const after = `${((Date.now() - began) / 1000).toFixed(1)} s after its start`;
       ended = `${signal !== null ? `ended by signal ${signal}` : `exited with status ${code}`}, ${after}${closing ? ", when the test closed it" : ", before the test closed it"}`;
       done();
     }),
   );
   const webProcessesAtStart: number[] = [];
+
+  // Each core file's backtrace is printed once: later reports of the same run only point back at it.
+  const printedCores = new Set<string>();
+  // `shortAfterMs`: a core file written after then gets one line instead of gdb's minute on a loaded machine;
+  // a web process still busy 10 s after the program ended aborts itself (WebKit's exit watchdog).
+  const crashes = (
+    folder: string,
+    shortAfterMs = Number.POSITIVE_INFINITY,
+  ): { text: string; isNew: boolean }[] =>
+    coreFilesSince(folder, began - 1000).map((core) => {
+      const { mtimeMs } = statSync(core);
+      const key = `${core}:${mtimeMs}`;
+      if (printedCores.has(key))
+        return { text: `core file ${core}: its backtrace was printed above`, isNew: false };
+      printedCores.add(key);
+      if (mtimeMs <= shortAfterMs) return { text: coreBacktrace(core), isNew: true };
+      const notes = coreNotes(core);
+      return {
+        text: `core file ${core} of ${notes?.commandLine ?? "?"}: ended by ${notes?.signal ?? "?"} while it shut down, after the program had ended`,
+        isNew: true,
+      };
+    });
 
   const report = (): string => {
     const lines = [`program ${PROGRAM} (pid ${program.pid}): ${ended ?? "still running"}`];
@@ -211,6 +407,15 @@ export async function startApp(reuseHome?: string): Promise<DesktopApp> {
     );
     const tail = stderr.trimEnd().split("\n").slice(-STDERR_TAIL_LINES);
     lines.push(`the program's standard error ends with:\n  ${tail.join("\n  ")}`);
+    const where = coreFolder(home);
+    const cores = "folder" in where ? crashes(where.folder) : [];
+    lines.push(
+      "none" in where
+        ? `no backtrace of a crash: ${where.none}`
+        : cores.length > 0
+          ? cores.map((c) => c.text).join("\n")
+          : `no core file in ${where.folder} since the program started`,
+    );
     return lines.join("\n");
   };
 
@@ -275,6 +480,13 @@ export async function startApp(reuseHome?: string): Promise<DesktopApp> {
       clearTimeout(timer);
       // WebKit's helper processes outlive the program by a few seconds while they store the page's data.
       await waitForExit(helpers);
+      // A web process that crashed and was replaced fails no test by itself: say so, with its backtrace.
+      const where = coreFolder(home);
+      const unseen = "folder" in where ? crashes(where.folder, endedAt).filter((c) => c.isNew) : [];
+      if (unseen.length > 0)
+        console.error(
+          `a process of ${PROGRAM} crashed during this test file:\n${unseen.map((c) => c.text).join("\n")}`,
+        );
       if (!keepHome) rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
     },
   };
