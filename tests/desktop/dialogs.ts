@@ -4,7 +4,9 @@
 // then waits for the window to close. A window that is slow to close is not sent its key again: the first key
 // may still be on its way (the chooser checks the chosen file on a worker thread before it answers), and a
 // second one would land in whatever the first one opened, such as a question, which GTK hands every key meant
-// for the windows it blocks.
+// for the windows it blocks. For the same reason the X server must not repeat keys: the desktop stage starts
+// Xvfb with auto-repeat off ("-r"; see the Makefile), since a release that comes late on a busy machine made the
+// server repeat a key (a doubled letter in a typed path).
 import { execFileSync } from "node:child_process";
 
 export const hasXdotool = (() => {
