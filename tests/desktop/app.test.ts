@@ -460,7 +460,8 @@ describe("the main window", () => {
   });
 });
 
-describe("native file dialogs", () => {
+// Each dialog is built, shown and answered in turn; on a busy machine with two CPUs that took up to a minute.
+describe("native file dialogs", { timeout: 180_000 }, () => {
   beforeAll(() => requireXdotool("the native dialogs' tests"));
 
   function showDialog(kind: "open" | "save", options: unknown): Promise<Outcome<unknown>> {
