@@ -60,7 +60,7 @@ test-desktop: build
 # The core and its host tests under AddressSanitizer with UndefinedBehaviorSanitizer, then ThreadSanitizer:
 # hostile inputs under the first, cancels and workers under the second (subsets keep the run short).
 SANITIZE_ASAN_TESTS ?= Sprite|FrameExport|TempFiles|EncoderTexts
-SANITIZE_TSAN_TESTS ?= ChildProcess|SpriteExportJob|SpriteExportWorker|SpriteBatchLoop|SpriteExportFfmpeg|FrameExport\.
+SANITIZE_TSAN_TESTS ?= CancelJobs|ChildProcess|SpriteExportJob|SpriteExportWorker|SpriteBatchLoop|SpriteExportFfmpeg|FrameExport\.
 SANITIZE_CMAKE := -G Ninja -DMIROLUNE_SHELL=OFF -DMIROLUNE_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
 
 test-sanitize: | $(STAMPS)/debian

@@ -29,6 +29,7 @@ export interface MediaActions {
   cachePeaks: (key: string, data: WaveformData) => void;
   updateTrackWaveformData: (id: string, data: WaveformData | null) => void;
   setTrackAnalyzing: (id: string, flag: boolean) => void;
+  setTrackPlaybackError: (id: string, reason: string) => void;
   syncMasterTrack: (tracks: MediaTrack[]) => void;
   addTrack: (file: File, waveformData?: WaveformData | null) => Promise<void>;
   removeTrack: (id: string) => void;
@@ -152,6 +153,7 @@ export const createMediaSlice: SliceCreator<MediaSlice> = (set, get) => {
     cachePeaks: (key, data) => set((s) => ({ cachedPeaks: { ...s.cachedPeaks, [key]: data } })),
     updateTrackWaveformData: (id, waveformData) => mapTrack(id, () => ({ waveformData })),
     setTrackAnalyzing: (id, isAnalyzingWaveform) => mapTrack(id, () => ({ isAnalyzingWaveform })),
+    setTrackPlaybackError: (id, playbackError) => mapTrack(id, () => ({ playbackError })),
 
     syncMasterTrack: (tracks) => {
       const state = get();

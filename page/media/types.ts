@@ -23,4 +23,6 @@ export interface MediaTrack {
   waveformData: WaveformData | null;
   isMuted: boolean;
   isAnalyzingWaveform?: boolean;
+  // Why the window cannot play the file, once that is known; the lane shows it until the track goes.
+  playbackError?: string;
 }

@@ -107,6 +107,28 @@ export function inkOverflow(
   };
 }
 
+/**
+ * How far the alphabetic baseline lies below the "middle" baseline on which the frame renderer centres a
+ * line (the middle of the face's em box); null when the context cannot tell. Glyph tops are measured against
+ * both baselines, since that needs only the widely supported ink metrics.
+ */
+export function baselineBelowMiddle(
+  ctx: Ctx2D,
+  px: number,
+  fontFamily: string,
+  bold: boolean,
+): number | null {
+  setLyricFont(ctx, px, fontFamily, bold);
+  const saved = ctx.textBaseline;
+  ctx.textBaseline = "middle";
+  const fromMiddle = ctx.measureText("H").actualBoundingBoxAscent;
+  ctx.textBaseline = "alphabetic";
+  const fromBaseline = ctx.measureText("H").actualBoundingBoxAscent;
+  ctx.textBaseline = saved;
+  const drop = fromBaseline - fromMiddle;
+  return Number.isFinite(drop) ? drop : null;
+}
+
 export function measureLine(
   ctx: Ctx2D,
   line: LyricsLine,

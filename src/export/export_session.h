@@ -11,14 +11,15 @@ struct ExportProcess;  // the running frame-streaming export (export/frame_expor
 struct ExportSession {
   std::mutex mutex;
   std::shared_ptr<ExportProcess> process;  // empty: no export running
-  bool stops_at_shutdown = false;          // the shut-down hook that cancels a running export is installed
+  bool cancel_hook_installed = false;      // the hook of Host::cancel_jobs() is installed
 };
 
 struct TempFile;  // the temporary file being uploaded (export/temp_files.h)
 
 struct TempFileState {
   std::mutex mutex;
-  std::shared_ptr<TempFile> file;  // empty: no file open
+  std::shared_ptr<TempFile> file;      // empty: no file open
+  bool cancel_hook_installed = false;  // the hook of Host::cancel_jobs() is installed
 };
 
 }  // namespace mirolune

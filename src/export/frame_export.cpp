@@ -20,11 +20,12 @@ void stop_export(const std::shared_ptr<ExportProcess>& p) {
   remove_quietly(p->output_path);
 }
 
-// Closing the window stops a running export and deletes its partial output.
-void install_shutdown_stop(Host& host) {
-  if (host.export_session.stops_at_shutdown) return;
-  host.export_session.stops_at_shutdown = true;
-  host.on_shutdown([&host] { export_cancel(host.export_session); });
+// Cancelling every job (the page is gone, the window closed) stops a running export and deletes its partial
+// output.
+void install_cancel_hook(Host& host) {
+  if (host.export_session.cancel_hook_installed) return;
+  host.export_session.cancel_hook_installed = true;
+  host.on_cancel_jobs([&host] { export_cancel(host.export_session); });
 }
 
 }  // namespace
@@ -84,7 +85,7 @@ Result<void> export_start(Host& host, std::uint32_t width, std::uint32_t height,
   }
   p->writer = std::move(*writer);
   session.process = std::move(p);
-  install_shutdown_stop(host);
+  install_cancel_hook(host);
   return {};
 }
 

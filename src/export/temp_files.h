@@ -1,6 +1,7 @@
 // Temporary upload files: the page moves large inputs into the temporary folder in slices.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include "export/export_session.h"
@@ -14,6 +15,7 @@ class Host;
 struct TempFile {
   int fd = -1;
   std::string path;  // as answered to the page
+  std::filesystem::path on_disk;
   TempFile() = default;
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;

@@ -65,16 +65,26 @@ void Host::wait_for_cleanup() {
   if (cleanup_.valid()) cleanup_.wait();
 }
 
-void Host::on_shutdown(std::function<void()> fn) {
-  std::lock_guard lock(shutdown_mutex_);
-  shutdown_hooks_.push_back(std::move(fn));
+void Host::on_cancel_jobs(std::function<void()> fn) {
+  std::lock_guard lock(cancel_mutex_);
+  cancel_hooks_.push_back(std::move(fn));
+}
+
+void Host::cancel_jobs() {
+  std::vector<std::function<void()>> hooks;
+  {
+    // Run outside the lock: a hook waits for a worker, and a command may register a hook meanwhile.
+    std::lock_guard lock(cancel_mutex_);
+    hooks = cancel_hooks_;
+  }
+  for (auto& hook : hooks) hook();
 }
 
 void Host::shutdown() {
   std::vector<std::function<void()>> hooks;
   {
-    std::lock_guard lock(shutdown_mutex_);
-    hooks.swap(shutdown_hooks_);
+    std::lock_guard lock(cancel_mutex_);
+    hooks.swap(cancel_hooks_);
   }
   for (auto& hook : hooks) hook();
 }

@@ -62,8 +62,14 @@ class Host {
   // Blocks until the clean-up started by setup() has finished (returns at once when setup never ran).
   void wait_for_cleanup();
 
-  // Work to run when the program ends (stop child processes, delete partial outputs).
-  void on_shutdown(std::function<void()> fn);
+  // Registers how to stop one kind of job: end its child processes, delete its partial output, and wait
+  // (bounded) until its worker has sent its final event. Run by cancel_jobs() and shutdown().
+  void on_cancel_jobs(std::function<void()> fn);
+  // Cancels every job of the page, as its commands' cancel would: for when the page that started them is gone
+  // (its web process ended, or a new document replaced it). Returns once the workers have ended, so their last
+  // events are sent before a new page listens and a new job is not refused as already running.
+  void cancel_jobs();
+  // The window closed: cancels every job one last time and forgets how, so later calls do nothing.
   void shutdown();
 
  private:
@@ -71,8 +77,8 @@ class Host {
   EventSink& events_;
   JobTracker jobs_;
   std::shared_future<void> cleanup_;
-  std::mutex shutdown_mutex_;
-  std::vector<std::function<void()>> shutdown_hooks_;
+  std::mutex cancel_mutex_;
+  std::vector<std::function<void()>> cancel_hooks_;
 };
 
 }  // namespace mirolune

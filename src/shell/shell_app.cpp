@@ -108,12 +108,16 @@ std::filesystem::path web_storage_dir(const std::filesystem::path& app_data) {
 
 }  // namespace
 
-// Events from any thread reach the page through the main loop, in the order they were emitted.
+// Events from any thread reach the page through the main loop, in the order they were emitted. An event still
+// queued when its page is gone is dropped: the next page's callback ids start over, so it would be taken as
+// the answer to that page's own listener.
 class ShellApp::Events final : public EventSink {
  public:
   explicit Events(ShellApp& app) : app_(app) {}
   void emit(const std::string& name, std::optional<Json> payload) override {
-    app_.queue_.post([this, name, payload = std::move(payload)] { app_.deliver_event(name, payload); });
+    app_.queue_.post([this, page = app_.page_generation(), name, payload = std::move(payload)] {
+      if (page == app_.page_generation()) app_.deliver_event(name, payload);
+    });
   }
 
  private:
@@ -297,10 +301,19 @@ WebKitWebView* ShellApp::on_automation_create_web_view(WebKitAutomationSession*,
 void ShellApp::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   auto* app = static_cast<ShellApp*>(self);
   if (event == WEBKIT_LOAD_FINISHED) app->drop_restart_mark();
-  // A new document starts with no listeners; its old callbacks are gone with the old page.
-  if (event != WEBKIT_LOAD_COMMITTED) return;
-  app->events_.clear();
-  app->resources_.clear();
+  // A new document (a reload, a navigation of the main frame) replaces the page and all it had started.
+  if (event == WEBKIT_LOAD_COMMITTED) app->page_gone();
+}
+
+// The page's listeners, resources and callbacks are gone with it, and nobody is left to hear of its jobs:
+// they stop as when the window closes (children ended, partial outputs deleted), before anything of the next
+// page runs, so its first export or import is not refused as already running.
+void ShellApp::page_gone() {
+  host_->cancel_jobs();
+  // After the jobs' last events: those are dropped with everything else queued for the old page.
+  ++page_generation_;
+  events_.clear();
+  resources_.clear();
 }
 
 void ShellApp::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
@@ -311,9 +324,7 @@ void ShellApp::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTermina
 // load the page again in a new web process, and let the new page know, so it can tell the user.
 void ShellApp::web_process_ended(WebKitWebProcessTerminationReason reason) {
   const char* why = termination_text(reason);
-  // The page's listeners and resources died with it; a job's late events find none.
-  events_.clear();
-  resources_.clear();
+  page_gone();
   if (view_ == nullptr) return;
   if (!view_restarts_.allow(ViewRestarts::Clock::now())) {
     g_printerr("the window's page stopped: %s; not loading it again after %zu restarts within %lld s\n", why,
@@ -345,16 +356,24 @@ void ShellApp::drop_restart_mark() {
   restart_mark_ = nullptr;
 }
 
+ChannelSender::ChannelSender(ShellApp& app, std::uint32_t channel)
+    : app_(app), channel_(channel), page_(app.page_generation()) {}
+
 void ChannelSender::send(Json message) {
   std::lock_guard lock(mutex_);
-  std::string script = channel_message_script(channel_, next_index_++, message);
-  app_.main_queue().post([app = &app_, script = std::move(script)] { app->run_script(script); });
+  post(channel_message_script(channel_, next_index_++, message));
 }
 
 void ChannelSender::end() {
   std::lock_guard lock(mutex_);
-  std::string script = channel_end_script(channel_, next_index_);
-  app_.main_queue().post([app = &app_, script = std::move(script)] { app->run_script(script); });
+  post(channel_end_script(channel_, next_index_));
+}
+
+// A later page may hold a channel of the same id: messages for a page that is gone are dropped.
+void ChannelSender::post(std::string script) {
+  app_.main_queue().post([app = &app_, page = page_, script = std::move(script)] {
+    if (page == app->page_generation()) app->run_script(script);
+  });
 }
 
 void ShellApp::run_script(const std::string& script) {

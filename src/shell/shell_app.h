@@ -4,6 +4,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -32,13 +33,17 @@ class ShellApp;
 // Usable from any thread; messages reach the page in the order sent, numbered from 0, then the end marker.
 class ChannelSender {
  public:
-  ChannelSender(ShellApp& app, std::uint32_t channel) : app_(app), channel_(channel) {}
+  // Bound to the page that asked for it: once that page is gone, nothing more is sent.
+  ChannelSender(ShellApp& app, std::uint32_t channel);
   void send(Json message);
   void end();
 
  private:
+  void post(std::string script);
+
   ShellApp& app_;
   std::uint32_t channel_;
+  std::uint64_t page_;
   std::mutex mutex_;
   std::uint32_t next_index_ = 0;
 };
@@ -67,6 +72,8 @@ class ShellApp {
   bool close_resource(std::uint32_t rid);
   // Ends the loop after starting a new instance of the program.
   void restart();
+  // Counts the documents the window has shown; what was queued for one page is not handed to the next.
+  std::uint64_t page_generation() const { return page_generation_.load(); }
 
  private:
   class Events;
@@ -78,6 +85,7 @@ class ShellApp {
   bool decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
   void deliver_event(const std::string& name, const std::optional<Json>& payload);
   void web_process_ended(WebKitWebProcessTerminationReason reason);
+  void page_gone();
   void drop_restart_mark();
 
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
@@ -97,6 +105,7 @@ class ShellApp {
   EventHub events_;
   std::map<std::uint32_t, std::shared_ptr<void>> resources_;
   std::uint32_t next_resource_ = 1;
+  std::atomic<std::uint64_t> page_generation_{0};
   bool restart_requested_ = false;
   std::string invoke_key_;
   ViewRestarts view_restarts_;

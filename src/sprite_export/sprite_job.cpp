@@ -11,13 +11,14 @@ namespace mirolune {
 
 namespace {
 
-// Closing the window cancels a running job (stopping its encoder) and gives the worker a moment to delete
-// the partial output.
-void install_shutdown_stop(Host& host) {
+// Cancelling every job (the page is gone, the window closed) drops a begun job with its uploads, or cancels a
+// running one (stopping its encoder) and gives the worker a moment to delete the partial output and send its
+// final event.
+void install_cancel_hook(Host& host) {
   SpriteExportState& state = host.sprite_export;
-  if (state.stops_at_shutdown) return;
-  state.stops_at_shutdown = true;
-  host.on_shutdown([&state] {
+  if (state.cancel_hook_installed) return;
+  state.cancel_hook_installed = true;
+  host.on_cancel_jobs([&state] {
     sprite_export_cancel(state);
     std::unique_lock lock(state.mutex);
     state.finished.wait_for(lock, std::chrono::seconds(5), [&] { return !state.job && !state.worker_active; });
@@ -36,7 +37,7 @@ Result<void> sprite_export_begin(Host& host, BeginArgs args) {
   job->uploads.reserve(args.sprites.size());
   job->args = std::move(args);
   state.job = std::move(job);
-  install_shutdown_stop(host);
+  install_cancel_hook(host);
   return {};
 }
 

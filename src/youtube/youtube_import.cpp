@@ -44,6 +44,14 @@ void terminate_slot(ChildSlot& slot) {
   if (slot.child) slot.child->terminate();
 }
 
+void mark_ended(ImportWorkerEnd& end) {
+  {
+    std::lock_guard lock(end.mutex);
+    end.active = false;
+  }
+  end.ended.notify_all();
+}
+
 // The names in the import folder, to tell an import's own files from what was there before it.
 std::set<fs::path> folder_names(const fs::path& folder) {
   std::set<fs::path> names;
@@ -72,6 +80,7 @@ struct Worker {
   fs::path marker;
   JobTracker::Ticket ticket;
   std::set<fs::path> names_before;
+  std::shared_ptr<ImportWorkerEnd> end;
 
   void run() {
     YtdlpErrorTail error_tail(kErrorTailLines);
@@ -130,6 +139,7 @@ struct Worker {
     } else {
       events->emit("youtube://error", Json("yt-dlp failed: " + error_tail.text()));
     }
+    mark_ended(*end);
     ticket.release();
   }
 
@@ -237,19 +247,28 @@ Result<void> youtube_import_start(Host& host, const std::string& url, bool audio
     return refuse("yt-dlp pipes unavailable");
   }
 
-  std::call_once(session.shutdown_hook, [&host] {
-    host.on_shutdown([cancelled = host.youtube.cancelled, slot = host.youtube.child] {
+  // Cancelling every job (the page is gone, the window closed) stops the downloader and waits a moment for the
+  // worker to remove the partial download and send its final event.
+  std::call_once(session.cancel_hook, [&host] {
+    host.on_cancel_jobs([cancelled = host.youtube.cancelled, slot = host.youtube.child, end = host.youtube.worker_end] {
+      std::unique_lock lock(end->mutex);
+      if (!end->active) return;
       cancelled->store(true);
       terminate_slot(*slot);
+      end->ended.wait_for(lock, std::chrono::seconds(5), [&] { return !end->active; });
     });
   });
   {
     std::lock_guard lock(session.child->mutex);
     session.child->child = *child;
   }
-  auto worker =
-      std::make_shared<Worker>(Worker{&host.events(), session.cancelled, session.running, session.child, *child,
-                                      folder / kMarkerFile, host.jobs().begin(), std::move(names_before)});
+  {
+    std::lock_guard lock(session.worker_end->mutex);
+    session.worker_end->active = true;
+  }
+  auto worker = std::make_shared<Worker>(Worker{&host.events(), session.cancelled, session.running, session.child,
+                                                *child, folder / kMarkerFile, host.jobs().begin(),
+                                                std::move(names_before), session.worker_end});
   auto started = start_thread([worker] { worker->run(); });
   if (!started) {
     {
@@ -257,6 +276,7 @@ Result<void> youtube_import_start(Host& host, const std::string& url, bool audio
       session.child->child.reset();
     }
     (*child)->terminate();
+    mark_ended(*session.worker_end);
     worker->ticket.release();
     return refuse(started.error());
   }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,16 +19,24 @@ struct ChildSlot {
   std::shared_ptr<ChildProcess> child;
 };
 
+// Whether an import's worker runs, until after its final event; shared with the worker.
+struct ImportWorkerEnd {
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool active = false;
+};
+
 struct YoutubeSession {
   std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<ChildSlot> child = std::make_shared<ChildSlot>();
   // Set by an accepted import until its worker ends.
   std::shared_ptr<std::atomic<bool>> running = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<ImportWorkerEnd> worker_end = std::make_shared<ImportWorkerEnd>();
   // Set by a self-update while it runs. Each side sets its own flag before it reads the other's, so the
   // two refuse each other and the downloader is never replaced under a running import.
   std::atomic<bool> updating{false};
-  // Registers, once per host, the shut-down step that stops a running downloader.
-  std::once_flag shutdown_hook;
+  // Registers, once per host, the step of Host::cancel_jobs() that stops a running downloader.
+  std::once_flag cancel_hook;
 
   // The downloader's release feed; the build setting unless a test driver points it elsewhere.
   std::string release_feed_url() const;

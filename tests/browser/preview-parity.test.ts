@@ -116,6 +116,25 @@ function edgeDelta(a: Box | null, b: Box | null): number {
   );
 }
 
+/**
+ * Resolves once the preview has taken in the last change: fonts loaded and no React commit for three
+ * frames in a row (the fit, the baseline move and the sweep's measurement each commit once more).
+ */
+function settled(): Promise<void> {
+  return page.evaluate(async () => {
+    const h = (window as unknown as { harness: { commits: { count: number } } }).harness;
+    await document.fonts.ready;
+    const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+    let quiet = 0;
+    let last = h.commits.count;
+    while (quiet < 3) {
+      await frame();
+      quiet = h.commits.count === last ? quiet + 1 : 0;
+      last = h.commits.count;
+    }
+  });
+}
+
 async function drawBoth(
   style: Record<string, unknown>,
   t: number,
@@ -147,7 +166,7 @@ async function drawBoth(
     },
     { style, t, twoLines, translation, bg: `#${BG.map((c) => c.toString(16).padStart(2, "0")).join("")}` },
   );
-  await page.waitForTimeout(400);
+  await settled();
   const shot = await page.locator('[data-preview-el="canvas-player"]').screenshot();
   return page.evaluate(
     async ({ preview, w, h, t, exportPatch }) => {
@@ -172,6 +191,8 @@ interface Figures {
   inkDelta: number;
   /** The largest difference of the ink's left and right edges alone. */
   inkDeltaX: number;
+  /** The largest difference of the ink's top and bottom edges alone. */
+  inkDeltaY: number;
   sungDelta: number;
   colourDelta: number;
 }
@@ -195,13 +216,14 @@ async function compare(
   const figures = {
     inkDelta: edgeDelta(inkP, inkE),
     inkDeltaX: edgeDelta(inkP && { ...inkP, top: 0, bottom: 0 }, inkE && { ...inkE, top: 0, bottom: 0 }),
+    inkDeltaY: edgeDelta(inkP && { ...inkP, left: 0, right: 0 }, inkE && { ...inkE, left: 0, right: 0 }),
     sungDelta: edgeDelta(bbox(preview, isSung), bbox(exported, isSung)),
     colourDelta: Math.max(...colourP.rgb.map((v, c) => Math.abs(v - colourE.rgb[c]))),
   };
   const fmt = (rgb: number[]) => rgb.map((v) => v.toFixed(1)).join(", ");
   console.log(
     `parity ${name}: ink box preview ${JSON.stringify(inkP)} export ${JSON.stringify(inkE)} ` +
-      `(edge delta ${figures.inkDelta} px); sung box edge delta ${figures.sungDelta} px; ` +
+      `(edge delta ${figures.inkDelta} px, vertical ${figures.inkDeltaY} px); sung box edge delta ${figures.sungDelta} px; ` +
       `mean ink colour preview (${fmt(colourP.rgb)}) over ${colourP.pixels} px, export (${fmt(colourE.rgb)}) over ` +
       `${colourE.pixels} px: difference ${figures.colourDelta.toFixed(2)}; ` +
       `pixel-by-pixel ink difference ${pixelDifference(preview, exported).toFixed(2)}`,
@@ -234,6 +256,7 @@ describe("preview against the exported frame", () => {
   ])("%s", async (name, style, t, twoLines, translation) => {
     const f = await compare(name, style, t, twoLines, translation);
     expect(f.inkDelta).toBeLessThanOrEqual(2);
+    expect(f.inkDeltaY).toBeLessThanOrEqual(1);
     expect(f.sungDelta).toBeLessThanOrEqual(2);
     expect(f.colourDelta).toBeLessThanOrEqual(MAX_MEAN_DIFFERENCE);
   });
@@ -262,10 +285,11 @@ describe("a style change that widens a line near its row limit refits it as the 
       fontSize: await nearLimitSize(),
       sweepFeather: 3,
     };
-    // The width is what the fit decides: this face's line box sits a few pixels lower in the page than on
-    // the canvas (the vertical edges are printed, not held here).
+    // The width is what the fit decides. The height is where the line sits: this face's line metrics are
+    // taller than its em box, so a line box centred on the row puts its text lower than the canvas does.
     const before = await compare(`near the row limit, plain (${plain.fontSize} units)`, plain, 2.1, false);
     expect(before.inkDeltaX).toBeLessThanOrEqual(2);
+    expect(before.inkDeltaY).toBeLessThanOrEqual(1);
     // The same lines (ids and text) stay on the stage; only the style field changes.
     const after = await compare(
       `near the row limit, ${name} switched on`,
@@ -274,6 +298,7 @@ describe("a style change that widens a line near its row limit refits it as the 
       false,
     );
     expect(after.inkDeltaX).toBeLessThanOrEqual(2);
+    expect(after.inkDeltaY).toBeLessThanOrEqual(1);
     expect(after.colourDelta).toBeLessThanOrEqual(MAX_MEAN_DIFFERENCE);
   });
 });

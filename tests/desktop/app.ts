@@ -325,3 +325,46 @@ export async function inPage<T>(browser: Browser, fn: string, ...args: unknown[]
     args,
   ) as Promise<T>;
 }
+
+/**
+ * Ends the window's web processes as a crash would, waits until WebKit has ended the automation session with
+ * them (a session attached before that would be ended too), and answers a new session attached to the program.
+ */
+export async function endWebProcess(app: DesktopApp): Promise<Browser> {
+  const ended = app.browser;
+  for (const pid of webProcessPids(app.pid)) process.kill(pid, "SIGKILL");
+  const deadline = Date.now() + 20_000;
+  for (;;) {
+    const answer = await ended
+      .execute(() => 1)
+      .then(
+        () => "still answering",
+        (error: unknown) => String(error),
+      );
+    if (/invalid session id|session deleted/.test(answer)) break;
+    if (Date.now() > deadline) throw new Error(`the ended web process's session still answers: ${answer}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  return app.newSession();
+}
+
+/**
+ * Keeps the text of every toast the window shows from now on: a toast lives 4 s, which a few round trips to
+ * a window on a busy machine can outlast. `toastsSeen` reads them back, oldest first.
+ */
+export async function recordToasts(browser: Browser): Promise<void> {
+  await browser.execute(() => {
+    const seen: string[] = [];
+    (window as unknown as { __toastsSeen: string[] }).__toastsSeen = seen;
+    new MutationObserver((changes) => {
+      for (const change of changes)
+        for (const node of change.addedNodes)
+          if (node instanceof Element)
+            for (const toast of [node, ...node.querySelectorAll("[data-toast-type]")])
+              if (toast.matches("[data-toast-type]")) seen.push(toast.textContent ?? "");
+    }).observe(document.body, { childList: true, subtree: true });
+  });
+}
+
+export const toastsSeen = (browser: Browser): Promise<string[]> =>
+  browser.execute(() => [...((window as unknown as { __toastsSeen?: string[] }).__toastsSeen ?? [])]);

@@ -9,7 +9,14 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { toneWavBytes } from "../browser/pages/wav";
-import { asReturningUser, type DesktopApp, programTempFolder, startApp } from "./app";
+import {
+  asReturningUser,
+  type DesktopApp,
+  programTempFolder,
+  recordToasts as recordToastsIn,
+  startApp,
+  toastsSeen as toastsSeenIn,
+} from "./app";
 import { chooseInFileDialog } from "./dialogs";
 
 const VIDEO_URL = "https://www.youtube.com/watch?v=vid00000001";
@@ -43,6 +50,7 @@ function control(fields: Record<string, unknown>) {
     join(fakeDir, "fake-control.json"),
     JSON.stringify({
       media: join(home, "sample.mp4"),
+      audioMedia: join(home, "sample.m4a"),
       title: "My Song: Live",
       subList: SUB_LIST,
       vtt: VTT,
@@ -61,35 +69,19 @@ const fakeRuns = (): string[][] =>
 
 beforeAll(async () => {
   home = mkdtempSync(join(tmpdir(), "mirolune-desktop-"));
-  // A small real video the page can play and decode (VP9 and Opus in MP4).
+  // What the real downloader delivers: H.264 video with AAC sound in MP4, and AAC alone in M4A.
+  const tone = ["-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000"];
+  const aac = ["-c:a", "aac", "-b:a", "64k"];
+  const picture = ["-f", "lavfi", "-i", "testsrc=size=160x120:rate=10"];
+  const quiet = ["-hide_banner", "-loglevel", "error", "-y"];
   execFileSync("ffmpeg", [
-    ...["-hide_banner", "-loglevel", "error", "-y"],
-    ...[
-      "-f",
-      "lavfi",
-      "-i",
-      "testsrc=size=160x120:rate=10",
-      "-f",
-      "lavfi",
-      "-i",
-      "sine=frequency=440:sample_rate=48000",
-    ],
-    ...[
-      "-t",
-      "3",
-      "-c:v",
-      "libvpx-vp9",
-      "-deadline",
-      "realtime",
-      "-b:v",
-      "100k",
-      "-c:a",
-      "libopus",
-      "-b:a",
-      "32k",
-    ],
+    ...quiet,
+    ...picture,
+    ...tone,
+    ...["-t", "3", "-c:v", "libx264", "-pix_fmt", "yuv420p", ...aac],
     join(home, "sample.mp4"),
   ]);
+  execFileSync("ffmpeg", [...quiet, ...tone, ...["-t", "3", ...aac], join(home, "sample.m4a")]);
   writeFileSync(join(home, "tone.wav"), toneWavBytes(2, 22050, 8000));
   fakeDir = join(home, "data", "com.mirolune.app", "ytdlp");
   mkdirSync(fakeDir, { recursive: true });
@@ -110,24 +102,8 @@ afterAll(async () => {
   await app?.close();
 });
 
-// Every toast the window shows, kept from the moment the recorder is installed: a toast lives 4 s, which
-// a few round trips to a window on a busy machine can outlast.
-async function recordToasts() {
-  await app.browser.execute(() => {
-    const seen: string[] = [];
-    (window as unknown as { __toastsSeen: string[] }).__toastsSeen = seen;
-    new MutationObserver((changes) => {
-      for (const change of changes)
-        for (const node of change.addedNodes)
-          if (node instanceof Element)
-            for (const toast of [node, ...node.querySelectorAll("[data-toast-type]")])
-              if (toast.matches("[data-toast-type]")) seen.push(toast.textContent ?? "");
-    }).observe(document.body, { childList: true, subtree: true });
-  });
-}
-
-const toastsSeen = () =>
-  app.browser.execute(() => [...((window as unknown as { __toastsSeen?: string[] }).__toastsSeen ?? [])]);
+const recordToasts = () => recordToastsIn(app.browser);
+const toastsSeen = () => toastsSeenIn(app.browser);
 
 // Resolves with the whole text of the first toast since the last wait that holds `text`.
 let toastsRead = 0;

@@ -142,15 +142,19 @@ TEST(Host, ManagedStatesStartEmpty) {
   EXPECT_EQ(host.youtube.child->child, nullptr);
 }
 
-TEST(Host, ShutdownHooksRunOnce) {
+TEST(Host, CancelHooksRunAtEveryCancelAndAtShutdownOnce) {
   TempDir dir;
   RecordingEvents events;
   Host host({std::nullopt, dir.path(), dir.path()}, events);
   int runs = 0;
-  host.on_shutdown([&] { ++runs; });
+  host.on_cancel_jobs([&] { ++runs; });
+  host.cancel_jobs();
+  host.cancel_jobs();
+  EXPECT_EQ(runs, 2);
   host.shutdown();
   host.shutdown();
-  EXPECT_EQ(runs, 1);
+  host.cancel_jobs();
+  EXPECT_EQ(runs, 3);
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 // The header menu's project entries: save the project to a file, load one back.
 import { FolderOpen, LoaderCircle, Save } from "lucide-react";
 import { type ChangeEvent, useRef } from "react";
-import { create } from "zustand";
 import { useLanguage } from "../../frame/i18n/LanguageProvider";
 import { saveTextFile } from "../../frame/saveTextFile";
 import { showToast } from "../../frame/widgets/toast";
 import { INVALID_STRUCTURE, loadProject, serializeProject } from "./projectFile";
+import { isProjectLoading, useProjectLoading, whileProjectLoads } from "./projectLoading";
 
 export interface ProjectMenuItemsProps {
   /** Closes the menu. */
@@ -38,8 +38,15 @@ export async function saveProjectFile(dialogTitle: string): Promise<void> {
   }
 }
 
-/** Loads a chosen project file and tells the user how it went. */
-export async function loadProjectFile(file: File): Promise<void> {
+/**
+ * Loads a chosen project file and tells the user how it went. The loading flag is up from the call on, so
+ * that no export starts on media that the load is about to replace.
+ */
+export function loadProjectFile(file: File): Promise<void> {
+  return whileProjectLoads(() => readAndLoad(file));
+}
+
+async function readAndLoad(file: File): Promise<void> {
   let text: string;
   try {
     text = await file.text();
@@ -59,14 +66,11 @@ export async function loadProjectFile(file: File): Promise<void> {
   }
 }
 
-// Whether a load runs; kept outside the entries, which close with the menu while the load goes on.
-const useProjectLoading = create<{ loading: boolean }>()(() => ({ loading: false }));
-
 export function ProjectMenuItems({ onDone }: ProjectMenuItemsProps) {
   const { t } = useLanguage();
   const inputRef = useRef<HTMLInputElement>(null);
+  // Kept outside the entries, which close with the menu while the load goes on.
   const loading = useProjectLoading((s) => s.loading);
-  const setLoading = (flag: boolean) => useProjectLoading.setState({ loading: flag });
 
   const save = () => {
     onDone();
@@ -77,14 +81,9 @@ export function ProjectMenuItems({ onDone }: ProjectMenuItemsProps) {
     const input = event.currentTarget;
     const file = input.files?.[0];
     input.value = "";
-    if (!file || useProjectLoading.getState().loading) return;
+    if (!file || isProjectLoading()) return;
     onDone();
-    setLoading(true);
-    try {
-      await loadProjectFile(file);
-    } finally {
-      setLoading(false);
-    }
+    await loadProjectFile(file);
   };
 
   return (

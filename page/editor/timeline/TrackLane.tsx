@@ -74,6 +74,15 @@ export const TrackLane = memo(function TrackLane({
           {t("timeline.generatingWaveform")}
         </div>
       )}
+      {track.playbackError && (
+        <div
+          className="absolute top-1 right-1 max-w-[60%] truncate rounded bg-blackout/80 px-2 py-0.5 text-[11px] text-system-warning"
+          title={track.playbackError}
+          data-track-unplayable=""
+        >
+          {`${t("mediaSelector.cannotPlay")}: ${track.playbackError}`}
+        </div>
+      )}
       <MediaFileInput kind={track.type} inputRef={replaceRef} />
       {menu && (
         <TrackContextMenu

@@ -1,6 +1,7 @@
 // The export controller: checks that an export may start, finds the output path, runs a road, reports
 // progress into the export store, sends telemetry and shows the outcome.
 
+import { projectLoadEnded } from "../../editor/project/projectLoading";
 import { reportVideoExport } from "../../frame/account/telemetry";
 import { isDesktop, saveFileDialog } from "../../frame/bridge";
 import { type ProjectState, useProjectStore } from "../../frame/store/projectStore";
@@ -66,6 +67,9 @@ export async function runVideoExport(
   if (claimed || useExportStore.getState().isExporting) return null;
   claimed = true;
   try {
+    // A project being loaded replaces the media and revokes the old ones' addresses: the export takes the
+    // loaded project, once it is whole.
+    await projectLoadEnded();
     return await runClaimed(options, userId, t);
   } finally {
     claimed = false;

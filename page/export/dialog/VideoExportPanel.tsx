@@ -1,6 +1,7 @@
 // The video section of the export dialog: format, resolution, file name, export and cancel, outcome.
 import { AlertTriangle, Loader2 } from "lucide-react";
 import { useState } from "react";
+import { useProjectLoading } from "../../editor/project/projectLoading";
 import { emitSignal, isDesktop, openPath } from "../../frame/bridge";
 import { useLanguage } from "../../frame/i18n/LanguageProvider";
 import { useProjectSelector } from "../../frame/store/projectStore";
@@ -20,6 +21,8 @@ export function VideoExportPanel({ isSyncReady }: { isSyncReady: boolean }) {
   const [filenameBase, setFilenameBase] = useState("");
   const { isExporting, isCancelling, progress, hasError } = useExportStore();
   const hasMedia = useProjectSelector((view) => view.mediaUrl !== null);
+  // A project being loaded has its media replaced: the export waits for the loaded project.
+  const projectLoading = useProjectLoading((s) => s.loading);
   const { startExport, cancelExport, lastExportedPath } = useVideoExport();
   const alpha = format === "alpha" && lockReason === null;
 
@@ -98,7 +101,7 @@ export function VideoExportPanel({ isSyncReady }: { isSyncReady: boolean }) {
           <button
             type="button"
             data-export="start"
-            disabled={!isSyncReady || !hasMedia}
+            disabled={!isSyncReady || !hasMedia || projectLoading}
             onClick={onExport}
             className="cursor-pointer rounded bg-neon-glow px-3 py-2 text-xs font-semibold text-blackout hover:opacity-90 disabled:cursor-not-allowed disabled:opacity-40"
           >

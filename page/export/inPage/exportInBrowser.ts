@@ -131,7 +131,7 @@ export async function exportInBrowser(
         const t = i / fps;
         let mark = performance.now();
         if (decoder) assets.bgFrame = await decoder.getFrame(t - trim);
-        else if (assets.bgVideo) await seekVideo(assets.bgVideo, t - trim);
+        else if (assets.bgVideo) await seekVideo(assets.bgVideo, t - trim, () => sink.isCancelled());
         if (compositor) {
           drawBackground(ctx, style, assets, W, H);
           compositor.drawFrame(ctx, i);

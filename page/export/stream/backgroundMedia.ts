@@ -19,6 +19,24 @@ export function loadImage(url: string): Promise<HTMLImageElement> {
  */
 export const VIDEO_LOAD_GIVE_UP_MS = 30_000;
 
+/**
+ * A local file's seek takes well under a second; one the engine has not answered by then never will be (the
+ * same silence as an unanswered load), so the export ends with an error instead of waiting for ever.
+ */
+export const VIDEO_SEEK_GIVE_UP_MS = 15_000;
+
+/** How often a seek that waits looks at the export's cancel flag. */
+const SEEK_CANCEL_POLL_MS = 200;
+
+// What went wrong with a loaded video: the element reports its error once, maybe between two seeks.
+const videoFailures = new WeakMap<HTMLVideoElement, Error>();
+
+function mediaErrorText(video: HTMLVideoElement): string {
+  const error = video.error;
+  if (!error) return "background video failed";
+  return `background video failed: ${error.message || `media error ${error.code}`}`;
+}
+
 export function loadVideoElement(url: string): Promise<HTMLVideoElement> {
   return new Promise((resolve, reject) => {
     const video = document.createElement("video");
@@ -35,6 +53,10 @@ export function loadVideoElement(url: string): Promise<HTMLVideoElement> {
     video.playsInline = true;
     video.onloadeddata = () => {
       clearTimeout(giveUp);
+      // From here on an error is the export's failure, told to the next seek; the source stays, so that
+      // the element still holds what it reported on.
+      video.onloadeddata = null;
+      video.onerror = () => videoFailures.set(video, new Error(mediaErrorText(video)));
       resolve(video);
     };
     video.onerror = fail;
@@ -42,12 +64,48 @@ export function loadVideoElement(url: string): Promise<HTMLVideoElement> {
   });
 }
 
-export function seekVideo(video: HTMLVideoElement, t: number): Promise<void> {
+/**
+ * Seeks the video to t (clamped to its duration). Rejects when the element reports an error, before or
+ * during the seek, and when the seek is not answered within `VIDEO_SEEK_GIVE_UP_MS`; resolves early when
+ * `isCancelled` answers true, so that a cancelled export need not wait for the seek.
+ */
+export function seekVideo(
+  video: HTMLVideoElement,
+  t: number,
+  isCancelled: () => boolean = () => false,
+): Promise<void> {
+  const failure = videoFailures.get(video);
+  if (failure) return Promise.reject(failure);
   const d = video.duration;
   const target = Number.isFinite(d) && d > 0 ? Math.min(t, d) : t;
   if (video.currentTime === target) return Promise.resolve();
-  return new Promise((resolve) => {
-    video.addEventListener("seeked", () => resolve(), { once: true });
+  return new Promise((resolve, reject) => {
+    const end = (settle: () => void) => {
+      clearTimeout(giveUp);
+      clearInterval(cancelPoll);
+      video.removeEventListener("seeked", onSeeked);
+      video.removeEventListener("error", onError);
+      settle();
+    };
+    const onSeeked = () => end(resolve);
+    // Runs after the element's own error handler, which has recorded the failure.
+    const onError = () => end(() => reject(videoFailures.get(video) ?? new Error(mediaErrorText(video))));
+    const giveUp = setTimeout(
+      () =>
+        end(() =>
+          reject(
+            new Error(
+              `background video did not answer a seek to ${target.toFixed(3)} s within ${VIDEO_SEEK_GIVE_UP_MS / 1000} s`,
+            ),
+          ),
+        ),
+      VIDEO_SEEK_GIVE_UP_MS,
+    );
+    const cancelPoll = setInterval(() => {
+      if (isCancelled()) end(resolve);
+    }, SEEK_CANCEL_POLL_MS);
+    video.addEventListener("seeked", onSeeked);
+    video.addEventListener("error", onError);
     video.currentTime = target;
   });
 }

@@ -109,7 +109,7 @@ export async function exportFrameStream(
         const t = p / EXPORT_FPS;
         let mark = performance.now();
         if (decoder) assets.bgFrame = await decoder.getFrame(t - trim);
-        else if (assets.bgVideo) await seekVideo(assets.bgVideo, t - trim);
+        else if (assets.bgVideo) await seekVideo(assets.bgVideo, t - trim, () => sink.isCancelled());
         let now = performance.now();
         timers.decode += now - mark;
         mark = now;

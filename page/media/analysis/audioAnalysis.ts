@@ -1,6 +1,7 @@
 // The analysis queue: each added file's audio decoded and reduced to waveform peaks, one file at a time.
 import { peaksCacheKey } from "../peaksCacheKey";
 import type { MediaTrack } from "../types";
+import { reportUnreadableSound } from "../unplayable";
 import {
   computePeaksInWorker,
   DECODE_FAILED,
@@ -44,6 +45,8 @@ export interface AnalysisEnvironment {
   /** An audio context, or null when the page has no Web Audio. */
   createAudioContext: () => AnalysisAudioContext | null;
   startWorker: () => Worker;
+  /** Told when the file's sound could not be read or decoded, with the failure's message. */
+  soundUnreadable: (file: File, message: string) => void;
 }
 
 export function browserAudioContext(): AnalysisAudioContext | null {
@@ -104,12 +107,15 @@ export class AudioAnalysisQueue {
     this.report({ loading: true, progress: 0, error: null, waveformData: null, audioBuffer: null });
     this.markAnalyzing(file, true);
     let context: AnalysisAudioContext | null = null;
+    let decoding = false;
     try {
       context = this.env.createAudioContext();
       if (!context) throw new Error("Web Audio API is not supported in your browser.");
       const bytes = await readFileBytes(file, (progress) => this.report({ progress }));
       this.report({ progress: 35 });
+      decoding = true;
       const audio = await decodeAudioBytes(context, bytes);
+      decoding = false;
       this.report({ audioBuffer: audio, progress: 80 });
       const samples = audio.getChannelData(0).slice();
       const lists = await computePeaksInWorker(samples, PEAK_RESOLUTIONS, this.env.startWorker(), (end) => {
@@ -131,10 +137,9 @@ export class AudioAnalysisQueue {
       if (error instanceof PeakWorkerEnded) return;
       console.error("audio analysis failed", error);
       const message = (error as { message?: unknown } | null)?.message;
-      this.report({
-        error: typeof message === "string" && message !== "" ? message : DECODE_FAILED,
-        loading: false,
-      });
+      const text = typeof message === "string" && message !== "" ? message : DECODE_FAILED;
+      this.report({ error: text, loading: false });
+      if (decoding) this.env.soundUnreadable(file, text);
     } finally {
       // Browsers allow only a few live contexts; a context left open would block later analyses.
       void context?.close().catch(() => {});
@@ -143,5 +148,10 @@ export class AudioAnalysisQueue {
 }
 
 export function defaultAnalysisEnvironment(media: () => AnalysisMedia): AnalysisEnvironment {
-  return { media, createAudioContext: browserAudioContext, startWorker: startPeakWorker };
+  return {
+    media,
+    createAudioContext: browserAudioContext,
+    startWorker: startPeakWorker,
+    soundUnreadable: reportUnreadableSound,
+  };
 }

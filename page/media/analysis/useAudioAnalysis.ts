@@ -3,6 +3,7 @@
 import { useEffect, useMemo, useState } from "react";
 import { onSignal } from "../../frame/bridge";
 import { useProjectStore } from "../../frame/store/projectStore";
+import { checkMediaDecoders } from "../unplayable";
 import {
   type AnalysisState,
   AudioAnalysisQueue,
@@ -26,7 +27,13 @@ export function useAudioAnalysis(): AudioAnalysis {
     [],
   );
   const actions = useMemo(
-    () => ({ analyzeAudio: (file: File) => queue.analyze(file), clearAnalysis: () => queue.clear() }),
+    () => ({
+      analyzeAudio: (file: File) => {
+        void checkMediaDecoders(file);
+        return queue.analyze(file);
+      },
+      clearAnalysis: () => queue.clear(),
+    }),
     [queue],
   );
   return { ...state, ...actions };

@@ -3,6 +3,7 @@ import { useEffect, useRef } from "react";
 import { type ProjectView, useProjectSelector, useProjectStore } from "../../frame/store/projectStore";
 import type { ProjectState } from "../../frame/store/types";
 import type { MediaTrack } from "../types";
+import { reportMediaElementError } from "../unplayable";
 import { alignSecondaryAudio } from "./secondaryAudio";
 
 type ClockSelection = Pick<ProjectState, "currentTime" | "isPlaying" | "tracks">;
@@ -36,7 +37,16 @@ export function SecondaryAudioPlayer({ track }: { track: MediaTrack }) {
     );
   }, [id, offset, originalOffset, duration, volume, isMuted]);
 
-  return <audio ref={ref} src={track.url} preload="auto" hidden data-track-id={id} />;
+  return (
+    <audio
+      ref={ref}
+      src={track.url}
+      preload="auto"
+      hidden
+      data-track-id={id}
+      onError={(event) => reportMediaElementError(event.currentTarget)}
+    />
+  );
 }
 
 const selectSecondary = (s: ProjectView) => s.tracks.filter((t) => t.url !== s.mediaUrl);

@@ -1,6 +1,7 @@
 // The clock with media: the master element plays and the store follows it once per animation frame.
 import { type RefObject, type SyntheticEvent, useEffect, useMemo } from "react";
 import { useProjectStore } from "../../frame/store/projectStore";
+import { reportMediaElementError } from "../unplayable";
 import {
   applyMasterLevel,
   followMasterFrame,
@@ -14,6 +15,7 @@ export interface MasterElementHandlers {
   onTimeUpdate: (event: SyntheticEvent<HTMLMediaElement>) => void;
   onLoadedMetadata: (event: SyntheticEvent<HTMLMediaElement>) => void;
   onEnded: (event: SyntheticEvent<HTMLMediaElement>) => void;
+  onError: (event: SyntheticEvent<HTMLMediaElement>) => void;
 }
 
 // Installs the level and the frame loop; returns the handlers for the master element's events.
@@ -45,6 +47,7 @@ export function useMasterClock(elementRef: RefObject<HTMLMediaElement | null>): 
       onTimeUpdate: (event) => followMasterTimeUpdate(event.currentTarget),
       onLoadedMetadata: (event) => handleMasterMetadata(event.currentTarget),
       onEnded: (event) => handleMasterEnded(event.currentTarget),
+      onError: (event) => reportMediaElementError(event.currentTarget),
     }),
     [],
   );

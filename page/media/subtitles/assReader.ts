@@ -66,6 +66,16 @@ function splitOverrides(text: string): Piece[] {
 }
 
 const KARAOKE_TAG = /\\(?:kf|ko|k|K)(\d+)/;
+// "\p1" and above switch the text that follows into a vector drawing ("m 0 0 l 100 0 ..."), "\p0" back to
+// text; "\pos" and "\pbo" are other tags. The last one in a block wins.
+const DRAWING_TAG = /\\p(\d+)/g;
+
+/** Whether the block turns drawing on (true) or off (false); null when it holds no drawing tag. */
+function drawingModeOf(block: string): boolean | null {
+  const tags = [...block.matchAll(DRAWING_TAG)];
+  const last = tags[tags.length - 1];
+  return last ? Number(last[1]) > 0 : null;
+}
 
 export function parseAssKaraoke(
   text: string,
@@ -80,15 +90,18 @@ export function parseAssKaraoke(
   let pendingCs: number | null = null;
   let prefix = "";
   let lineText = "";
+  let drawing = false;
   for (const piece of splitOverrides(text)) {
     if ("block" in piece) {
+      drawing = drawingModeOf(piece.block) ?? drawing;
       const tag = KARAOKE_TAG.exec(piece.block);
       if (!tag) continue;
       if (pendingCs !== null) elapsedCs += pendingCs;
       pendingCs = Number(tag[1]);
       continue;
     }
-    const run = cleanAssText(piece.run);
+    // A drawing is no text, but a karaoke duration it takes still passes, as for a tag without text.
+    const run = drawing ? "" : cleanAssText(piece.run);
     lineText += run;
     if (pendingCs !== null) {
       const start = at(elapsedCs);

@@ -4,7 +4,8 @@ import { type ImportedLyrics, importedFromRows, type TimedRow, type TimedSyllabl
 const LINE_STAMPS = /^(?:\[\d+:\d{2}(?:\.\d{1,3})?\])+/;
 const LINE_STAMP = /\[(\d+:\d{2}(?:\.\d{1,3})?)\]/g;
 const WORD_STAMP = /<(\d+:\d{2}(?:\.\d{1,3})?)>/g;
-const OFFSET_TAG = /^\[offset:([+-]?\d+)\]/i;
+// Files from lyric sites often write "[offset: -500]": blanks around the sign and the number are allowed.
+const OFFSET_TAG = /^\[offset:[ \t]*([+-]?)[ \t]*(\d+)[ \t]*\]/i;
 
 /** Seconds of "mm:ss.xx"; the seconds are a decimal number, so 01:02.5 is 62.5 s. */
 export function parseLrcTime(stamp: string): number {
@@ -33,7 +34,7 @@ export function parseLrcWords(rest: string): { text: string; syllables?: TimedSy
 function offsetMilliseconds(lines: string[]): number {
   for (const line of lines) {
     const m = OFFSET_TAG.exec(line.trim());
-    if (m) return Number(m[1]);
+    if (m) return Number(m[1] + m[2]);
   }
   return 0;
 }

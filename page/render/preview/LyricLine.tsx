@@ -26,10 +26,13 @@ import {
 import { capStrokeWidth, rubyStrokeWidth, shadowPadding, shadowVector } from "../linePasses";
 import { featherPx, type StyleConfig } from "../styleConfig";
 import {
+  BASELINE_MARKER,
+  lineWidthKey,
   type ShadowSpec,
   useFitFontPx,
   useFontsReady,
   useInkOverflow,
+  useMiddleShift,
   useStrokeFilters,
   useSweepClip,
 } from "./lineHooks";
@@ -41,10 +44,14 @@ export interface StrokeSpec {
   rubyFilterId: string;
 }
 
-/** The common styling of a line element at a size of `px` CSS pixels. */
-export function lineTextStyle(style: StyleConfig, px: number): CSSProperties {
+/**
+ * The common styling of a line element at a size of `px` CSS pixels, its text moved down by `shiftPx` onto
+ * the row as the frame renderer places it (`useMiddleShift`); the move leaves the element's layout box alone.
+ */
+export function lineTextStyle(style: StyleConfig, px: number, shiftPx: number): CSSProperties {
   return {
     position: "relative",
+    top: shiftPx !== 0 ? shiftPx : undefined,
     display: "inline-block",
     flex: "none",
     fontFamily: cssFontFamily(style.fontFamily),
@@ -53,6 +60,8 @@ export function lineTextStyle(style: StyleConfig, px: number): CSSProperties {
     fontWeight: style.bold ? 700 : 400,
     whiteSpace: "nowrap",
     transform: style.italic ? "skewX(-12deg)" : undefined,
+    // The canvas leans the line about its middle baseline, which the move put at the layout box's centre.
+    transformOrigin: style.italic && shiftPx !== 0 ? `50% calc(50% - ${shiftPx}px)` : undefined,
   };
 }
 
@@ -127,6 +136,7 @@ export function useSyllableRenderer(
 
 export interface SweepLayersProps {
   overlayRef: RefObject<HTMLDivElement | null>;
+  baselineRef: RefObject<HTMLSpanElement | null>;
   styleConfig: StyleConfig;
   idleStrokeWidth: number;
   activeStrokeWidth: number;
@@ -140,6 +150,7 @@ export interface SweepLayersProps {
 /** The base look (idle outline, fill colour) under the clipped overlay in the active colours. */
 export function SweepLayers({
   overlayRef,
+  baselineRef,
   styleConfig: s,
   idleStrokeWidth,
   activeStrokeWidth,
@@ -160,6 +171,7 @@ export function SweepLayers({
         )}
         <div data-preview-el="lyric-active-base-fill" style={{ position: "relative", color: s.fillColor }}>
           {renderWords(true)}
+          <span ref={baselineRef} style={BASELINE_MARKER} />
         </div>
       </div>
       <div
@@ -249,6 +261,7 @@ export function ActiveLyricLine({
   const ownRef = useRef<HTMLDivElement | null>(null);
   const elRef = lineRef ?? ownRef;
   const overlayRef = useRef<HTMLDivElement | null>(null);
+  const baselineRef = useRef<HTMLSpanElement | null>(null);
   const syllableEls = useRef<(HTMLElement | null)[]>([]);
   const segmentsRef = useRef<SweepSegment[]>([]);
   const totalWidthRef = useRef(0);
@@ -264,6 +277,7 @@ export function ActiveLyricLine({
     style.italic,
     fitExtra(style, true),
   );
+  const shift = useMiddleShift(elRef, baselineRef, px, style, fontsReady, lineWidthKey(line));
   const widths = outlineWidths(style, s, px);
   const activeF = useStrokeFilters(
     widths.active / 2,
@@ -307,9 +321,10 @@ export function ActiveLyricLine({
 
   const renderWords = useSyllableRenderer(line, style.uppercase, syllableEls);
   return (
-    <div ref={elRef} data-preview-el="lyric-active" style={lineTextStyle(style, px)}>
+    <div ref={elRef} data-preview-el="lyric-active" style={lineTextStyle(style, px, shift)}>
       <SweepLayers
         overlayRef={overlayRef}
+        baselineRef={baselineRef}
         styleConfig={style}
         idleStrokeWidth={widths.idle}
         activeStrokeWidth={widths.active}
@@ -341,7 +356,8 @@ function IdleLyricLine({
   const ownRef = useRef<HTMLDivElement | null>(null);
   const elRef = lineRef ?? ownRef;
   const unused = useRef<(HTMLElement | null)[]>([]);
-  const { fontPx: px } = useFitFontPx(
+  const baselineRef = useRef<HTMLSpanElement | null>(null);
+  const { fontPx: px, fontsReady } = useFitFontPx(
     elRef,
     style.fontSize * s,
     availableWidth,
@@ -350,11 +366,16 @@ function IdleLyricLine({
     style.italic,
     fitExtra(style, false),
   );
+  const shift = useMiddleShift(elRef, baselineRef, px, style, fontsReady, lineWidthKey(line));
   const widths = outlineWidths(style, s, px);
   const idleF = useStrokeFilters(widths.idle / 2, rubyStrokeWidth(widths.idle, px) / 2, idleShadow(style, s));
   const renderWords = useSyllableRenderer(line, style.uppercase, unused);
   return (
-    <div ref={elRef} data-preview-el="lyric-idle" style={{ ...lineTextStyle(style, px), opacity: 0.5 }}>
+    <div
+      ref={elRef}
+      data-preview-el="lyric-idle"
+      style={{ ...lineTextStyle(style, px, shift), opacity: 0.5 }}
+    >
       <div data-preview-el="lyric-idle-base" style={{ position: "relative" }}>
         {widths.idle > 0 && idleF.defs}
         {widths.idle > 0 && (
@@ -368,6 +389,7 @@ function IdleLyricLine({
         )}
         <div data-preview-el="lyric-idle-fill" style={{ position: "relative", color: style.fillColor }}>
           {renderWords(false)}
+          <span ref={baselineRef} style={BASELINE_MARKER} />
         </div>
       </div>
     </div>
@@ -385,6 +407,7 @@ export interface TranslationRowProps {
 export function TranslationRow({ line, scale: s, styleConfig: style, isActive }: TranslationRowProps) {
   const rowRef = useRef<HTMLDivElement | null>(null);
   const overlayRef = useRef<HTMLDivElement | null>(null);
+  const baselineRef = useRef<HTMLSpanElement | null>(null);
   const segmentsRef = useRef<SweepSegment[]>([]);
   const totalWidthRef = useRef(0);
   const [measureVersion, setMeasureVersion] = useState(0);
@@ -399,6 +422,7 @@ export function TranslationRow({ line, scale: s, styleConfig: style, isActive }:
   // The primary line at full size, unlimited: the sweep's segments in its own units, measured again once
   // a web or custom font has finished loading.
   const fontsReady = useFontsReady(style.fontFamily);
+  const shift = useMiddleShift(rowRef, baselineRef, size, style, fontsReady, text);
   const primary = useMemo(() => {
     void fontsReady;
     const ctx = measureContext();
@@ -452,7 +476,7 @@ export function TranslationRow({ line, scale: s, styleConfig: style, isActive }:
       </div>
     );
   return (
-    <div ref={rowRef} data-preview-el="translation-row" style={lineTextStyle(style, size)}>
+    <div ref={rowRef} data-preview-el="translation-row" style={lineTextStyle(style, size, shift)}>
       <div data-preview-el="translation-row-base" style={{ position: "relative" }}>
         {outline > 0 && filters.defs}
         {strokeCopy("translation-row-base-stroke")}
@@ -461,6 +485,7 @@ export function TranslationRow({ line, scale: s, styleConfig: style, isActive }:
           style={{ position: "relative", color: style.fillColor }}
         >
           {text}
+          <span ref={baselineRef} style={BASELINE_MARKER} />
         </div>
       </div>
       {isActive && (

@@ -1,6 +1,7 @@
 // The export controller against a fake host: each row says what is reported, what is shown, and which
 // road ran. The planner draws on the fake canvas; the host's answers and events are scripted.
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import { useProjectLoading } from "../../../page/editor/project/projectLoading";
 import { runVideoExport } from "../../../page/export/controller/videoExport";
 import { useExportStore } from "../../../page/export/exportStore";
 import type { VideoExportOptions } from "../../../page/export/exportTypes";
@@ -168,6 +169,22 @@ describe("one export at a time", () => {
     await run();
     expect(during).toBeNull();
     expect(useExportStore.getState().lastExportedPath).toBeNull();
+  });
+  test("a start while a project loads waits for the load and exports the loaded project", async () => {
+    const h = desktop((x) => x.emit("export://done"));
+    useProjectLoading.setState({ loading: true });
+    const started = run();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(h.names()).toEqual([]);
+    expect(reports).toEqual([]);
+    // The load replaces the project: twice as long.
+    useProjectStore.setState({ lines: [line(0.05, 0.15, { text: "cd", verse: true })], duration: 0.2 });
+    useProjectLoading.setState({ loading: false });
+    expect(await started).toBe("/videos/KaraokeVideo.mp4");
+    const begin = h.calls.find((c) => c.name === "sprite_export_begin")?.args as {
+      args: { totalFrames: number };
+    };
+    expect(begin.args.totalFrames).toBe(12);
   });
 });
 

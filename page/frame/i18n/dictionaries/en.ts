@@ -151,6 +151,7 @@ export const en = {
     tooltipRemove: "Remove Track",
     videoReplaced: "Background video replaced",
     audioReplaced: "Audio track replaced",
+    cannotPlay: "This file cannot be played here",
   },
   toast: {
     btnConfirm: "Confirm",

@@ -152,6 +152,7 @@ export const es: Dictionary = {
     tooltipRemove: "Quitar pista",
     videoReplaced: "Vídeo de fondo reemplazado",
     audioReplaced: "Pista de audio reemplazada",
+    cannotPlay: "Este archivo no se puede reproducir aquí",
   },
   toast: {
     btnConfirm: "Confirmar",

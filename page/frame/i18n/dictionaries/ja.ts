@@ -151,6 +151,7 @@ export const ja: Dictionary = {
     tooltipRemove: "トラックを削除",
     videoReplaced: "背景動画を差し替えました",
     audioReplaced: "オーディオトラックを差し替えました",
+    cannotPlay: "このファイルはここでは再生できません",
   },
   toast: {
     btnConfirm: "確認",

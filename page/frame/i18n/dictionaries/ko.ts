@@ -151,6 +151,7 @@ export const ko: Dictionary = {
     tooltipRemove: "트랙 삭제",
     videoReplaced: "배경 영상을 교체했습니다",
     audioReplaced: "오디오 트랙을 교체했습니다",
+    cannotPlay: "이 파일은 여기에서 재생할 수 없습니다",
   },
   toast: {
     btnConfirm: "확인",

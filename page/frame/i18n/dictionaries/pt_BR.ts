@@ -151,6 +151,7 @@ export const ptBR: Dictionary = {
     tooltipRemove: "Remover faixa",
     videoReplaced: "Vídeo de fundo substituído",
     audioReplaced: "Faixa de áudio substituída",
+    cannotPlay: "Este arquivo não pode ser reproduzido aqui",
   },
   toast: {
     btnConfirm: "Confirmar",

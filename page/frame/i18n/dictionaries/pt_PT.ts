@@ -152,6 +152,7 @@ export const ptPT: Dictionary = {
     tooltipRemove: "Remover faixa",
     videoReplaced: "Vídeo de fundo substituído",
     audioReplaced: "Faixa de áudio substituída",
+    cannotPlay: "Este ficheiro não pode ser reproduzido aqui",
   },
   toast: {
     btnConfirm: "Confirmar",

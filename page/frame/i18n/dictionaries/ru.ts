@@ -151,6 +151,7 @@ export const ru: Dictionary = {
     tooltipRemove: "Удалить дорожку",
     videoReplaced: "Фоновое видео заменено",
     audioReplaced: "Аудиодорожка заменена",
+    cannotPlay: "Этот файл не удаётся воспроизвести здесь",
   },
   toast: {
     btnConfirm: "Подтвердить",

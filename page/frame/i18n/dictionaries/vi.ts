@@ -151,6 +151,7 @@ export const vi: Dictionary = {
     tooltipRemove: "Xóa rãnh",
     videoReplaced: "Đã thay video nền",
     audioReplaced: "Đã thay rãnh âm thanh",
+    cannotPlay: "Không thể phát tệp này tại đây",
   },
   toast: {
     btnConfirm: "Xác nhận",

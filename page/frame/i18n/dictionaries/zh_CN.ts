@@ -150,6 +150,7 @@ export const zhCN: Dictionary = {
     tooltipRemove: "移除音轨",
     videoReplaced: "已替换背景视频",
     audioReplaced: "已替换音轨",
+    cannotPlay: "此文件无法在这里播放",
   },
   toast: {
     btnConfirm: "确认",

@@ -150,6 +150,7 @@ export const zhTW: Dictionary = {
     tooltipRemove: "移除音軌",
     videoReplaced: "已替換背景影片",
     audioReplaced: "已替換音軌",
+    cannotPlay: "此檔案無法在這裡播放",
   },
   toast: {
     btnConfirm: "確認",

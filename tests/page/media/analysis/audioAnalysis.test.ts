@@ -94,12 +94,14 @@ function setup(
   const media = fakeMedia(tracks);
   const context = opts.context === undefined ? fakeContext() : opts.context;
   const worker = opts.worker ?? fakeWorker();
+  const unreadable: string[] = [];
   const watched = watchedAnalysisQueue({
     media: () => media,
     createAudioContext: () => context,
     startWorker: () => worker as unknown as Worker,
+    soundUnreadable: (file, message) => unreadable.push(`${file.name}: ${message}`),
   });
-  return { media, context, worker, ...watched };
+  return { media, context, worker, unreadable, ...watched };
 }
 
 const bytesOf = (length: number) => new Uint8Array(length).map((_, i) => (i * 7) % 256);
@@ -171,53 +173,66 @@ describe("audio analysis", () => {
     expect(context.closed).toBe(1);
   });
 
-  // [name, context, worker, error]
+  // [name, context, worker, error, whether the user is told the file's sound cannot be decoded]
   const failures: [
     string,
     () => ReturnType<typeof fakeContext> | null,
     () => ReturnType<typeof fakeWorker>,
     string,
+    boolean,
   ][] = [
-    ["no Web Audio", () => null, () => fakeWorker(), "Web Audio API is not supported in your browser."],
+    [
+      "no Web Audio",
+      () => null,
+      () => fakeWorker(),
+      "Web Audio API is not supported in your browser.",
+      false,
+    ],
     [
       "the decoder's message",
       () =>
         fakeContext(() => Promise.reject(new DOMException("Unable to decode audio data", "EncodingError"))),
       () => fakeWorker(),
       "Unable to decode audio data",
+      true,
     ],
     [
       "a decoder failure without a message",
       () => fakeContext(() => Promise.reject(null)),
       () => fakeWorker(),
       "Could not decode the audio file. Please try another format.",
+      true,
     ],
     [
       "the worker's error text",
       () => fakeContext(),
       () => fakeWorker(() => ({ error: "bad input" })),
       "bad input",
+      false,
     ],
     [
       "a worker answer without peaks",
       () => fakeContext(),
       () => fakeWorker(() => ({})),
       "Failed to extract peaks.",
+      false,
     ],
     [
       "a worker error event",
       () => fakeContext(),
       () => fakeWorker(undefined, "worker crashed"),
       "worker crashed",
+      false,
     ],
   ];
-  test.each(failures)("failure: %s", async (_, context, worker, error) => {
+  test.each(failures)("failure: %s", async (_, context, worker, error, told) => {
     const t = setup([track("t1", "song.mp3")], { context: context(), worker: worker() });
     await t.queue.analyze(song());
     expect(t.state()).toMatchObject({ error, loading: false, waveformData: null });
     expect(t.media.log).toEqual(["analyzing t1 true", "analyzing t1 false"]);
     expect(Object.keys(t.media.cachedPeaks)).toEqual([]);
     if (t.context) expect(t.context.closed).toBe(1);
+    expect(t.unreadable).toEqual(told ? [`song.mp3: ${error}`] : []);
   });
 
   test("clearing ends a running worker; its analysis settles quietly and the queue starts afresh", async () => {

@@ -82,6 +82,23 @@ describe("ASS reader", () => {
     ],
     ["no tags, no syllables", "{\\pos(1,2)}plain  text", 0, "plain text", []],
     [
+      "a drawing is neither text nor a syllable, but its \\k time passes",
+      "{\\k20}Hel{\\k30\\p1}m 0 0 l 100 0 100 100 0 100{\\p0\\k25}lo",
+      10,
+      "Hello",
+      [
+        ["Hel", 10, 10.2],
+        ["lo", 10.5, 10.75],
+      ],
+    ],
+    [
+      "a drawing runs to the line's end; \\pos and \\pbo do not start one",
+      "{\\pos(1,2)\\pbo4\\k10}Hi {\\p0\\p2\\k10}m 0 0 l 5 5",
+      0,
+      "Hi",
+      [["Hi", 0, 0.1]],
+    ],
+    [
       "escaped braces and backslashes are text",
       "{\\k10}\\{x\\} {\\k10}a\\\u2060Nb",
       0,
@@ -110,6 +127,7 @@ describe("ASS reader", () => {
       dialogue("0:00:04.00", "bad", "bad time"),
       "Dialogue: 0,0:00:05.00,0:00:06.00,Default",
       dialogue("0:00:07.00", "0:00:08.00", "{\\b1}"),
+      dialogue("0:00:08.00", "0:00:09.00", "{\\p1}m 0 0 l 100 0 100 100 0 100{\\p0}"),
       "Comment: 0,0:00:09.00,0:00:10.00,Default,,0,0,0,,comment",
       `DIALOGUE: 0,0:00:10.00,0:00:11.00,Default,,0,0,0,,{\\k50}Up{\\k50}per`,
       "[Fonts]",
@@ -195,6 +213,16 @@ describe("LRC reader", () => {
         ]),
         row("c", 2.5, null),
       ],
+    ],
+    [
+      "an offset tag with blanks around its sign and number is read",
+      "[offset: -1500]\n[00:02.00]a\n[00:03.00]b\n[Offset:+ 9000 ]",
+      [row("a", 0.5, 1.5), row("b", 1.5, null)],
+    ],
+    [
+      "an offset tag with blanks after its sign and number is read",
+      "[OFFSET:+ 500 ]\n[00:02.00]a",
+      [row("a", 2.5, null)],
     ],
     [
       "a negative offset stops at 0",

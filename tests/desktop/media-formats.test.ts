@@ -1,0 +1,390 @@
+// The formats users bring, in the real desktop program: each file is made by ffmpeg and added through the
+// timeline's slot the way the file chooser hands it over; it plays (the playhead moves), its waveform is drawn,
+// and a video shows its picture in the preview. An H.264/AAC MP4 exports on the sprite road with the source's
+// sound. Started without the H.264 and AAC decoders, the program says that such a file cannot be played.
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { asReturningUser, type DesktopApp, inPage, recordToasts, startApp, toastsSeen } from "./app";
+
+type Kind = "audio" | "video";
+
+// A 3 s tone, and a picture in one colour no player would show by accident (red, not black).
+const TONE_HZ = 660;
+const TONE = ["-f", "lavfi", "-i", `sine=frequency=${TONE_HZ}:sample_rate=48000:duration=3`];
+const PICTURE = ["-f", "lavfi", "-i", "color=c=0xE02020:size=160x120:rate=25:duration=3"];
+const H264_AAC = ["-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "96k"];
+
+const FORMATS: { file: string; kind: Kind; args: string[] }[] = [
+  { file: "tone.mp3", kind: "audio", args: [...TONE, "-c:a", "libmp3lame", "-b:a", "96k"] },
+  { file: "tone.m4a", kind: "audio", args: [...TONE, "-c:a", "aac", "-b:a", "96k"] },
+  { file: "tone.wav", kind: "audio", args: [...TONE, "-c:a", "pcm_s16le"] },
+  { file: "tone.flac", kind: "audio", args: [...TONE, "-c:a", "flac"] },
+  { file: "tone.ogg", kind: "audio", args: [...TONE, "-c:a", "libvorbis"] },
+  { file: "tone.opus", kind: "audio", args: [...TONE, "-c:a", "libopus", "-b:a", "64k"] },
+  { file: "clip.mp4", kind: "video", args: [...PICTURE, ...TONE, ...H264_AAC] },
+  { file: "clip.mov", kind: "video", args: [...PICTURE, ...TONE, ...H264_AAC] },
+  {
+    file: "clip.webm",
+    kind: "video",
+    args: [...PICTURE, ...TONE, "-c:v", "libvpx-vp9", "-deadline", "realtime", "-c:a", "libopus"],
+  },
+];
+
+const UNPLAYABLE = "This file cannot be played here";
+
+let folder = "";
+let outDir: string;
+
+afterAll(() => {
+  if (folder) rmSync(folder, { recursive: true, force: true });
+});
+
+function ffmpeg(...args: string[]): Buffer {
+  return execFileSync("ffmpeg", ["-hide_banner", "-v", "error", "-y", ...args], {
+    maxBuffer: 64 * 1024 * 1024,
+  });
+}
+
+function makeMedia(file: string, args: string[]): string {
+  const path = join(folder, file);
+  if (!existsSync(path)) ffmpeg(...args, "-shortest", path);
+  return path;
+}
+
+/**
+ * The frequency (by zero crossings) and level (RMS in dB of full scale) of the file's sound between 0.5 s
+ * and 1.5 s, mixed to one channel.
+ */
+function toneOf(path: string): { hz: number; db: number } {
+  const raw = ffmpeg(
+    "-i",
+    path,
+    "-vn",
+    "-ss",
+    "0.5",
+    "-t",
+    "1",
+    "-ac",
+    "1",
+    "-ar",
+    "48000",
+    "-f",
+    "s16le",
+    "-",
+  );
+  const samples = new Int16Array(raw.buffer, raw.byteOffset, Math.floor(raw.length / 2));
+  let crossings = 0;
+  let energy = 0;
+  for (let i = 0; i < samples.length; i++) {
+    energy += (samples[i] / 32768) ** 2;
+    if (i > 0 && samples[i - 1] < 0 && samples[i] >= 0) crossings++;
+  }
+  const seconds = samples.length / 48000;
+  return {
+    hz: Math.round((crossings / seconds) * 10) / 10,
+    db: Math.round(10 * Math.log10(energy / samples.length) * 10) / 10,
+  };
+}
+
+// One timed line and a colour-free style; no media section, so the track that is in place stays.
+const PROJECT = JSON.stringify({
+  version: "1.3",
+  lyricsInput: "la la",
+  lines: [
+    {
+      id: "l1",
+      text: "la la",
+      syllables: [
+        { id: "a", text: "la", startTime: 0.2, endTime: 0.8 },
+        { id: "b", text: "la", startTime: 0.8, endTime: 1.5 },
+      ],
+      startTime: 0.2,
+      endTime: 1.5,
+      isVerseStart: true,
+    },
+  ],
+  songMeta: { title: "", composer: "", note: "" },
+  styleConfig: { bgType: "video", countdownStyle: "none", introStyle: "none" },
+});
+
+// Loads the project through the header menu's file input and waits for its toast.
+async function loadProject(app: DesktopApp): Promise<void> {
+  const b = app.browser;
+  await b.$('[data-header-menu="button"]').click();
+  await inPage(
+    b,
+    `async (json) => {
+      const input = document.querySelector('[data-project="file-input"]');
+      const dt = new DataTransfer();
+      dt.items.add(new File([json], "song.json", { type: "application/json" }));
+      input.files = dt.files;
+      input.dispatchEvent(new Event("change", { bubbles: true }));
+    }`,
+    PROJECT,
+  );
+  await b.waitUntil(
+    async () => (await toastsSeen(app.browser)).some((t) => t.includes("Project loaded successfully!")),
+    {
+      timeout: 30_000,
+      timeoutMsg: "the project was not loaded",
+    },
+  );
+  if (await b.$('[data-header-menu="list"]').isExisting()) await b.keys("Escape");
+}
+
+// Keeps the page's export log lines from now on; the answer reads them.
+async function watchExportLog(app: DesktopApp): Promise<() => Promise<string[]>> {
+  await inPage(
+    app.browser,
+    `async () => {
+      window.__exportLog = [];
+      for (const level of ["log", "warn", "error"]) {
+        const original = console[level];
+        console[level] = (...args) => {
+          const text = args.map(String).join(" ");
+          if (text.startsWith("[export]")) window.__exportLog.push(text);
+          original(...args);
+        };
+      }
+    }`,
+  );
+  return async () =>
+    (await inPage<{ value: string[] }>(app.browser, "async () => window.__exportLog")).value ?? [];
+}
+
+/** Removes every track, then hands the file to the timeline slot's file input as the file chooser would. */
+async function addThroughSlot(app: DesktopApp, path: string, kind: Kind): Promise<void> {
+  const b = app.browser;
+  await b.execute(() => {
+    for (const button of document.querySelectorAll<HTMLButtonElement>("[data-track-header] button[title]"))
+      if (button.title === "Remove Track") button.click();
+  });
+  await b.waitUntil(async () => !(await b.$("[data-track-header]").isExisting()), {
+    timeout: 10_000,
+    timeoutMsg: "the earlier tracks were not removed",
+  });
+  await b.$(`[data-timeline] [data-media-input="${kind}"]`).addValue(path);
+  const name = path.split("/").at(-1) ?? path;
+  await b.$(`[data-track-header="${kind}"] span[title="${name}"]`).waitForExist({
+    timeout: 20_000,
+    timeoutMsg: `${name} did not become the ${kind} track`,
+  });
+}
+
+// Peak pixels (the waveform's purple) in the lane's canvas.
+const waveformPixels = (app: DesktopApp, kind: Kind) =>
+  app.browser.execute((k: string) => {
+    const canvas = document.querySelector(
+      `[data-track-lane="${k}"] [data-waveform]`,
+    ) as HTMLCanvasElement | null;
+    if (!canvas || canvas.width === 0 || canvas.height === 0) return 0;
+    const data = canvas.getContext("2d")?.getImageData(0, 0, canvas.width, canvas.height).data ?? [];
+    let purple = 0;
+    for (let i = 0; i < data.length; i += 4)
+      if (data[i + 2] > 100 && data[i + 1] < 100 && data[i + 3] > 0) purple++;
+    return purple;
+  }, kind);
+
+/**
+ * Follows the playhead in the page from now on and keeps the farthest it got: a short file may play to its end
+ * and rewind between two round trips to a busy window.
+ */
+const followPlayhead = (app: DesktopApp) =>
+  app.browser.execute(() => {
+    const w = window as unknown as {
+      __playhead?: { start: number; farthest: number; watch: MutationObserver };
+    };
+    const playhead = document.querySelector("[data-playhead]") as HTMLElement;
+    const left = () => Number.parseFloat(playhead.style.left || "0");
+    w.__playhead?.watch.disconnect();
+    const followed = { start: left(), farthest: left(), watch: new MutationObserver(() => {}) };
+    followed.watch = new MutationObserver(() => {
+      followed.farthest = Math.max(followed.farthest, left());
+    });
+    followed.watch.observe(playhead, { attributes: true, attributeFilter: ["style"] });
+    w.__playhead = followed;
+  });
+
+const playheadMoved = (app: DesktopApp) =>
+  app.browser.execute(() => {
+    const followed = (window as unknown as { __playhead?: { start: number; farthest: number } }).__playhead;
+    return followed ? followed.farthest - followed.start : 0;
+  });
+
+// The mean colour of the middle of the preview box as the window shows it (a screenshot read by ffmpeg).
+async function previewMiddle(app: DesktopApp): Promise<number[]> {
+  // the whole window: this driver takes no screenshot of one element
+  const shot = join(folder, "window.png");
+  await app.browser.saveScreenshot(shot);
+  const rect = await app.browser.execute(() => {
+    const r = (document.querySelector("[data-preview-box]") as HTMLElement).getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+  });
+  const crop = `crop=16:16:${Math.round(rect.x) - 8}:${Math.round(rect.y) - 8}`;
+  const rgb = ffmpeg("-i", shot, "-vf", crop, "-f", "rawvideo", "-pix_fmt", "rgb24", "-");
+  const mean = [0, 0, 0];
+  for (let i = 0; i < rgb.length; i += 3)
+    for (let c = 0; c < 3; c++) mean[c] += rgb[i + c] / (rgb.length / 3);
+  return mean.map(Math.round);
+}
+
+describe("formats users bring", () => {
+  let app: DesktopApp;
+
+  beforeAll(async () => {
+    folder = mkdtempSync(join(tmpdir(), "mirolune-formats-"));
+    for (const { file, args } of FORMATS) makeMedia(file, args);
+    app = await startApp();
+    outDir = join(app.home, "videos");
+    mkdirSync(outDir, { recursive: true });
+    // The storage reaches the engine's store a moment after the write.
+    await asReturningUser(app.browser, {
+      storage: { "mirolune-had-session": "0", "mirolune-export-output-dir": outDir },
+      ready: "[data-timeline]",
+      settleMs: 1500,
+    });
+    await recordToasts(app.browser);
+  }, 180_000);
+
+  afterAll(async () => {
+    await app?.close();
+  });
+
+  it.each(FORMATS)(
+    "$file plays, shows its waveform and, for a video, its picture",
+    async ({ file, kind }) => {
+      const b = app.browser;
+      await addThroughSlot(app, join(folder, file), kind);
+      await b.waitUntil(async () => (await waveformPixels(app, kind)) > 1000, {
+        timeout: 30_000,
+        timeoutMsg: `no waveform drawn for ${file}`,
+      });
+
+      if (kind === "video") {
+        // the picture is in the preview: the middle of the box turns red once the first frame shows
+        let middle: number[] = [];
+        await b.waitUntil(
+          async () => {
+            middle = await previewMiddle(app);
+            return middle[0] > 150 && Math.max(middle[1], middle[2]) < 90;
+          },
+          { timeout: 20_000, timeoutMsg: `${file} showed no picture in the preview` },
+        );
+        console.log(`${file}: preview middle ${middle}`);
+      }
+
+      await followPlayhead(app);
+      await b.$('button[title="Play"]').click();
+      await b.waitUntil(async () => (await playheadMoved(app)) > 10, {
+        timeout: 20_000,
+        timeoutMsg: `the playhead did not move while ${file} played`,
+      });
+      const pause = await b.$('button[title="Pause"]');
+      if (await pause.isExisting()) await pause.click();
+
+      expect((await toastsSeen(app.browser)).filter((t) => t.includes(UNPLAYABLE))).toEqual([]);
+      expect(await b.$("[data-track-unplayable]").isExisting()).toBe(false);
+    },
+  );
+
+  it("exports an H.264/AAC MP4 on the sprite road with the source's sound", async () => {
+    const b = app.browser;
+    const source = join(folder, "clip.mp4");
+    await addThroughSlot(app, source, "video");
+    await loadProject(app);
+    const log = await watchExportLog(app);
+    await b.$('[data-export="header-button"]').click();
+    const start = b.$('[data-export="start"]');
+    await b.waitUntil(() => start.isEnabled(), {
+      timeout: 30_000,
+      timeoutMsg: "export never became possible",
+    });
+    await start.click();
+    const output = join(outDir, "KaraokeVideo.mp4");
+    await b.waitUntil(
+      async () =>
+        (await b.$('[data-export="error"]').isExisting()) ||
+        (await b.$('[data-export="open-result"]').getAttribute("title")) === output,
+      { timeout: 180_000, interval: 250, timeoutMsg: "the export did not end" },
+    );
+    expect(await b.$('[data-export="error"]').isExisting(), "the export panel shows an error").toBe(false);
+    const lines = await log();
+    expect(
+      lines.some((line) => line.startsWith("[export] sprite pipeline:")),
+      lines.join("\n"),
+    ).toBe(true);
+    expect(
+      lines.some((line) => line.includes("falling back")),
+      lines.join("\n"),
+    ).toBe(false);
+
+    const heard = toneOf(output);
+    const given = toneOf(source);
+    console.log(`sound of the source ${JSON.stringify(given)}, of the export ${JSON.stringify(heard)}`);
+    expect(Math.abs(heard.hz - TONE_HZ)).toBeLessThan(TONE_HZ * 0.01);
+    expect(Math.abs(heard.db - given.db)).toBeLessThan(1.5);
+  }, 300_000);
+});
+
+// Ranks that leave no decoder for H.264 or AAC: the libav ones, those that would take their place (faad,
+// openh264), and the LATM one, which cannot read AAC from MP4 but makes the engine say it can play AAC.
+const WITHOUT_H264_AND_AAC = [
+  "avdec_h264",
+  "avdec_aac",
+  "avdec_aac_fixed",
+  "avdec_aac_latm",
+  "faad",
+  "openh264dec",
+]
+  .map((feature) => `${feature}:NONE`)
+  .join(",");
+
+describe("a file no decoder here reads", () => {
+  let app: DesktopApp;
+
+  beforeAll(async () => {
+    folder ||= mkdtempSync(join(tmpdir(), "mirolune-formats-"));
+    const clip = FORMATS.find((f) => f.file === "clip.mp4");
+    if (clip) makeMedia(clip.file, clip.args);
+    const before = process.env.GST_PLUGIN_FEATURE_RANK;
+    process.env.GST_PLUGIN_FEATURE_RANK = WITHOUT_H264_AND_AAC;
+    try {
+      app = await startApp();
+    } finally {
+      if (before === undefined) delete process.env.GST_PLUGIN_FEATURE_RANK;
+      else process.env.GST_PLUGIN_FEATURE_RANK = before;
+    }
+    await asReturningUser(app.browser, { ready: "[data-timeline]" });
+    await recordToasts(app.browser);
+  }, 180_000);
+
+  afterAll(async () => {
+    await app?.close();
+  });
+
+  it("an H.264/AAC MP4 added through the video slot is reported by name once and its track marked", async () => {
+    const b = app.browser;
+    await addThroughSlot(app, join(folder, "clip.mp4"), "video");
+    await b.waitUntil(async () => (await toastsSeen(app.browser)).some((t) => t.includes(UNPLAYABLE)), {
+      timeout: 30_000,
+      timeoutMsg: `no "${UNPLAYABLE}" toast; toasts: ${JSON.stringify(await toastsSeen(app.browser))}`,
+    });
+    // the analysis and a press of play fail too: still one toast
+    await b.waitUntil(async () => !(await b.$("[data-analysing]").isExisting()), { timeout: 30_000 });
+    const play = b.$('button[title="Play"]');
+    if (await play.isEnabled()) await play.click();
+    const said = (await toastsSeen(app.browser)).filter((t) => t.includes(UNPLAYABLE));
+    console.log(`told: ${said.join(" | ")}`);
+    expect(said).toHaveLength(1);
+    expect(said[0]).toContain("clip.mp4");
+    expect(said[0].replace(UNPLAYABLE, "").replace("clip.mp4", "").replace(/[:\s]/g, "")).not.toBe("");
+    const mark = b.$('[data-track-lane="video"] [data-track-unplayable]');
+    expect(await mark.isExisting()).toBe(true);
+    // the track stays for the user to replace or remove; nothing else was added
+    expect(await b.$$("[data-track-header]").length).toBe(1);
+    expect(await b.$('[data-track-header="video"] span[title="clip.mp4"]').isExisting()).toBe(true);
+  });
+});

@@ -1,0 +1,120 @@
+// Cancelling every job at once, as the shell does when the page that started them is gone.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "export_fixtures.h"
+#include "lib/host.h"
+#include "youtube_fixture.h"
+
+namespace mirolune {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::call;
+
+const std::string kUrl = "https://www.youtube.com/watch?v=vid123";
+
+// A host whose encoder makes its output and hangs, and whose downloader hangs with a child of its own.
+struct AllJobsHost : testing::FakeEncoderHost {
+  AllJobsHost() : FakeEncoderHost("ffmpeg_hang.sh") { install_fake_in(dir / "data", {{"mode", "hang"}}); }
+
+  fs::path import_folder() const { return dir.path() / "mirolune_yt"; }
+  std::vector<Json> downloader_runs() const { return read_fake_log(dir / "data" / "ytdlp"); }
+  int count(const std::string& name) const {
+    int n = 0;
+    for (const auto& e : events.events()) n += e.name == name;
+    return n;
+  }
+};
+
+Json sprite_args(const fs::path& output) {
+  return Json{{"width", 4},
+              {"height", 2},
+              {"fps", 10},
+              {"totalFrames", 1000},
+              {"sprites", Json::array()},
+              {"bgImagePath", "/nonexistent/bg.png"},
+              {"outputPath", output.string()}};
+}
+
+Json frame_args(const fs::path& output) {
+  return Json{{"width", 4}, {"height", 2}, {"fps", 10}, {"outputPath", output.string()}};
+}
+
+// Polls for a condition that a child process or worker brings about (the test fails after 10 s).
+template <class Condition>
+bool eventually(Condition condition) {
+  for (int i = 0; i < 1000; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return condition();
+}
+
+// Starts one job of each kind and an upload the page leaves unfinished; answers the downloader's log record.
+Json start_every_job(AllJobsHost& t, int round) {
+  const std::string n = std::to_string(round);
+  EXPECT_TRUE(call(t.host, "sprite_export_begin", Json{{"args", sprite_args(t.dir / ("sprite" + n + ".mp4"))}}).ok());
+  EXPECT_TRUE(call(t.host, "sprite_export_run", Json::object()).ok());
+  EXPECT_TRUE(call(t.host, "export_start", frame_args(t.dir / ("frames" + n + ".mp4"))).ok());
+  EXPECT_TRUE(call(t.host, "youtube_import_start", Json{{"url", kUrl}, {"audioOnly", true}}).ok());
+  EXPECT_TRUE(call(t.host, "export_temp_open", Json{{"name", "bg_video.bin"}}).ok());
+  EXPECT_TRUE(call(t.host, "export_temp_chunk", Bytes(100, 7)).ok());
+
+  EXPECT_TRUE(eventually([&] { return fs::exists(t.dir / ("sprite" + n + ".mp4")); }));
+  EXPECT_TRUE(eventually([&] { return fs::exists(t.dir / ("frames" + n + ".mp4")); }));
+  EXPECT_TRUE(eventually([&] { return t.downloader_runs().size() == std::size_t(round); }));
+  // What the downloader has written so far.
+  testing::write_file(t.import_folder() / ("vid123." + n + ".m4a.part"), "partial");
+  return t.downloader_runs().back();
+}
+
+TEST(CancelJobs, StopsEveryJobOfThePageAndTheNextPageStartsAtOnce) {
+  AllJobsHost t;
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::string n = std::to_string(round);
+    Json downloader = start_every_job(t, round);
+
+    t.host.cancel_jobs();
+
+    // Everything is over when the call returns: children ended, partial files gone, final events sent.
+    EXPECT_FALSE(fs::exists(t.dir / ("sprite" + n + ".mp4")));
+    EXPECT_FALSE(fs::exists(t.dir / ("frames" + n + ".mp4")));
+    EXPECT_FALSE(fs::exists(t.import_folder() / ("vid123." + n + ".m4a.part")));
+    EXPECT_FALSE(fs::exists(t.dir / "mirolune_bg_video.bin"));
+    EXPECT_FALSE(process_alive(downloader["pid"].get<int>()));
+    EXPECT_FALSE(process_alive(downloader["children"][0].get<int>()));
+    EXPECT_EQ(t.count("export://cancelled"), round);
+    EXPECT_EQ(t.count("youtube://cancelled"), round);
+    EXPECT_EQ(t.count("export://done") + t.count("export://error") + t.count("youtube://error"), 0);
+    EXPECT_FALSE(t.has_sprite_job());
+    EXPECT_FALSE(t.has_export_session());
+    auto upload = call(t.host, "export_temp_close", Json::object());
+    ASSERT_FALSE(upload.ok());
+    EXPECT_EQ(upload.error(), "no temp file open");
+  }
+
+  // A job only begun (its sprites held in memory) is dropped too, and the next begin starts afresh.
+  ASSERT_TRUE(call(t.host, "sprite_export_begin", Json{{"args", sprite_args(t.dir / "begun.mp4")}}).ok());
+  t.host.cancel_jobs();
+  EXPECT_FALSE(t.has_sprite_job());
+  EXPECT_EQ(call(t.host, "sprite_export_run", Json::object()).error(), "sprite export not begun");
+}
+
+TEST(CancelJobs, WithNothingRunningLeavesFinishedFilesAlone) {
+  AllJobsHost t;
+  t.host.cancel_jobs();
+  ASSERT_TRUE(call(t.host, "export_temp_open", Json{{"name", "bg.png"}}).ok());
+  auto closed = call(t.host, "export_temp_close", Json::object());
+  ASSERT_TRUE(closed.ok());
+  t.host.cancel_jobs();
+  // A finished upload is the page's input, which the next upload of that name replaces.
+  EXPECT_TRUE(fs::exists(closed->json.get<std::string>()));
+  EXPECT_TRUE(t.events.events().empty());
+}
+
+}  // namespace
+}  // namespace mirolune
