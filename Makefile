@@ -50,9 +50,12 @@ test-browser: setup
 # its own with only loopback up, so no desktop test reaches past this machine.
 NETLESS := $(if $(filter 0,$(shell id -u)),unshare --net sh -c 'ip link set lo up && exec "$$@"' netless,)
 
+# The X server runs without key auto-repeat (-r): the tests' xdotool keys are a press and a release, and on a
+# busy machine the release can come late enough for the server to repeat the key (a doubled letter in a typed
+# path, a second Return that answers the question the first one raised).
 test-desktop: build
 	@if ls tests/desktop/*.test.ts >/dev/null 2>&1; then \
-	  $(NETLESS) xvfb-run -a -s "-screen 0 1600x1000x24" npx vitest run --config tests/desktop/vitest.config.ts; fi
+	  $(NETLESS) xvfb-run -a -s "-screen 0 1600x1000x24 -r" npx vitest run --config tests/desktop/vitest.config.ts; fi
 
 # The core and its host tests under AddressSanitizer with UndefinedBehaviorSanitizer, then ThreadSanitizer:
 # hostile inputs under the first, cancels and workers under the second (subsets keep the run short).

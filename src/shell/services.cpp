@@ -141,7 +141,7 @@ std::string file_path(GFile* file) {
   return out;
 }
 
-// The dialog confirmed only the name as typed; replacing the file the added extension names is asked here.
+// Asks before the chosen path replaces an existing file; the default answer keeps it.
 bool confirm_replace(GtkWindow* parent, const std::string& path) {
   std::string name = path.substr(path.rfind('/') + 1);
   GtkWidget* box = gtk_message_dialog_new(
@@ -176,12 +176,12 @@ void on_dialog_response(GtkNativeDialog*, gint response, gpointer data) {
       // A name typed without the chosen type's extension gets its first one, as a save dialog should.
       if (pending->save && !path.empty()) {
         GtkFileFilter* chosen = gtk_file_chooser_get_filter(chooser);
-        for (const auto& [filter, exts] : pending->extensions) {
-          if (filter != chosen) continue;
-          SavePath completed = complete_save_path(path, exts);
-          path = completed.replaces_unconfirmed && !confirm_replace(pending->parent, completed.path) ? std::string()
-                                                                                                     : completed.path;
-        }
+        std::vector<std::string> none;
+        const std::vector<std::string>* exts = &none;
+        for (const auto& [filter, e] : pending->extensions)
+          if (filter == chosen) exts = &e;
+        SavePath completed = complete_save_path(path, *exts);
+        path = completed.replaces && !confirm_replace(pending->parent, completed.path) ? std::string() : completed.path;
       }
       answer = path.empty() ? Answer::null() : Answer::value(path);
     }
@@ -203,7 +203,11 @@ void show_dialog(ShellApp& app, const Request& req, Reply reply, bool save) {
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(pending->chooser);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(pending->chooser), TRUE);
   gtk_file_chooser_set_select_multiple(chooser, pending->multiple ? TRUE : FALSE);
-  if (save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+  // The chooser's own replace question stays off. It asks only about the name in its field, and the field
+  // completes the name given here to the file names of the folder that begin with it ("KaraokeVideo" to
+  // "KaraokeVideo.mp4") when the folder's listing arrives after the field took the keyboard, as on a busy
+  // machine: the same save was then asked by the chooser's question (whose default answer replaces) or by the
+  // one above (whose default keeps the file), by timing alone. Every replacement is asked above instead.
   for (const auto& f : options->filters) {
     GtkFileFilter* filter = gtk_file_filter_new();
     gtk_file_filter_set_name(filter, f.name.c_str());

@@ -6,7 +6,7 @@ import type { AddressInfo } from "node:net";
 import { dirname, join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { type DesktopApp, inPage, openedAddresses, PROGRAM, programTempFolder, startApp } from "./app";
-import { answerDialog, chooseInFileDialog, hasXdotool } from "./dialogs";
+import { answerDialog, chooseInFileDialog, requireXdotool } from "./dialogs";
 
 type Outcome<T> = { value: T } | { rejected: string };
 
@@ -125,19 +125,22 @@ describe("the embedded page", () => {
     const result = await inPage<Outcome<{ worker: string; stylesheets: string[] }>>(
       app.browser,
       `(url) => new Promise((done) => {
+        // The worker answers a request only once its module loaded and ran.
         const w = new Worker(url, { type: "module" });
-        let outcome = "loaded";
-        w.onerror = (e) => { outcome = "failed: " + (e.message || "error"); };
-        setTimeout(() => {
+        const finish = (outcome) => {
           w.terminate();
           const stylesheets = Array.from(document.styleSheets, (sheet) => sheet.href ?? "inline");
           done({ worker: outcome, stylesheets });
-        }, 1000);
+        };
+        w.onmessage = (e) => finish(e.data && "peaksMap" in e.data ? "answered" : "answered " + JSON.stringify(e.data));
+        w.onerror = (e) => finish("failed: " + (e.message || "error"));
+        const samples = new Float32Array([0, 0.5, -1, 0.25]);
+        w.postMessage({ channelBuffer: samples.buffer, numPeaksList: [2] }, [samples.buffer]);
       })`,
       `/assets/${worker}`,
     );
     if (!("value" in result)) throw new Error(result.rejected);
-    expect(result.value.worker).toBe("loaded");
+    expect(result.value.worker).toBe("answered");
     expect(
       result.value.stylesheets.some((href) => /^mirolune:\/\/localhost\/assets\/.+\.css$/.test(href)),
     ).toBe(true);
@@ -457,7 +460,10 @@ describe("the main window", () => {
   });
 });
 
-describe.skipIf(!hasXdotool)("native file dialogs", () => {
+// Each dialog is built, shown and answered in turn; on a busy machine with two CPUs that took up to a minute.
+describe("native file dialogs", { timeout: 180_000 }, () => {
+  beforeAll(() => requireXdotool("the native dialogs' tests"));
+
   function showDialog(kind: "open" | "save", options: unknown): Promise<Outcome<unknown>> {
     return invoke(`plugin:dialog|${kind}`, { options });
   }
@@ -500,6 +506,13 @@ describe.skipIf(!hasXdotool)("native file dialogs", () => {
     await answerDialog("Save the video", "Return");
     await answerDialog("Replace File", "alt+r");
     expect(await replaced).toEqual({ value: join(folder, "KaraokeVideo.mp4") });
+
+    // A name given in full is asked about in the same way (the chooser's name field may also complete a bare
+    // name to it, once the folder's listing arrives).
+    const full = showDialog("save", { ...options, defaultPath: join(folder, "KaraokeVideo.mp4") });
+    await answerDialog("Save the video", "Return");
+    await answerDialog("Replace File", "Return");
+    expect(await full).toEqual({ value: null });
 
     const fresh = showDialog("save", { ...options, defaultPath: join(folder, "Duet") });
     await answerDialog("Save the video", "Return");

@@ -141,7 +141,7 @@ TEST(PageServer, DecompressesFilesAndAnswersMissingOrDamagedOnes) {
   EXPECT_EQ(broken.error(), "embedded page file /broken.css is damaged");
 }
 
-TEST(SavePath, AddsTheChosenTypesExtensionAndFlagsAFileItWouldReplaceUnasked) {
+TEST(SavePath, AddsTheChosenTypesExtensionAndFlagsAFileItWouldReplace) {
   auto dir = std::filesystem::temp_directory_path() / ("mirolune-save-path-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir / "v1.2");
   std::ofstream(dir / "taken.mp4") << "an earlier export";
@@ -151,12 +151,12 @@ TEST(SavePath, AddsTheChosenTypesExtensionAndFlagsAFileItWouldReplaceUnasked) {
     std::string chosen;
     const std::vector<std::string>& extensions;
     std::string path;
-    bool replaces_unconfirmed;
+    bool replaces;
   };
   const Case cases[] = {
       {d + "/song", mp4, d + "/song.mp4", false},
       {d + "/taken", mp4, d + "/taken.mp4", true},
-      {d + "/taken.mp4", mp4, d + "/taken.mp4", false},  // typed in full: the dialog itself asked
+      {d + "/taken.mp4", mp4, d + "/taken.mp4", true},
       {d + "/SONG.MP4", mp4, d + "/SONG.MP4", false},
       {d + "/Mr. Brightside", mp4, d + "/Mr. Brightside.mp4", false},
       {d + "/song v1.2", json, d + "/song v1.2.json", false},
@@ -165,11 +165,13 @@ TEST(SavePath, AddsTheChosenTypesExtensionAndFlagsAFileItWouldReplaceUnasked) {
       {d + "/.mp4", mp4, d + "/.mp4.mp4", false},
       {d + "/v1.2/song", json, d + "/v1.2/song.json", false},
       {d + "/song", none, d + "/song", false},
+      {d + "/taken.mp4", none, d + "/taken.mp4", true},
+      {"", mp4, "", false},
   };
   for (const auto& c : cases) {
     SavePath got = complete_save_path(c.chosen, c.extensions);
     EXPECT_EQ(got.path, c.path) << c.chosen;
-    EXPECT_EQ(got.replaces_unconfirmed, c.replaces_unconfirmed) << c.chosen;
+    EXPECT_EQ(got.replaces, c.replaces) << c.chosen;
   }
   std::filesystem::remove_all(dir);
 }

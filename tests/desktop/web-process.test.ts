@@ -5,11 +5,12 @@
 import { execFileSync } from "node:child_process";
 import { afterAll, beforeAll, expect, it } from "vitest";
 import { asReturningUser, type Browser, type DesktopApp, startApp, webProcessPids } from "./app";
-import { hasXdotool } from "./dialogs";
+import { requireXdotool } from "./dialogs";
 
 let app: DesktopApp;
 
 beforeAll(async () => {
+  requireXdotool("the restarted window's click test");
   app = await startApp();
   await asReturningUser(app.browser);
 });
@@ -84,14 +85,32 @@ it("a killed web process: the shell logs why and loads the editor again with a t
 
   // A click of the real pointer reaches the new page: the header menu opens.
   await browser.$('[data-header-menu="button"]').waitForDisplayed({ timeout: 10_000 });
-  if (hasXdotool) {
-    await clickWithX(browser, '[data-header-menu="button"]');
-    await browser.$('[data-header-menu="list"]').waitForExist({ timeout: 10_000 });
-  }
+  await clickWithX(browser, '[data-header-menu="button"]');
+  await browser.$('[data-header-menu="list"]').waitForExist({ timeout: 10_000 });
 
-  // The toast belongs to the restart alone: an ordinary reload afterwards shows none.
+  // The toast belongs to the restart alone: an ordinary reload afterwards is not marked and shows none. The
+  // menu's click is a React update, and React runs the effects of earlier renders (the root's start-up effect,
+  // which shows the restart toast) before it renders one: once the menu list shows, such a toast is on the page.
   await browser.refresh();
   await browser.$('[data-header-menu="button"]').waitForExist({ timeout: 20_000 });
-  await new Promise((r) => setTimeout(r, 1000));
-  expect((await toastTexts(browser)).filter((t) => t.includes(RESTART_TEXT))).toEqual([]);
+  const reloaded = await browser.executeAsync(
+    (restartText: string, done: (seen: { marked: boolean; restartToasts: number }) => void) => {
+      const seen = () => {
+        observer.disconnect();
+        done({
+          marked: "__MIROLUNE_VIEW_RESTARTED__" in window,
+          restartToasts: [...document.querySelectorAll("[data-toast-type]")].filter((t) =>
+            (t.textContent ?? "").includes(restartText),
+          ).length,
+        });
+      };
+      const observer = new MutationObserver(() => {
+        if (document.querySelector('[data-header-menu="list"]')) seen();
+      });
+      observer.observe(document.body, { childList: true, subtree: true });
+      (document.querySelector('[data-header-menu="button"]') as HTMLElement).click();
+    },
+    RESTART_TEXT,
+  );
+  expect(reloaded).toEqual({ marked: false, restartToasts: 0 });
 });

@@ -196,77 +196,92 @@ TEST_F(YoutubeFixture, ChunkReadsStayInsideTheImportFolder) {
             "invalid args `len` for command `youtube_read_chunk`: command youtube_read_chunk missing required key len");
 }
 
-TEST_F(YoutubeFixture, ImportFolderIsMadePrivateAndAnyOtherIsRefused) {
+// Folders that another account could have made first, or could swap: each is refused by every command, and the
+// start-up clean-up leaves what it does not own alone.
+class YoutubeForeignFolder : public YoutubeFixture {
+ protected:
+  fs::path temp() const { return dir_.path() / "tmp"; }
+  fs::path elsewhere() const { return dir_.path() / "elsewhere"; }
+  static void private_folder(const fs::path& folder) {
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all);
+  }
+
+  // `make` plants the folder in a fresh private temporary folder; `refused` is the folder the refusal names and
+  // `ours` says whether the clean-up removes it.
+  void expect_refused(bool ours, const fs::path& refused, const std::function<void()>& make) {
+    std::error_code ec;
+    fs::remove(temp(), ec);  // a link
+    fs::remove_all(temp(), ec);
+    fs::remove_all(elsewhere(), ec);
+    private_folder(temp());
+    make();
+    const fs::path inside = fs::canonical(import_folder());  // where a planted file lies
+    testing::write_file(inside / "a.m4a", "planted");
+    const std::string refusal = "refusing to use " + refused.string() + ": it is not a private folder of this user";
+    EXPECT_EQ(start(kUrl, true).error(), "failed to create download dir: " + refusal);
+    EXPECT_EQ(call(host_, "youtube_list_subtitles", Json{{"url", kUrl}}).error(), refusal);
+    EXPECT_EQ(read_chunk((import_folder() / "a.m4a").string(), 0, 10).error(), refusal);
+    clear_import_dir(temp());
+    EXPECT_EQ(fs::exists(inside), !ours);
+    if (!ours) {
+      EXPECT_EQ(testing::read_file(inside / "a.m4a"), "planted");
+    }
+  }
+};
+
+TEST_F(YoutubeForeignFolder, ImportFolderIsMadePrivateAndAnyOtherIsRefused) {
   install_fake(Json::object());
   ASSERT_TRUE(start(kUrl, true).ok());
   EXPECT_EQ(wait_final().name, "youtube://done");
   EXPECT_EQ(fs::status(import_folder()).permissions(), fs::perms::owner_all);
 
-  // Folders that another account could have made first, or could swap: each is refused by every command,
-  // and the start-up clean-up leaves what it does not own alone.
   struct Case {
     const char* label;
-    bool ours;  // the clean-up removes it
-    bool needs_root;
-    fs::path refused;  // the folder the refusal names
+    bool ours;
+    fs::path refused;
     std::function<void()> make;
   };
-  const fs::path temp = dir_ / "tmp";
-  const fs::path elsewhere = dir_ / "elsewhere";
-  auto private_folder = [](const fs::path& folder) {
-    fs::create_directories(folder);
-    fs::permissions(folder, fs::perms::owner_all);
-  };
   const Case cases[] = {
-      {"a folder others may enter", true, false, import_folder(),
+      {"a folder others may enter", true, import_folder(),
        [&] {
          fs::create_directories(import_folder());
          fs::permissions(import_folder(), fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all);
        }},
-      {"a link to a private folder", false, false, import_folder(),
+      {"a link to a private folder", false, import_folder(),
        [&] {
-         private_folder(elsewhere);
-         fs::create_directory_symlink(elsewhere, import_folder());
+         private_folder(elsewhere());
+         fs::create_directory_symlink(elsewhere(), import_folder());
        }},
-      {"another account's folder", false, true, import_folder(),
+      {"a temporary folder others may write into", false, temp(),
        [&] {
          private_folder(import_folder());
-         testing::hand_to_ordinary_user(import_folder());
+         fs::permissions(temp(), fs::perms::all);
        }},
-      {"a temporary folder others may write into", false, false, temp,
+      {"a temporary folder that is a link", false, temp(),
        [&] {
-         private_folder(import_folder());
-         fs::permissions(temp, fs::perms::all);
-       }},
-      {"a temporary folder that is a link", false, false, temp,
-       [&] {
-         fs::remove_all(temp);
-         private_folder(elsewhere / "mirolune_yt");
-         fs::create_directory_symlink(elsewhere, temp);
+         fs::remove_all(temp());
+         private_folder(elsewhere() / "mirolune_yt");
+         fs::create_directory_symlink(elsewhere(), temp());
        }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    std::error_code ec;
-    fs::remove(temp, ec);  // a link
-    fs::remove_all(temp, ec);
-    fs::remove_all(elsewhere, ec);
-    private_folder(temp);
-    if (c.needs_root && ::geteuid() != 0) continue;  // only root can give a folder away
-    c.make();
-    const fs::path inside = fs::canonical(import_folder());  // where a planted file lies
-    testing::write_file(inside / "a.m4a", "planted");
-    const std::string refusal = "refusing to use " + c.refused.string() + ": it is not a private folder of this user";
-    EXPECT_EQ(start(kUrl, true).error(), "failed to create download dir: " + refusal);
-    EXPECT_EQ(call(host_, "youtube_list_subtitles", Json{{"url", kUrl}}).error(), refusal);
-    EXPECT_EQ(read_chunk((import_folder() / "a.m4a").string(), 0, 10).error(), refusal);
-    clear_import_dir(temp);
-    EXPECT_EQ(fs::exists(inside), !c.ours);
-    if (!c.ours) {
-      EXPECT_EQ(testing::read_file(inside / "a.m4a"), "planted");
-    }
+    expect_refused(c.ours, c.refused, c.make);
   }
   EXPECT_EQ(fake_log().size(), 1u);  // the downloader never ran for a refused folder
+}
+
+TEST_F(YoutubeForeignFolder, AnotherAccountsImportFolderIsRefusedAndLeftAlone) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "only root can give a folder to another account; as an ordinary user the planted folder would "
+                    "be this user's own";
+  install_fake(Json::object());
+  expect_refused(false, import_folder(), [&] {
+    private_folder(import_folder());
+    testing::hand_to_ordinary_user(import_folder());
+  });
+  EXPECT_TRUE(fake_log().empty());
 }
 
 TEST(YoutubeHostctl, ImportEmitsProgressAndDoneAndTheFileReadsBackWhole) {
@@ -296,63 +311,61 @@ TEST(YoutubeHostctl, ImportEmitsProgressAndDoneAndTheFileReadsBackWhole) {
   EXPECT_EQ(ctl.finish(), 0);
 }
 
-TEST(YoutubeHostctl, DownloadsLandInTheUsersOwnCacheWhateverTheSharedTemporaryFolderHolds) {
-  // What another local account can plant at the name in the shared temporary folder: a link to a folder it
-  // reads, or its own folder. Neither may block an import or receive a byte of it.
-  struct Case {
-    const char* label;
-    std::function<void(const fs::path& planted, const fs::path& target)> plant;
-  };
-  const Case cases[] = {
-      {"a link",
-       [](const fs::path& planted, const fs::path& target) {
-         fs::create_directories(target);
-         testing::write_file(target / "planted", "x");
-         fs::create_directory_symlink(target, planted);
-       }},
-      {"another account's folder",
-       [](const fs::path& planted, const fs::path&) {
-         fs::create_directories(planted);
-         testing::write_file(planted / "planted", "x");
-         fs::permissions(planted, fs::perms::all);
-         testing::hand_to_ordinary_user(planted);
-       }},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    TempDir dir;
-    const fs::path shared = dir / "shared";
-    const fs::path planted = shared / "mirolune_yt";
-    const fs::path target = dir / "target";
-    fs::create_directories(shared);
-    c.plant(planted, target);
-    const fs::path seen = fs::is_symlink(planted) ? target : planted;
-    install_fake_in(dir / "appdata", {{"size", 4096}});
-    testing::write_file(dir / "audio.wav", "RIFF");
+// What another local account can plant at the name in the shared temporary folder may neither block an import
+// nor receive a byte of it. `plant` makes the planted folder (or link to `target`).
+void expect_download_in_own_cache(const std::function<void(const fs::path& planted, const fs::path& target)>& plant) {
+  TempDir dir;
+  const fs::path shared = dir / "shared";
+  const fs::path planted = shared / "mirolune_yt";
+  const fs::path target = dir / "target";
+  fs::create_directories(shared);
+  plant(planted, target);
+  const fs::path seen = fs::is_symlink(planted) ? target : planted;
+  install_fake_in(dir / "appdata", {{"size", 4096}});
+  testing::write_file(dir / "audio.wav", "RIFF");
 
-    // The folders as the program finds them itself, the start-up clean-up included.
-    testing::HostctlSession ctl({"--app-data", (dir / "appdata").string(), "--exe-dir", (dir / "exe").string()},
-                                {{"XDG_CACHE_HOME", (dir / "cache").string()}, {"TMPDIR", shared.string()}});
-    ctl.send({{"id", 1}, {"cmd", "youtube_import_start"}, {"args", {{"url", kUrl}, {"audioOnly", true}}}});
-    EXPECT_EQ(ctl.next_answer(1)["value"], nullptr);
-    Json done = ctl.wait_event("youtube://done");
-    ctl.send({{"id", 2}, {"cmd", "export_write_audio"}, {"rawFile", (dir / "audio.wav").string()}});
-    Json audio = ctl.next_answer(2);
-    EXPECT_EQ(ctl.finish(), 0);
+  // The folders as the program finds them itself, the start-up clean-up included.
+  testing::HostctlSession ctl({"--app-data", (dir / "appdata").string(), "--exe-dir", (dir / "exe").string()},
+                              {{"XDG_CACHE_HOME", (dir / "cache").string()}, {"TMPDIR", shared.string()}});
+  ctl.send({{"id", 1}, {"cmd", "youtube_import_start"}, {"args", {{"url", kUrl}, {"audioOnly", true}}}});
+  EXPECT_EQ(ctl.next_answer(1)["value"], nullptr);
+  Json done = ctl.wait_event("youtube://done");
+  ctl.send({{"id", 2}, {"cmd", "export_write_audio"}, {"rawFile", (dir / "audio.wav").string()}});
+  Json audio = ctl.next_answer(2);
+  EXPECT_EQ(ctl.finish(), 0);
 
-    const fs::path temp = dir / "cache" / "com.mirolune.app" / "tmp";
-    const fs::path file = done["payload"]["path"].get<std::string>();
-    EXPECT_EQ(file.parent_path(), temp / "mirolune_yt");
-    EXPECT_EQ(fs::file_size(file), 4096u);
-    EXPECT_EQ(fs::status(temp).permissions(), fs::perms::owner_all);
-    EXPECT_EQ(fs::status(temp / "mirolune_yt").permissions(), fs::perms::owner_all);
-    EXPECT_EQ(audio["value"], (temp / "mirolune_export_audio.wav").string()) << audio.dump();
+  const fs::path temp = dir / "cache" / "com.mirolune.app" / "tmp";
+  const fs::path file = done["payload"]["path"].get<std::string>();
+  EXPECT_EQ(file.parent_path(), temp / "mirolune_yt");
+  EXPECT_EQ(fs::file_size(file), 4096u);
+  EXPECT_EQ(fs::status(temp).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(fs::status(temp / "mirolune_yt").permissions(), fs::perms::owner_all);
+  EXPECT_EQ(audio["value"], (temp / "mirolune_export_audio.wav").string()) << audio.dump();
 
-    std::vector<std::string> left;
-    for (const auto& entry : fs::directory_iterator(seen)) left.push_back(entry.path().filename().string());
-    EXPECT_EQ(left, std::vector<std::string>{"planted"});
-    EXPECT_TRUE(fs::exists(fs::symlink_status(planted)));
-  }
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(seen)) left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"planted"});
+  EXPECT_TRUE(fs::exists(fs::symlink_status(planted)));
+}
+
+TEST(YoutubeHostctl, DownloadsLandInTheUsersOwnCachePastALinkInTheSharedTemporaryFolder) {
+  expect_download_in_own_cache([](const fs::path& planted, const fs::path& target) {
+    fs::create_directories(target);
+    testing::write_file(target / "planted", "x");
+    fs::create_directory_symlink(target, planted);
+  });
+}
+
+TEST(YoutubeHostctl, DownloadsLandInTheUsersOwnCachePastAnotherAccountsFolderInTheSharedTemporaryFolder) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "only root can give a folder to another account; as an ordinary user the planted folder would "
+                    "be this user's own";
+  expect_download_in_own_cache([](const fs::path& planted, const fs::path&) {
+    fs::create_directories(planted);
+    testing::write_file(planted / "planted", "x");
+    fs::permissions(planted, fs::perms::all);
+    testing::hand_to_ordinary_user(planted);
+  });
 }
 
 TEST(YoutubeHostctl, ClosingTheWindowStopsTheDownloader) {

@@ -22,13 +22,13 @@ bool ends_with_extension(const std::string& base, const std::string& extension) 
 }  // namespace
 
 SavePath complete_save_path(const std::string& chosen, const std::vector<std::string>& extensions) {
+  SavePath out{chosen, false};
   std::string base = chosen.substr(chosen.rfind('/') + 1);
-  if (chosen.empty() || base.empty() || extensions.empty() || extensions.front().empty()) return {chosen, false};
-  for (const auto& ext : extensions)
-    if (ends_with_extension(base, ext)) return {chosen, false};
-  SavePath out{chosen + "." + extensions.front(), false};
+  bool typed = extensions.empty() || extensions.front().empty();
+  for (const auto& ext : extensions) typed = typed || ends_with_extension(base, ext);
+  if (!base.empty() && !typed) out.path += "." + extensions.front();
   std::error_code ec;
-  out.replaces_unconfirmed = std::filesystem::exists(std::filesystem::symlink_status(out.path, ec));
+  out.replaces = !chosen.empty() && std::filesystem::exists(std::filesystem::symlink_status(out.path, ec));
   return out;
 }
 

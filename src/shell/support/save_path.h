@@ -1,4 +1,4 @@
-// The path a save dialog answers when the typed name lacks the chosen file type's extension.
+// The path a save dialog answers, with the chosen file type's extension added to a name that lacks it.
 #pragma once
 
 #include <string>
@@ -8,9 +8,8 @@ namespace mirolune::shell {
 
 struct SavePath {
   std::string path;
-  // The added extension names a file that already exists: the dialog asked about the typed name only,
-  // so replacing that file must be confirmed first.
-  bool replaces_unconfirmed = false;
+  // `path` names a file (or link) that already exists: replacing it must be confirmed first.
+  bool replaces = false;
 };
 
 // A name that does not already end in one of `extensions` (the chosen file type's, without the dot; any
