@@ -33,8 +33,8 @@ const addSongFile = `async () => {
     v.setInt16(44 + 4 * i, s, true); v.setInt16(46 + 4 * i, s, true);
   }
   document.querySelector('[data-tour-target="import-media"]').click();
-  await new Promise((r) => setTimeout(r, 300));
-  const input = document.querySelector('[data-media="file-input"]');
+  let input = null;
+  while (!(input = document.querySelector('[data-media="file-input"]'))) await new Promise((r) => requestAnimationFrame(r));
   const dt = new DataTransfer();
   dt.items.add(new File([buf], "song.wav", { type: "audio/wav" }));
   input.files = dt.files;
@@ -85,8 +85,8 @@ function projectJson(): string {
 // Loads the project through the menu's file input, as a chosen file would.
 const loadProjectScript = `async (json) => {
   document.querySelector('[data-header-menu="button"]').click();
-  await new Promise((r) => setTimeout(r, 200));
-  const input = document.querySelector('[data-project="file-input"]');
+  let input = null;
+  while (!(input = document.querySelector('[data-project="file-input"]'))) await new Promise((r) => requestAnimationFrame(r));
   const dt = new DataTransfer();
   dt.items.add(new File([json], "song.json", { type: "application/json" }));
   input.files = dt.files;
@@ -523,8 +523,8 @@ describe("start-trimmed media on both desktop roads", () => {
             files.push(new File([await res.blob()], name, { type }));
           }
           document.querySelector('[data-tour-target="import-media"]').click();
-          await new Promise((r) => setTimeout(r, 300));
-          const input = document.querySelector('[data-media="file-input"]');
+          let input = null;
+          while (!(input = document.querySelector('[data-media="file-input"]'))) await new Promise((r) => requestAnimationFrame(r));
           const dt = new DataTransfer();
           for (const f of files) dt.items.add(f);
           input.files = dt.files;
