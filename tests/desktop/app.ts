@@ -580,3 +580,30 @@ export async function recordToasts(browser: Browser): Promise<void> {
 
 export const toastsSeen = (browser: Browser): Promise<string[]> =>
   browser.execute(() => [...((window as unknown as { __toastsSeen?: string[] }).__toastsSeen ?? [])]);
+
+/**
+ * Keeps the page's console lines that start with one of `prefixes` (the export's diagnostics) from now on, to
+ * tell which road ran; the answer reads them back, oldest first.
+ */
+export async function watchExportLog(
+  app: DesktopApp,
+  prefixes = ["[export]"],
+): Promise<() => Promise<string[]>> {
+  await inPage(
+    app.browser,
+    `async (prefixes) => {
+      window.__exportLog = [];
+      for (const level of ["log", "warn", "error"]) {
+        const original = console[level];
+        console[level] = (...args) => {
+          const text = args.map(String).join(" ");
+          if (prefixes.some((prefix) => text.startsWith(prefix))) window.__exportLog.push(text);
+          original(...args);
+        };
+      }
+    }`,
+    prefixes,
+  );
+  return async () =>
+    (await inPage<{ value: string[] }>(app.browser, "async () => window.__exportLog")).value ?? [];
+}

@@ -10,10 +10,11 @@ import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { parseAss } from "../../page/media/subtitles/assReader";
 import { parseLrc } from "../../page/media/subtitles/lrcReader";
 import { parseLyricFile } from "../../page/media/subtitles/parseLyricFile";
-import { asReturningUser, type DesktopApp, inPage, programTempFolder, startApp } from "./app";
+import { asReturningUser, type DesktopApp, inPage, programTempFolder, startApp, watchExportLog } from "./app";
 import { chooseInFileDialog, hasXdotool } from "./dialogs";
 
 let app: DesktopApp;
+let exportLog: () => Promise<string[]>;
 let outDir: string;
 
 const LINE_1 = { start: 0.5, end: 2.5 };
@@ -179,21 +180,7 @@ beforeAll(async () => {
     timeoutMsg: "the song was not added",
   });
   await loadProjectFile(projectJson());
-  // The page's console lines of the export, kept to tell which road ran.
-  await inPage(
-    app.browser,
-    `async () => {
-      window.__exportLog = [];
-      for (const level of ["log", "warn", "error"]) {
-        const original = console[level];
-        console[level] = (...args) => {
-          const text = args.map(String).join(" ");
-          if (text.startsWith("[export]") || text.startsWith("Video export failed")) window.__exportLog.push(text);
-          original(...args);
-        };
-      }
-    }`,
-  );
+  exportLog = await watchExportLog(app, ["[export]", "Video export failed"]);
   await openExportDialog();
 }, 180_000);
 
@@ -205,7 +192,7 @@ describe("video export", () => {
   test("MP4 into the remembered folder, then the next free name; H.264 and AAC at 60 fps over 5 s", async () => {
     const first = join(outDir, "KaraokeVideo.mp4");
     await exportVideo(first);
-    const log = (await inPage<{ value: string[] }>(app.browser, "async () => window.__exportLog")).value;
+    const log = await exportLog();
     console.log(log.join("\n"));
     expect(log.some((line) => line.startsWith("[export] sprite pipeline: 1920x1080"))).toBe(true);
     expect(log.some((line) => line.includes("falling back"))).toBe(false);
@@ -477,9 +464,6 @@ describe("start-trimmed media on both desktop roads", () => {
     const info = probe(file);
     expect(Math.abs(Number(info.format.duration) - LENGTH)).toBeLessThan(0.1);
   }
-
-  const exportLog = async () =>
-    (await inPage<{ value: string[] }>(app.browser, "async () => window.__exportLog")).value;
 
   async function exportNamed(base: string): Promise<string> {
     await inPage(app.browser, "async () => { window.__exportLog.length = 0; }");

@@ -7,7 +7,15 @@ import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { asReturningUser, type DesktopApp, inPage, recordToasts, startApp, toastsSeen } from "./app";
+import {
+  asReturningUser,
+  type DesktopApp,
+  inPage,
+  recordToasts,
+  startApp,
+  toastsSeen,
+  watchExportLog,
+} from "./app";
 
 type Kind = "audio" | "video";
 
@@ -133,26 +141,6 @@ async function loadProject(app: DesktopApp): Promise<void> {
     },
   );
   if (await b.$('[data-header-menu="list"]').isExisting()) await b.keys("Escape");
-}
-
-// Keeps the page's export log lines from now on; the answer reads them.
-async function watchExportLog(app: DesktopApp): Promise<() => Promise<string[]>> {
-  await inPage(
-    app.browser,
-    `async () => {
-      window.__exportLog = [];
-      for (const level of ["log", "warn", "error"]) {
-        const original = console[level];
-        console[level] = (...args) => {
-          const text = args.map(String).join(" ");
-          if (text.startsWith("[export]")) window.__exportLog.push(text);
-          original(...args);
-        };
-      }
-    }`,
-  );
-  return async () =>
-    (await inPage<{ value: string[] }>(app.browser, "async () => window.__exportLog")).value ?? [];
 }
 
 /** Removes every track, then hands the file to the timeline slot's file input as the file chooser would. */
