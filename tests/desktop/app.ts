@@ -607,3 +607,34 @@ export async function watchExportLog(
   return async () =>
     (await inPage<{ value: string[] }>(app.browser, "async () => window.__exportLog")).value ?? [];
 }
+
+/** The page's media elements as a failure message shows them: where each stands and what it last reported. */
+export const mediaElementStates = (browser: Browser): Promise<string> =>
+  browser.execute(() =>
+    JSON.stringify(
+      [...document.querySelectorAll("audio, video")].map((el) => {
+        const m = el as HTMLMediaElement;
+        return {
+          tag: m.tagName.toLowerCase(),
+          testid: m.dataset.testid ?? null,
+          currentTime: m.currentTime,
+          duration: m.duration,
+          paused: m.paused,
+          readyState: m.readyState,
+          networkState: m.networkState,
+          error: m.error ? `${m.error.code} ${m.error.message}` : null,
+        };
+      }),
+    ),
+  );
+
+/** Adds the page's media element states to a wait's failure, so a stalled playback says where it stood. */
+export async function withMediaStates<T>(browser: Browser, wait: Promise<T>): Promise<T> {
+  try {
+    return await wait;
+  } catch (error) {
+    throw new Error(
+      `${error instanceof Error ? error.message : String(error)}; media: ${await mediaElementStates(browser)}`,
+    );
+  }
+}

@@ -15,6 +15,7 @@ import {
   startApp,
   toastsSeen,
   watchExportLog,
+  withMediaStates,
 } from "./app";
 
 type Kind = "audio" | "video";
@@ -266,10 +267,13 @@ describe("formats users bring", () => {
 
       await followPlayhead(app);
       await b.$('button[title="Play"]').click();
-      await b.waitUntil(async () => (await playheadMoved(app)) > 10, {
-        timeout: 20_000,
-        timeoutMsg: `the playhead did not move while ${file} played`,
-      });
+      await withMediaStates(
+        b,
+        b.waitUntil(async () => (await playheadMoved(app)) > 10, {
+          timeout: 20_000,
+          timeoutMsg: `the playhead did not move while ${file} played`,
+        }),
+      );
       const pause = await b.$('button[title="Pause"]');
       if (await pause.isExisting()) await pause.click();
 

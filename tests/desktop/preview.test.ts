@@ -5,7 +5,7 @@ import { copyFileSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { toneWavBytes } from "../browser/pages/wav";
-import { asReturningUser, type DesktopApp, inPage, startApp } from "./app";
+import { asReturningUser, type DesktopApp, inPage, startApp, withMediaStates } from "./app";
 import { chooseInFileDialog, hasXdotool } from "./dialogs";
 
 let app: DesktopApp;
@@ -150,16 +150,19 @@ describe("the preview in the desktop program", () => {
     expect(await b.$$("[data-preview-line-id]").length).toBe(0);
 
     // The song has started playing before the first press (a busy machine may take a while to start it).
-    await b.waitUntil(
-      async () =>
-        b
-          .execute(
-            () =>
-              (document.querySelector('[data-testid="master-media"]') as HTMLMediaElement | null)
-                ?.currentTime ?? 0,
-          )
-          .then((t) => t > 0.3),
-      { timeout: 15_000, timeoutMsg: "the song did not start playing" },
+    await withMediaStates(
+      b,
+      b.waitUntil(
+        async () =>
+          b
+            .execute(
+              () =>
+                (document.querySelector('[data-testid="master-media"]') as HTMLMediaElement | null)
+                  ?.currentTime ?? 0,
+            )
+            .then((t) => t > 0.3),
+        { timeout: 15_000, timeoutMsg: "the song did not start playing" },
+      ),
     );
     for (let i = 0; i < 4; i++) {
       await b.performActions([
