@@ -10,10 +10,7 @@ PACKAGES=(
   chromium xvfb xauth xdotool webkit2gtk-driver fonts-dejavu-core fonts-noto-cjk fonts-noto-color-emoji
   minisign clang libclang-rt-14-dev iproute2 gdb
   # What the web view needs to decode what users bring (H.264, AAC, ...): WebKitGTK only recommends these.
-  # gstreamer1.0-gl, also recommended, is left out: with it the engine's video goes through GL, and on a
-  # machine without a GPU (Mesa's software renderer, as under Xvfb) the web process crashed in the renderer
-  # while a page played one video after another.
-  gstreamer1.0-libav gstreamer1.0-plugins-bad
+  gstreamer1.0-libav gstreamer1.0-plugins-bad gstreamer1.0-gl
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
