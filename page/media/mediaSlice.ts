@@ -83,6 +83,21 @@ export function isTrimmed(track: MediaTrack): boolean {
   return track.offset !== 0 || track.originalOffset !== 0 || track.duration !== track.originalDuration;
 }
 
+// How far a file's metadata may miss its decoded sound before the sound's length counts: more than an
+// encoder's padding, less than any real misreading.
+const LENGTH_TOLERANCE_SEC = 0.1;
+
+/**
+ * The length an audio track takes from its decoded sound. Metadata read before the whole file is in can be an
+ * estimate, or nothing at all (an Ogg file in the desktop window); the decoded sound is the song itself. A track
+ * already trimmed or moved keeps its length, and so does a video, whose picture may outlast its sound.
+ */
+function lengthOfDecodedSound(track: MediaTrack, data: WaveformData | null): Partial<MediaTrack> {
+  if (!data || track.type !== "audio" || isTrimmed(track) || !(data.duration > 0)) return {};
+  if (Math.abs(data.duration - track.duration) <= LENGTH_TOLERANCE_SEC) return {};
+  return { duration: data.duration, originalDuration: data.duration };
+}
+
 export const createMediaSlice: SliceCreator<MediaSlice> = (set, get) => {
   // Maps the one track with this id; nothing happens for an unknown id.
   const mapTrack = (id: string, change: (track: MediaTrack) => Partial<MediaTrack>) => {
@@ -120,7 +135,8 @@ export const createMediaSlice: SliceCreator<MediaSlice> = (set, get) => {
     const measured = waveformData ? waveformData.duration : await probeMediaDuration(file, type);
     const length = Number.isFinite(measured) && measured > 0 ? measured : FALLBACK_DURATION_SEC;
     const url = URL.createObjectURL(file);
-    const track: MediaTrack = {
+    const peaks = waveformData ?? get().cachedPeaks[peaksCacheKey(file)] ?? null;
+    const measuredTrack: MediaTrack = {
       id: newTrackId(),
       name: file.name,
       url,
@@ -130,9 +146,10 @@ export const createMediaSlice: SliceCreator<MediaSlice> = (set, get) => {
       duration: length,
       originalOffset: 0,
       originalDuration: length,
-      waveformData: waveformData ?? get().cachedPeaks[peaksCacheKey(file)] ?? null,
+      waveformData: peaks,
       isMuted: false,
     };
+    const track = { ...measuredTrack, ...lengthOfDecodedSound(measuredTrack, peaks) };
     const previous = get().tracks.find((t) => t.type === type);
     if (previous) {
       URL.revokeObjectURL(previous.url);
@@ -151,7 +168,8 @@ export const createMediaSlice: SliceCreator<MediaSlice> = (set, get) => {
 
     setVideoAspect: (videoAspect) => set({ videoAspect }),
     cachePeaks: (key, data) => set((s) => ({ cachedPeaks: { ...s.cachedPeaks, [key]: data } })),
-    updateTrackWaveformData: (id, waveformData) => mapTrack(id, () => ({ waveformData })),
+    updateTrackWaveformData: (id, waveformData) =>
+      mapTrack(id, (track) => ({ waveformData, ...lengthOfDecodedSound(track, waveformData) })),
     setTrackAnalyzing: (id, isAnalyzingWaveform) => mapTrack(id, () => ({ isAnalyzingWaveform })),
     setTrackPlaybackError: (id, playbackError) => mapTrack(id, () => ({ playbackError })),
 

@@ -139,6 +139,44 @@ beforeEach(() => {
   });
 });
 
+// Adds a file without peaks; its probe element answers with `seconds`.
+async function addProbed(f: File, seconds: number): Promise<void> {
+  const adding = store.getState().addTrack(f);
+  const probe = probedElements.at(-1) as HTMLMediaElement;
+  Object.defineProperty(probe, "duration", { value: seconds });
+  probe.dispatchEvent(new Event("loadedmetadata"));
+  await adding;
+}
+
+describe("the length of a track whose metadata missed its sound", () => {
+  // The desktop window's engine reads an Ogg file's length as an estimate (2 s of 3), or not at all (180 s).
+  it.each([
+    ["an estimate short of an Ogg song", "song.ogg", "audio/ogg", 2.05, 3, 3],
+    ["no length at all: the fallback", "song.opus", "audio/ogg", 180, 3, 3],
+    ["an encoder's padding", "song.mp3", "audio/mpeg", 3.024, 3, 3.024],
+    ["a video, whose picture outlasts its sound", "clip.mp4", "video/mp4", 10, 9, 10],
+  ])("%s", async (_case, name, type, probed, decoded, expected) => {
+    await addProbed(file(name, type), probed);
+    const t = store.getState().tracks[0];
+    store.getState().updateTrackWaveformData(t.id, waveform(decoded));
+    expect(store.getState().tracks[0]).toMatchObject({ duration: expected, originalDuration: expected });
+    expect(store.getState().duration).toBe(expected);
+  });
+
+  it("keeps the length of a track trimmed or moved before its sound was decoded", async () => {
+    await addProbed(file("song.ogg", "audio/ogg"), 2.05);
+    store.getState().updateTrackOffset(track("audio").id, 4);
+    store.getState().updateTrackWaveformData(track("audio").id, waveform(3));
+    expect(track("audio")).toMatchObject({ offset: 4, duration: 2.05, originalDuration: 2.05 });
+  });
+
+  it("takes the length of the same file's peaks decoded before", async () => {
+    store.getState().cachePeaks("song.ogg-4-1700000000000", waveform(3));
+    await addProbed(file("song.ogg", "audio/ogg"), 2.05);
+    expect(track("audio")).toMatchObject({ duration: 3, originalDuration: 3 });
+  });
+});
+
 describe("track setters", () => {
   it.each([
     ["updateTrackOffset", -3, { offset: 0 }],
