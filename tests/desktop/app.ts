@@ -608,11 +608,58 @@ export async function watchExportLog(
     (await inPage<{ value: string[] }>(app.browser, "async () => window.__exportLog")).value ?? [];
 }
 
+/**
+ * Keeps, from now on, the last media element events of the page (with the element's time) and the longest gaps
+ * between animation frames, for `withMediaStates` to show when a playback wait fails.
+ */
+export async function recordMediaEvents(browser: Browser): Promise<void> {
+  await browser.execute(() => {
+    const w = window as unknown as { __mediaEvents: string[]; __frameGaps: string[] };
+    w.__mediaEvents = [];
+    w.__frameGaps = [];
+    const types =
+      "loadstart loadedmetadata canplay play playing pause waiting seeking seeked ended emptied stalled error abort";
+    for (const type of types.split(" "))
+      document.addEventListener(
+        type,
+        (event) => {
+          const m = event.target as HTMLMediaElement;
+          if (!(m instanceof HTMLMediaElement)) return;
+          const at = Math.round(performance.now());
+          w.__mediaEvents.push(
+            `${at} ${m.dataset.testid ?? m.tagName.toLowerCase()} ${type} @${m.currentTime.toFixed(2)}`,
+          );
+          if (w.__mediaEvents.length > 40) w.__mediaEvents.shift();
+        },
+        true,
+      );
+    let last = performance.now();
+    const frame = (now: number) => {
+      const gap = Math.round(now - last);
+      last = now;
+      if (gap > 100) {
+        w.__frameGaps.push(`${Math.round(now)}: ${gap} ms`);
+        if (w.__frameGaps.length > 20) w.__frameGaps.shift();
+      }
+      requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+  });
+}
+
 /** The page's media elements as a failure message shows them: where each stands and what it last reported. */
 export const mediaElementStates = (browser: Browser): Promise<string> =>
   browser.execute(() =>
-    JSON.stringify(
-      [...document.querySelectorAll("audio, video")].map((el) => {
+    JSON.stringify({
+      now: Math.round(performance.now()),
+      events: (window as unknown as { __mediaEvents?: string[] }).__mediaEvents ?? [],
+      // the last gaps over 100 ms between animation frames, by the time of the frame that ended each
+      frameGaps: (window as unknown as { __frameGaps?: string[] }).__frameGaps ?? [],
+      playButton:
+        [...document.querySelectorAll("button[title]")]
+          .map((button) => button.getAttribute("title"))
+          .find((title) => title === "Play" || title === "Pause") ?? null,
+      elements: [...document.querySelectorAll("audio, video")].map((el) => {
         const m = el as HTMLMediaElement;
         return {
           tag: m.tagName.toLowerCase(),
@@ -625,7 +672,7 @@ export const mediaElementStates = (browser: Browser): Promise<string> =>
           error: m.error ? `${m.error.code} ${m.error.message}` : null,
         };
       }),
-    ),
+    }),
   );
 
 /** Adds the page's media element states to a wait's failure, so a stalled playback says where it stood. */

@@ -11,6 +11,7 @@ import {
   asReturningUser,
   type DesktopApp,
   inPage,
+  recordMediaEvents,
   recordToasts,
   startApp,
   toastsSeen,
@@ -22,8 +23,9 @@ type Kind = "audio" | "video";
 
 // A 3 s tone, and a picture in one colour no player would show by accident (red, not black).
 const TONE_HZ = 660;
-const TONE = ["-f", "lavfi", "-i", `sine=frequency=${TONE_HZ}:sample_rate=48000:duration=3`];
-const PICTURE = ["-f", "lavfi", "-i", "color=c=0xE02020:size=160x120:rate=25:duration=3"];
+const SECONDS = 3;
+const TONE = ["-f", "lavfi", "-i", `sine=frequency=${TONE_HZ}:sample_rate=48000:duration=${SECONDS}`];
+const PICTURE = ["-f", "lavfi", "-i", `color=c=0xE02020:size=160x120:rate=25:duration=${SECONDS}`];
 const H264_AAC = ["-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "96k"];
 
 const FORMATS: { file: string; kind: Kind; args: string[] }[] = [
@@ -178,30 +180,49 @@ const waveformPixels = (app: DesktopApp, kind: Kind) =>
   }, kind);
 
 /**
- * Follows the playhead in the page from now on and keeps the farthest it got: a short file may play to its end
- * and rewind between two round trips to a busy window.
+ * Follows the playhead in the page from now on and adds up how far it went forward: it starts where the last
+ * file left the clock and jumps to the new file's start when play is pressed, and a short file may play to its
+ * end and rewind between two round trips to a busy window.
  */
 const followPlayhead = (app: DesktopApp) =>
   app.browser.execute(() => {
     const w = window as unknown as {
-      __playhead?: { start: number; farthest: number; watch: MutationObserver };
+      __playhead?: { last: number; forward: number; watch: MutationObserver };
     };
     const playhead = document.querySelector("[data-playhead]") as HTMLElement;
     const left = () => Number.parseFloat(playhead.style.left || "0");
     w.__playhead?.watch.disconnect();
-    const followed = { start: left(), farthest: left(), watch: new MutationObserver(() => {}) };
+    const followed = { last: left(), forward: 0, watch: new MutationObserver(() => {}) };
     followed.watch = new MutationObserver(() => {
-      followed.farthest = Math.max(followed.farthest, left());
+      const now = left();
+      if (now > followed.last) followed.forward += now - followed.last;
+      followed.last = now;
     });
     followed.watch.observe(playhead, { attributes: true, attributeFilter: ["style"] });
     w.__playhead = followed;
   });
 
 const playheadMoved = (app: DesktopApp) =>
-  app.browser.execute(() => {
-    const followed = (window as unknown as { __playhead?: { start: number; farthest: number } }).__playhead;
-    return followed ? followed.farthest - followed.start : 0;
-  });
+  app.browser.execute(
+    () => (window as unknown as { __playhead?: { forward: number } }).__playhead?.forward ?? 0,
+  );
+
+// Whether the song has stopped by itself at its end: the play button is back and the master element played
+// up to the file's length.
+const playedToEnd = (app: DesktopApp, seconds: number) =>
+  app.browser.execute((length: number) => {
+    const button = [...document.querySelectorAll("button[title]")].find(
+      (b) => b.getAttribute("title") === "Play" || b.getAttribute("title") === "Pause",
+    );
+    const master = document.querySelector('[data-testid="master-media"]') as HTMLMediaElement | null;
+    const played = master?.played;
+    const reached = played && played.length > 0 ? played.end(played.length - 1) : 0;
+    return {
+      stopped: button?.getAttribute("title") === "Play",
+      reached: reached >= length - 0.1,
+      at: reached,
+    };
+  }, seconds);
 
 // The mean colour of the middle of the preview box as the window shows it (a screenshot read by ffmpeg).
 async function previewMiddle(app: DesktopApp): Promise<number[]> {
@@ -220,37 +241,45 @@ async function previewMiddle(app: DesktopApp): Promise<number[]> {
   return mean.map(Math.round);
 }
 
+// A program of its own, as a returning user with the export folder set.
+async function openApp(): Promise<DesktopApp> {
+  const started = await startApp();
+  outDir = join(started.home, "videos");
+  mkdirSync(outDir, { recursive: true });
+  // The storage reaches the engine's store a moment after the write.
+  await asReturningUser(started.browser, {
+    storage: { "mirolune-had-session": "0", "mirolune-export-output-dir": outDir },
+    ready: "[data-timeline]",
+    settleMs: 1500,
+  });
+  await recordToasts(started.browser);
+  await recordMediaEvents(started.browser);
+  return started;
+}
+
 describe("formats users bring", () => {
   let app: DesktopApp;
 
   beforeAll(async () => {
     folder = mkdtempSync(join(tmpdir(), "mirolune-formats-"));
     for (const { file, args } of FORMATS) makeMedia(file, args);
-    app = await startApp();
-    outDir = join(app.home, "videos");
-    mkdirSync(outDir, { recursive: true });
-    // The storage reaches the engine's store a moment after the write.
-    await asReturningUser(app.browser, {
-      storage: { "mirolune-had-session": "0", "mirolune-export-output-dir": outDir },
-      ready: "[data-timeline]",
-      settleMs: 1500,
-    });
-    await recordToasts(app.browser);
+    app = await openApp();
   }, 180_000);
 
   afterAll(async () => {
     await app?.close();
   });
 
-  // Playing one video after another in one page now and then crashes the web process inside Mesa's software
-  // renderer (swrast_dri.so, on one of WebKit's threads) under Xvfb, which has no GPU: the video rows stay out
-  // of the run until the engine's path that crashes is avoided. The export below still adds an H.264/AAC MP4.
-  for (const { file } of FORMATS.filter((f) => f.kind === "video"))
-    it.skip(`${file} plays and shows its picture (left out: the engine's software renderer crashes)`, () => {});
-
-  it.each(FORMATS.filter((f) => f.kind !== "video"))(
+  it.each(FORMATS)(
     "$file plays, shows its waveform and, for a video, its picture",
     async ({ file, kind }) => {
+      // Each video plays in a page of its own. Under Xvfb, with no GPU, the engine draws through Mesa's software
+      // GL, and a page that has played several files before a video now and then crashes there (a web process
+      // ended by SIGSEGV in swrast_dri.so, on WebKit's compositing thread).
+      if (kind === "video") {
+        await app.close();
+        app = await openApp();
+      }
       const b = app.browser;
       await addThroughSlot(app, join(folder, file), kind);
       await b.waitUntil(async () => (await waveformPixels(app, kind)) > 1000, {
@@ -280,12 +309,24 @@ describe("formats users bring", () => {
           timeoutMsg: `the playhead did not move while ${file} played`,
         }),
       );
-      const pause = await b.$('button[title="Pause"]');
-      if (await pause.isExisting()) await pause.click();
+      // The timeline is as long as the file: the song plays to its end and stops there by itself.
+      let end = { stopped: false, reached: false, at: 0 };
+      await withMediaStates(
+        b,
+        b.waitUntil(
+          async () => {
+            end = await playedToEnd(app, SECONDS);
+            return end.stopped;
+          },
+          { timeout: 20_000, timeoutMsg: `${file} did not stop at its end` },
+        ),
+      );
+      expect(end, `${file} stopped after ${end.at} s of ${SECONDS} s`).toMatchObject({ reached: true });
 
       expect((await toastsSeen(app.browser)).filter((t) => t.includes(UNPLAYABLE))).toEqual([]);
       expect(await b.$("[data-track-unplayable]").isExisting()).toBe(false);
     },
+    180_000,
   );
 
   it("exports an H.264/AAC MP4 on the sprite road with the source's sound", async () => {

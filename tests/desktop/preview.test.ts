@@ -5,7 +5,14 @@ import { copyFileSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { toneWavBytes } from "../browser/pages/wav";
-import { asReturningUser, type DesktopApp, inPage, startApp, withMediaStates } from "./app";
+import {
+  asReturningUser,
+  type DesktopApp,
+  inPage,
+  recordMediaEvents,
+  startApp,
+  withMediaStates,
+} from "./app";
 import { chooseInFileDialog, hasXdotool } from "./dialogs";
 
 let app: DesktopApp;
@@ -129,6 +136,7 @@ describe("the preview in the desktop program", () => {
     const wav = join(app.home, "song.wav");
     // Long enough that the song cannot end (and rewind the clock) while the keys are pressed.
     writeFileSync(wav, toneWavBytes(60, 22050, 4000));
+    await recordMediaEvents(b);
     const input = b.$('input[data-media-input="audio"]');
     await input.waitForExist();
     // The timeline's hidden file input, shown so the driver may hand it the file as the file chooser would.
