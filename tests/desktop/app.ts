@@ -520,6 +520,20 @@ export async function asReturningUser(
   await browser.$(ready).waitForExist({ timeout: 20_000 });
 }
 
+/** Starts the program for a returning user whose export folder is set: "videos" in the program's home. */
+export async function startWithExportFolder(ready: string): Promise<{ app: DesktopApp; outDir: string }> {
+  const app = await startApp();
+  const outDir = join(app.home, "videos");
+  mkdirSync(outDir, { recursive: true });
+  // The storage reaches the engine's store a moment after the write.
+  await asReturningUser(app.browser, {
+    storage: { "mirolune-had-session": "0", "mirolune-export-output-dir": outDir },
+    ready,
+    settleMs: 1500,
+  });
+  return { app, outDir };
+}
+
 // Runs fn in the page and waits for the promise it returns; rejections come back as { rejected: text }.
 export async function inPage<T>(browser: Browser, fn: string, ...args: unknown[]): Promise<T> {
   return browser.executeAsync(

@@ -10,7 +10,7 @@ import { afterAll, beforeAll, describe, expect, test } from "vitest";
 import { parseAss } from "../../page/media/subtitles/assReader";
 import { parseLrc } from "../../page/media/subtitles/lrcReader";
 import { parseLyricFile } from "../../page/media/subtitles/parseLyricFile";
-import { asReturningUser, type DesktopApp, inPage, programTempFolder, startApp, watchExportLog } from "./app";
+import { type DesktopApp, inPage, programTempFolder, startWithExportFolder, watchExportLog } from "./app";
 import { chooseInFileDialog, hasXdotool } from "./dialogs";
 
 let app: DesktopApp;
@@ -162,15 +162,7 @@ function frameAt(file: string, t: number): Buffer {
 }
 
 beforeAll(async () => {
-  app = await startApp();
-  outDir = join(app.home, "videos");
-  mkdirSync(outDir, { recursive: true });
-  // The storage reaches the engine's store a moment after the write.
-  await asReturningUser(app.browser, {
-    storage: { "mirolune-had-session": "0", "mirolune-export-output-dir": outDir },
-    ready: '[data-export="header-button"]',
-    settleMs: 1500,
-  });
+  ({ app, outDir } = await startWithExportFolder('[data-export="header-button"]'));
   // The song is added as a chosen file; measuring it takes a while in this engine, so the project (lines and
   // style, no media section: the track stays) is loaded once it is there.
   const added = await inPage<{ rejected?: string }>(app.browser, addSongFile);

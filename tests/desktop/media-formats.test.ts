@@ -3,7 +3,7 @@
 // and a video shows its picture in the preview. An H.264/AAC MP4 exports on the sprite road with the source's
 // sound. Started without the H.264 and AAC decoders, the program says that such a file cannot be played.
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -14,6 +14,7 @@ import {
   recordMediaEvents,
   recordToasts,
   startApp,
+  startWithExportFolder,
   toastsSeen,
   watchExportLog,
   withMediaStates,
@@ -243,15 +244,8 @@ async function previewMiddle(app: DesktopApp): Promise<number[]> {
 
 // A program of its own, as a returning user with the export folder set.
 async function openApp(): Promise<DesktopApp> {
-  const started = await startApp();
-  outDir = join(started.home, "videos");
-  mkdirSync(outDir, { recursive: true });
-  // The storage reaches the engine's store a moment after the write.
-  await asReturningUser(started.browser, {
-    storage: { "mirolune-had-session": "0", "mirolune-export-output-dir": outDir },
-    ready: "[data-timeline]",
-    settleMs: 1500,
-  });
+  let started: DesktopApp;
+  ({ app: started, outDir } = await startWithExportFolder("[data-timeline]"));
   await recordToasts(started.browser);
   await recordMediaEvents(started.browser);
   return started;
