@@ -9,6 +9,7 @@ import {
   asReturningUser,
   type DesktopApp,
   inPage,
+  mediaElementStates,
   recordMediaEvents,
   startApp,
   withMediaStates,
@@ -157,21 +158,28 @@ describe("the preview in the desktop program", () => {
     // While recording the preview shows the sync overlay and no lyric rows.
     expect(await b.$$("[data-preview-line-id]").length).toBe(0);
 
-    // The song has started playing before the first press (a busy machine may take a while to start it).
+    // The song has started playing before the first press (a busy machine may take a while to start it), and
+    // the page's clock follows it: the stamps are the clock's time, which the page takes from the song once per
+    // drawn frame.
     await withMediaStates(
       b,
       b.waitUntil(
         async () =>
-          b
-            .execute(
-              () =>
-                (document.querySelector('[data-testid="master-media"]') as HTMLMediaElement | null)
-                  ?.currentTime ?? 0,
-            )
-            .then((t) => t > 0.3),
-        { timeout: 15_000, timeoutMsg: "the song did not start playing" },
+          b.execute(() => {
+            const song = document.querySelector('[data-testid="master-media"]') as HTMLMediaElement | null;
+            const playhead = document.querySelector("[data-playhead]") as HTMLElement | null;
+            return (song?.currentTime ?? 0) > 0.3 && Number.parseFloat(playhead?.style.left || "0") > 0;
+          }),
+        {
+          timeout: 15_000,
+          timeoutMsg: "the song did not start playing, or the page's clock did not follow it",
+        },
       ),
     );
+    const playheadLeft = () =>
+      b.execute(() =>
+        Number.parseFloat((document.querySelector("[data-playhead]") as HTMLElement).style.left || "0"),
+      );
     for (let i = 0; i < 4; i++) {
       await b.performActions([
         {
@@ -181,10 +189,19 @@ describe("the preview in the desktop program", () => {
             { type: "keyDown", value: " " },
             { type: "pause", duration: 150 },
             { type: "keyUp", value: " " },
-            { type: "pause", duration: 350 },
           ],
         },
       ]);
+      // The next press comes once the page's clock has moved on from this one: on a starved machine a drawn
+      // frame (where the clock takes the song's time) can be further apart than two quick presses.
+      const left = await playheadLeft();
+      await withMediaStates(
+        b,
+        b.waitUntil(async () => (await playheadLeft()) > left, {
+          timeout: 10_000,
+          timeoutMsg: `the page's clock stood still after press ${i + 1}`,
+        }),
+      );
     }
     await b.releaseActions();
     await b.keys("Escape");
@@ -210,7 +227,9 @@ describe("the preview in the desktop program", () => {
       .sort((x, y) => (x.syl ?? "").localeCompare(y.syl ?? ""))
       .map((x) => x.start as number);
     // The presses came about half a second apart while the song played: each syllable starts later.
-    for (let i = 1; i < starts.length; i++) expect(starts[i]).toBeGreaterThan(starts[i - 1]);
+    const states = await mediaElementStates(b);
+    for (let i = 1; i < starts.length; i++)
+      expect(starts[i], `starts ${starts}; ${states}`).toBeGreaterThan(starts[i - 1]);
   });
 
   it("draws Korean with real glyphs, not empty boxes", async () => {
