@@ -86,7 +86,7 @@ TEST(CancelJobs, StopsEveryJobOfThePageAndTheNextPageStartsAtOnce) {
     EXPECT_FALSE(fs::exists(t.import_folder() / ("vid123." + n + ".m4a.part")));
     EXPECT_FALSE(fs::exists(t.dir / "mirolune_bg_video.bin"));
     EXPECT_FALSE(process_alive(downloader["pid"].get<int>()));
-    EXPECT_FALSE(process_alive(downloader["children"][0].get<int>()));
+    EXPECT_TRUE(process_ends(downloader["children"][0].get<int>()));
     EXPECT_EQ(t.count("export://cancelled"), round);
     EXPECT_EQ(t.count("youtube://cancelled"), round);
     EXPECT_EQ(t.count("export://done") + t.count("export://error") + t.count("youtube://error"), 0);

@@ -93,7 +93,7 @@ TEST_F(YoutubeFault, DownloaderKilledWhileWhatItStartedRunsEndsTheImportAndStops
   EXPECT_EQ(final_event.name, "youtube://error");
   EXPECT_EQ(final_events(), 1);
   EXPECT_FALSE(host_.youtube.running->load());
-  EXPECT_FALSE(process_alive(helper));
+  EXPECT_TRUE(process_ends(helper));
 }
 
 }  // namespace

@@ -143,6 +143,17 @@ inline bool process_alive(int pid) {
   return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z' && text[close + 2] != 'X';
 }
 
+// True once the process has ended, waiting up to the limit: a killed process lets go of its files (so a pipe
+// it held reaches its end) a moment before it leaves the process table.
+inline bool process_ends(int pid, std::chrono::seconds limit = std::chrono::seconds(10)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (process_alive(pid)) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
 class YoutubeFixture : public ::testing::Test {
  protected:
   YoutubeFixture() : host_(HostFolders{dir_ / "appdata", dir_ / "tmp", dir_ / "exe"}, events_) {

@@ -154,7 +154,7 @@ TEST_F(YoutubeFixture, CancelStopsAHangingDownloaderAndWhatItStarted) {
   EXPECT_FALSE(final_event.payload.has_value());
   EXPECT_EQ(final_events(), 1);
   EXPECT_FALSE(process_alive(entry["pid"].get<int>()));
-  EXPECT_FALSE(process_alive(entry["children"][0].get<int>()));
+  EXPECT_TRUE(process_ends(entry["children"][0].get<int>()));
   EXPECT_EQ(fake_log().size(), 1u);
 }
 
@@ -380,7 +380,7 @@ TEST(YoutubeHostctl, ClosingTheWindowStopsTheDownloader) {
   auto log = read_fake_log(dir / "appdata" / "ytdlp");
   ASSERT_EQ(log.size(), 1u);
   EXPECT_FALSE(process_alive(log[0]["pid"].get<int>()));
-  EXPECT_FALSE(process_alive(log[0]["children"][0].get<int>()));
+  EXPECT_TRUE(process_ends(log[0]["children"][0].get<int>()));
 }
 
 }  // namespace

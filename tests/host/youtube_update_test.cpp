@@ -94,7 +94,7 @@ TEST_F(YoutubeSelfUpdate, AVersionQueryThatNeverEndsIsStoppedWithWhatItStartedAt
   auto log = fake_log();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_FALSE(process_alive(log[0]["pid"].get<int>()));
-  EXPECT_FALSE(process_alive(log[0]["children"][0].get<int>()));
+  EXPECT_TRUE(process_ends(log[0]["children"][0].get<int>()));
 }
 
 TEST_F(YoutubeSelfUpdate, NewTagInstallsTheVerifiedProgram) {
