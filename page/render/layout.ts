@@ -63,8 +63,13 @@ export function cssFontFamily(family: string): string {
   return `"${name.replace(/\\/g, "\\\\").replace(/"/g, '\\"')}"`;
 }
 
+/** The canvas font of a lyric line: "bold 42px system-ui". */
+export function lyricFont(px: number, fontFamily: string, bold: boolean): string {
+  return `${bold ? "bold " : ""}${px}px ${cssFontFamily(fontFamily)}`;
+}
+
 export function setLyricFont(ctx: Ctx2D, px: number, fontFamily: string, bold: boolean): void {
-  ctx.font = `${bold ? "bold " : ""}${px}px ${cssFontFamily(fontFamily)}`;
+  ctx.font = lyricFont(px, fontFamily, bold);
 }
 
 export function applyUppercase(text: string, uppercase: boolean): string {
@@ -108,17 +113,13 @@ export function inkOverflow(
 }
 
 /**
- * How far the alphabetic baseline lies below the "middle" baseline on which the frame renderer centres a
- * line (the middle of the face's em box); null when the context cannot tell. Glyph tops are measured against
- * both baselines, since that needs only the widely supported ink metrics.
+ * How far the alphabetic baseline of `font` lies below the "middle" baseline on which the frame renderer
+ * centres a line or the countdown's digits (the middle of the face's em box); null when the context cannot
+ * tell. Glyph tops are measured against both baselines, since that needs only the widely supported ink
+ * metrics.
  */
-export function baselineBelowMiddle(
-  ctx: Ctx2D,
-  px: number,
-  fontFamily: string,
-  bold: boolean,
-): number | null {
-  setLyricFont(ctx, px, fontFamily, bold);
+export function baselineBelowMiddle(ctx: Ctx2D, font: string): number | null {
+  ctx.font = font;
   const saved = ctx.textBaseline;
   ctx.textBaseline = "middle";
   const fromMiddle = ctx.measureText("H").actualBoundingBoxAscent;

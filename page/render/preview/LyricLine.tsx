@@ -18,6 +18,7 @@ import {
   companionOffset,
   cssFontFamily,
   fitLineCached,
+  lyricFont,
   measureContext,
   resolveBilingual,
   type SweepSegment,
@@ -26,16 +27,15 @@ import {
 import { capStrokeWidth, rubyStrokeWidth, shadowPadding, shadowVector } from "../linePasses";
 import { featherPx, type StyleConfig } from "../styleConfig";
 import {
-  BASELINE_MARKER,
   lineWidthKey,
   type ShadowSpec,
   useFitFontPx,
   useFontsReady,
   useInkOverflow,
-  useMiddleShift,
   useStrokeFilters,
   useSweepClip,
 } from "./lineHooks";
+import { BASELINE_MARKER, useMiddleShift } from "./middleShift";
 import { CLIP_NOTHING, scaleSegments } from "./previewRules";
 
 export interface StrokeSpec {
@@ -277,7 +277,8 @@ export function ActiveLyricLine({
     style.italic,
     fitExtra(style, true),
   );
-  const shift = useMiddleShift(elRef, baselineRef, px, style, fontsReady, lineWidthKey(line));
+  const font = lyricFont(px, style.fontFamily, style.bold);
+  const shift = useMiddleShift(elRef, baselineRef, font, fontsReady, lineWidthKey(line));
   const widths = outlineWidths(style, s, px);
   const activeF = useStrokeFilters(
     widths.active / 2,
@@ -366,7 +367,8 @@ function IdleLyricLine({
     style.italic,
     fitExtra(style, false),
   );
-  const shift = useMiddleShift(elRef, baselineRef, px, style, fontsReady, lineWidthKey(line));
+  const font = lyricFont(px, style.fontFamily, style.bold);
+  const shift = useMiddleShift(elRef, baselineRef, font, fontsReady, lineWidthKey(line));
   const widths = outlineWidths(style, s, px);
   const idleF = useStrokeFilters(widths.idle / 2, rubyStrokeWidth(widths.idle, px) / 2, idleShadow(style, s));
   const renderWords = useSyllableRenderer(line, style.uppercase, unused);
@@ -422,7 +424,8 @@ export function TranslationRow({ line, scale: s, styleConfig: style, isActive }:
   // The primary line at full size, unlimited: the sweep's segments in its own units, measured again once
   // a web or custom font has finished loading.
   const fontsReady = useFontsReady(style.fontFamily);
-  const shift = useMiddleShift(rowRef, baselineRef, size, style, fontsReady, text);
+  const font = lyricFont(size, style.fontFamily, style.bold);
+  const shift = useMiddleShift(rowRef, baselineRef, font, fontsReady, text);
   const primary = useMemo(() => {
     void fontsReady;
     const ctx = measureContext();

@@ -1,6 +1,5 @@
 // Hooks of one preview lyric line: fit to width, outline filters, ink overflow and the clock-driven sweep.
 import {
-  type CSSProperties,
   type ReactNode,
   type RefObject,
   useEffect,
@@ -11,14 +10,7 @@ import {
   useState,
 } from "react";
 import { useProjectStore } from "../../frame/store/projectStore";
-import {
-  applyUppercase,
-  baselineBelowMiddle,
-  inkOverflow,
-  measureContext,
-  type SweepSegment,
-  sweepPosition,
-} from "../layout";
+import { applyUppercase, inkOverflow, measureContext, type SweepSegment, sweepPosition } from "../layout";
 import { italicSlope } from "../linePasses";
 import { applySweepClip } from "./previewRules";
 
@@ -194,41 +186,6 @@ export function useInkOverflow(
       right: inkOverflow(ctx, applyUppercase(lastText, uppercase), px, fontFamily, bold).right,
     };
   }, [firstText, lastText, px, fontFamily, bold, uppercase]);
-}
-
-/** A zero-size box at the end of a line's text: its top edge lies on the line's alphabetic baseline. */
-export const BASELINE_MARKER: CSSProperties = { display: "inline-block", width: 0, height: 0 };
-
-/**
- * The vertical move (CSS px, down positive) that puts the text of a line element where the frame renderer
- * draws it. The canvas centres a line on its "middle" baseline, taken from the face's em box; the page
- * centres the element's line box, built from the face's line metrics (and grown by any ruby), so for many
- * faces the text would sit a few pixels off. `markerRef` is a BASELINE_MARKER in the element's text. It is
- * measured again after each layout that `content` (the text), the size, face or weight can change.
- */
-export function useMiddleShift(
-  elementRef: RefObject<HTMLElement | null>,
-  markerRef: RefObject<HTMLElement | null>,
-  px: number,
-  { fontFamily, bold }: { fontFamily: string; bold: boolean },
-  fontsReady: number,
-  content: string,
-): number {
-  const [shift, setShift] = useState(0);
-  useLayoutEffect(() => {
-    const el = elementRef.current;
-    const marker = markerRef.current;
-    const ctx = measureContext();
-    if (!el || !marker || !ctx || !(px > 0)) return;
-    const canvasDrop = baselineBelowMiddle(ctx, px, fontFamily, bold);
-    if (canvasDrop === null) return;
-    // The move shifts the element and its text alike, so this reads the same before and after it.
-    const box = el.getBoundingClientRect();
-    const pageDrop = marker.getBoundingClientRect().top - (box.top + box.height / 2);
-    const next = canvasDrop - pageDrop;
-    setShift((prev) => (Math.abs(next - prev) > 0.01 ? next : prev));
-  }, [elementRef, markerRef, px, fontFamily, bold, fontsReady, content]);
-  return shift;
 }
 
 export interface SweepClipOptions {
