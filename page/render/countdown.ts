@@ -23,8 +23,11 @@ export interface Box {
   height: number;
 }
 
-export const DIGITS_FACE = "900 96px Inter, sans-serif";
 const DIGITS_HEIGHT = 96;
+/** The face of the countdown's digits at `px` (design units on the canvas, CSS pixels in the preview). */
+export function digitsFont(px: number): string {
+  return `900 ${px}px Inter, sans-serif`;
+}
 const DOT = 16;
 const DOT_PITCH = 32;
 const LIT_SCALE = 1.1;
@@ -59,7 +62,7 @@ export function countdownWidth(style: StyleConfig, secondsLeft: number): number 
     return n * DOT + (n - 1) * DOT;
   }
   const ctx = offscreenMeasureContext();
-  ctx.font = DIGITS_FACE;
+  ctx.font = digitsFont(DIGITS_HEIGHT);
   return ctx.measureText(String(secondsLeft)).width;
 }
 
@@ -110,7 +113,7 @@ type CountdownPainter = (
 
 export const drawNumbersCountdown: CountdownPainter = (ctx, style, secondsLeft, x, centerY) => {
   ctx.save();
-  ctx.font = DIGITS_FACE;
+  ctx.font = digitsFont(DIGITS_HEIGHT);
   ctx.textAlign = "left";
   ctx.textBaseline = "middle";
   // The glow is in the target's own pixels: it does not grow with the output scale.

@@ -8,6 +8,7 @@ import { openPreviewHarness } from "./pages/preview/open";
 const W = 640;
 const H = 360;
 const BG = [0x20, 0x40, 0x60];
+const BG_HEX = `#${BG.map((c) => c.toString(16).padStart(2, "0")).join("")}`;
 
 let browser: Browser;
 let page: Page;
@@ -164,9 +165,14 @@ async function drawBoth(
         t,
       );
     },
-    { style, t, twoLines, translation, bg: `#${BG.map((c) => c.toString(16).padStart(2, "0")).join("")}` },
+    { style, t, twoLines, translation, bg: BG_HEX },
   );
   await settled();
+  return captureBoth(exportT, exportPatch);
+}
+
+/** A screenshot of the settled stage and the export's frame at `exportT` with the style patched. */
+async function captureBoth(exportT: number, exportPatch: Record<string, unknown> = {}) {
   const shot = await page.locator('[data-preview-el="canvas-player"]').screenshot();
   return page.evaluate(
     async ({ preview, w, h, t, exportPatch }) => {
@@ -300,6 +306,149 @@ describe("a style change that widens a line near its row limit refits it as the 
     expect(after.inkDeltaX).toBeLessThanOrEqual(2);
     expect(after.inkDeltaY).toBeLessThanOrEqual(1);
     expect(after.colourDelta).toBeLessThanOrEqual(MAX_MEAN_DIFFERENCE);
+  });
+});
+
+describe("the countdown digits sit where the export draws them", () => {
+  // The digits are filled in the active colour over a glow of it at 60 %. A pixel within 40 levels of the
+  // colour itself is the digits' body: the glow alone stays about 60 levels off. So the glow, which the
+  // preview blurs by 15 stage pixels and the export by 15 output pixels, leaves the measured edges alone.
+  const ACTIVE = [0x34, 0xd5, 0x9a];
+  const isDigit = (r: number, g: number, b: number) =>
+    Math.max(Math.abs(r - ACTIVE[0]), Math.abs(g - ACTIVE[1]), Math.abs(b - ACTIVE[2])) <= 40;
+
+  type LineSpec = [id: string, words: string[], start: number, end: number, verseStart: boolean];
+  const VERSE_AHEAD: LineSpec[] = [
+    ["C0", ["Karaoke", "night", "again"], 4, 6, true],
+    ["C1", ["later", "line"], 7, 9, false],
+  ];
+  // The second verse's countdown runs while the first verse's line is sung: its line is not on the stage,
+  // so it is centred at 0.38 of the height. No sung part, whose colour is the digits' own.
+  const VERSE_SUNG: LineSpec[] = [
+    ["C0", ["Karaoke", "night", "again"], 0.5, 3.5, true],
+    ["C1", ["second", "verse"], 6, 8, true],
+  ];
+
+  /** The face the preview's digits were drawn in, as the browser reports it. */
+  async function previewDigitsFace(): Promise<string> {
+    const cdp = await page.context().newCDPSession(page);
+    try {
+      await cdp.send("DOM.enable");
+      await cdp.send("CSS.enable");
+      const { root } = await cdp.send("DOM.getDocument");
+      const { nodeId } = await cdp.send("DOM.querySelector", {
+        nodeId: root.nodeId,
+        selector: '[data-preview-el="countdown-numbers"]',
+      });
+      const { fonts } = await cdp.send("CSS.getPlatformFontsForNode", { nodeId });
+      return fonts.map((f) => f.postScriptName || f.familyName).join(", ");
+    } finally {
+      await cdp.detach();
+    }
+  }
+
+  // A face named Inter, the system's face named `local`, for both roads; the page keeps it on the window
+  // until it is taken away again.
+  const addInter = async (local: string) => {
+    const face = new FontFace("Inter", `local("${local}")`, { weight: "900" });
+    document.fonts.add(await face.load());
+    Object.assign(window, { interFace: face });
+  };
+  const removeInter = () => {
+    const w = window as unknown as { interFace?: FontFace };
+    if (w.interFace) document.fonts.delete(w.interFace);
+    w.interFace = undefined;
+  };
+
+  async function countdownParity(name: string, style: Record<string, unknown>, lines: LineSpec[], t: number) {
+    await page.evaluate(
+      ({ style, lines, t, bg }) => {
+        const h = (window as unknown as { harness: Record<string, (...a: unknown[]) => unknown> }).harness;
+        h.setProject(
+          lines.map(([id, words, start, end, isVerseStart]) =>
+            h.line(id, words, start, end, { isVerseStart }),
+          ),
+          {
+            layoutMode: "one-row",
+            bgType: "color",
+            bgColor: bg,
+            countdownStyle: "numbers",
+            countdownDuration: 4,
+            introStyle: "none",
+            exitFadePercent: 0,
+            ...style,
+          },
+          t,
+        );
+      },
+      { style, lines, t, bg: BG_HEX },
+    );
+    await settled();
+    // Each number comes in with a repeating pulse; at a fifth of it the digits stand at full size and opacity.
+    const paused = await page.evaluate(() => {
+      const pulses = document.getAnimations().filter((a) => {
+        const target = (a.effect as KeyframeEffect | null)?.target;
+        return target instanceof HTMLElement && target.dataset.previewEl === "countdown-numbers";
+      });
+      for (const a of pulses) {
+        a.pause();
+        a.currentTime = 200;
+      }
+      return pulses.length;
+    });
+    expect(paused).toBe(1);
+    const both = await captureBoth(t);
+    const p = bbox(decode(both.preview), isDigit);
+    const e = bbox(decode(both.exported), isDigit);
+    expect(p).not.toBeNull();
+    expect(e).not.toBeNull();
+    if (!p || !e) return;
+    const d = {
+      left: p.left - e.left,
+      top: p.top - e.top,
+      right: p.right - e.right,
+      bottom: p.bottom - e.bottom,
+    };
+    console.log(
+      `countdown ${name} (preview digits in ${await previewDigitsFace()}): preview ${JSON.stringify(p)} ` +
+        `export ${JSON.stringify(e)}; preview minus export: left ${d.left}, top ${d.top}, right ${d.right}, ` +
+        `bottom ${d.bottom} px`,
+    );
+    for (const edge of Object.values(d)) expect(Math.abs(edge)).toBeLessThanOrEqual(1);
+  }
+
+  // The digits' face is the system's sans-serif face (DejaVu Sans Bold on Debian) unless Inter is present:
+  // one case stands in a face of other metrics for it.
+  test.each<[string, Record<string, unknown>, LineSpec[], number, string | null]>([
+    ["4 above a line in the default face", { fontFamily: "system-ui" }, VERSE_AHEAD, 0.5, null],
+    [
+      "2 above a two-rows line in DejaVu Sans",
+      { fontFamily: "DejaVu Sans", layoutMode: "two-rows" },
+      VERSE_AHEAD,
+      2.5,
+      null,
+    ],
+    [
+      "3 centred while the verse before is sung",
+      { fontFamily: "DejaVu Sans", highlightMode: "none" },
+      VERSE_SUNG,
+      3,
+      null,
+    ],
+    [
+      "4 above a line, Inter present (Noto Sans CJK JP Bold in its place)",
+      { fontFamily: "DejaVu Sans" },
+      VERSE_AHEAD,
+      0.5,
+      "Noto Sans CJK JP Bold",
+    ],
+  ])("%s", async (name, style, lines, t, inter) => {
+    if (inter) await page.evaluate(addInter, inter);
+    try {
+      await countdownParity(name, style, lines, t);
+    } finally {
+      if (inter) await page.evaluate(removeInter);
+    }
   });
 });
 

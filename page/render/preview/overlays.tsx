@@ -2,7 +2,7 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import type { LyricsLine } from "../../editor/lyrics/types";
 import { useProjectSelector, useProjectStore } from "../../frame/store/projectStore";
-import { countdownIsOn, countdownPosition, countdownState, withAlpha } from "../countdown";
+import { countdownIsOn, countdownPosition, countdownState, digitsFont, withAlpha } from "../countdown";
 import {
   introAlpha,
   introBackground,
@@ -13,6 +13,8 @@ import {
 } from "../intro";
 import { cssFontFamily } from "../layout";
 import type { StyleConfig } from "../styleConfig";
+import { useFontsReady } from "./lineHooks";
+import { BASELINE_MARKER, useMiddleShift } from "./middleShift";
 
 interface OverlayProps {
   lines: LyricsLine[];
@@ -65,6 +67,14 @@ export function CountdownOverlay({ lines, styleConfig: style, scale: s, designHe
     };
   }, [lines, style, H]);
 
+  // The digits' element is made anew for each number: the text key brings a new measurement with it.
+  const digitsRef = useRef<HTMLDivElement | null>(null);
+  const baselineRef = useRef<HTMLSpanElement | null>(null);
+  const font = digitsFont(96 * s);
+  const fontsReady = useFontsReady(font);
+  const digitsText = shown.show && style.countdownStyle !== "dots" ? String(shown.secondsLeft) : "";
+  const shift = useMiddleShift(digitsRef, baselineRef, font, fontsReady, digitsText);
+
   if (!shown.show || !countdownIsOn(style)) return null;
   if (style.countdownStyle === "dots") {
     const n = style.countdownDuration;
@@ -100,21 +110,25 @@ export function CountdownOverlay({ lines, styleConfig: style, scale: s, designHe
   return (
     <div
       key={shown.secondsLeft}
+      ref={digitsRef}
       data-preview-el="countdown-numbers"
       className="pointer-events-none absolute animate-ping-once font-sans"
       style={{
         left: shown.x * s,
-        top: (shown.centerY - 48) * s,
+        // Moved onto the row where the frame renderer centres the digits (`useMiddleShift`).
+        top: (shown.centerY - 48) * s + shift,
         height: 96 * s,
         fontSize: 96 * s,
         lineHeight: `${96 * s}px`,
         fontWeight: 900,
         color: style.activeColor,
         filter: `drop-shadow(0 0 ${15 * s}px ${withAlpha(style.activeColor, 0.6)})`,
-        transformOrigin: "left center",
+        // The pulse scales the digits about their own middle, which the move left above the box's centre.
+        transformOrigin: `left calc(50% - ${shift}px)`,
       }}
     >
       {shown.secondsLeft}
+      <span ref={baselineRef} style={BASELINE_MARKER} />
     </div>
   );
 }
