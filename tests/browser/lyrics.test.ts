@@ -23,8 +23,9 @@ const TIMED_LRC = "[00:01.00]First line here\n[00:03.50]Second line\n[01:05.25]T
 
 // From here on the page's timers and frames wait for the test to move its clock (the page's context must have
 // installed it): the commit's delay is seen to the millisecond, and a commit that must not come has every
-// chance to show.
-const pauseClock = async (page: Page) => page.clock.pauseAt(await page.evaluate(() => Date.now()));
+// chance to show. The clock stops a minute on, as after a pause of the user's: a busy machine's round trips
+// never reach that far, and the clock cannot be stopped at a time already past.
+const pauseClock = async (page: Page) => page.clock.pauseAt((await page.evaluate(() => Date.now())) + 60_000);
 
 // Resolves once what the timers run so far changed has been rendered: the renderer's own work is a posted task,
 // which this task follows.
