@@ -21,6 +21,24 @@ const button = (page: Page, title: string) => pane(page).getByTitle(title, { exa
 
 const TIMED_LRC = "[00:01.00]First line here\n[00:03.50]Second line\n[01:05.25]Third one\n";
 
+// From here on the page's timers and frames wait for the test to move its clock (the page's context must have
+// installed it): the commit's delay is seen to the millisecond, and a commit that must not come has every
+// chance to show. The clock stops a minute on, as after a pause of the user's: a busy machine's round trips
+// never reach that far, and the clock cannot be stopped at a time already past.
+const pauseClock = async (page: Page) => page.clock.pauseAt((await page.evaluate(() => Date.now())) + 60_000);
+
+// Resolves once what the timers run so far changed has been rendered: the renderer's own work is a posted task,
+// which this task follows.
+const renderedAfterTimers = (page: Page) =>
+  page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = resolve;
+        channel.port2.postMessage(0);
+      }),
+  );
+
 async function importTimed(page: Page): Promise<void> {
   await chooseFile(page, '[data-pane="lyrics"] [data-lyrics-file-input]', "song.lrc", TIMED_LRC);
   await rows(page).nth(2).waitFor();
@@ -28,7 +46,8 @@ async function importTimed(page: Page): Promise<void> {
 
 describe("typing and confirming", () => {
   test("confirming within 500 ms commits the text once; the list shows it, and later edits survive", async () => {
-    const page = await openEditor(browser);
+    const page = await openEditor(browser, { prepare: (context) => context.clock.install() });
+    await pauseClock(page);
     await textArea(page).fill("one two\n\nthree four");
     await pane(page).getByRole("button", { name: "Confirm Lyrics" }).click();
     await rows(page).nth(1).waitFor();
@@ -38,8 +57,10 @@ describe("typing and confirming", () => {
     // An edit right after the confirmation is an undo step; a second, late commit would have dropped it.
     await rows(page).nth(1).getByTitle("Remove verse break").click();
     expect(await undoButton(page).isEnabled()).toBe(true);
-    await page.waitForTimeout(800);
-    expect(await undoButton(page).isEnabled()).toBe(true);
+    // Every timer the typing may have left runs.
+    await page.clock.runFor(1000);
+    await renderedAfterTimers(page);
+    expect(await undoButton(page).isEnabled(), "a late commit of the typed text dropped the edit").toBe(true);
     expect(await pane(page).locator("[data-verse-separator]").count()).toBe(0);
     await page.context().close();
   });
@@ -56,7 +77,7 @@ describe("typing and confirming", () => {
 
 describe("timed lyrics", () => {
   test("a timed LRC opens confirmed with times, seeks to the first syllable, and editing warns once", async () => {
-    const page = await openEditor(browser);
+    const page = await openEditor(browser, { prepare: (context) => context.clock.install() });
     await importTimed(page);
     expect(await rows(page).allTextContents()).toEqual([
       "1First line here0:01.0",
@@ -70,10 +91,18 @@ describe("timed lyrics", () => {
 
     await pane(page).getByTitle("Edit Lyrics", { exact: true }).click();
     await textArea(page).press("Control+End");
+    await pauseClock(page);
     await textArea(page).type("xy");
     await expect.poll(() => toastTexts(page)).toEqual(["Editing lyric text will reset the current timing"]);
-    // 500 ms after the last key the text is committed and every time is gone.
-    await page.waitForTimeout(800);
+    // 500 ms after the last key the text is committed, and every time is gone from the timeline, with no
+    // Confirm to commit it.
+    const timedBlocks = page.locator("[data-timeline] [data-syl][data-start]");
+    await page.clock.runFor(499);
+    await renderedAfterTimers(page);
+    expect(await timedBlocks.count(), "the text was committed before 500 ms had passed").toBeGreaterThan(0);
+    await page.clock.runFor(1);
+    await expect.poll(() => timedBlocks.count(), { message: "the text was not committed at 500 ms" }).toBe(0);
+    await page.clock.resume();
     await pane(page).getByRole("button", { name: "Confirm Lyrics" }).click();
     await rows(page).nth(2).waitFor();
     expect(await rows(page).allTextContents()).toEqual(["1First line here", "2Second line", "3Third onexy"]);

@@ -509,12 +509,13 @@ describe("safe forms", () => {
     ]);
   });
 
-  // A face fetched by the document fires a loading event; one made from bytes is loaded before it is added.
+  // A face fetched by the document fires a loading event once it has loaded, some time after its bytes are
+  // in; one made from bytes is loaded before it is added and fires none.
   test.each([
     ["finished loading", "url"],
     ["made from bytes was added", "bytes"],
   ])("widths measured before a font face %s are dropped", async (_, how) => {
-    const widths = await page.evaluate(async (how) => {
+    const before = await page.evaluate(async (how) => {
       const r = window.render;
       const url = `/tests/browser/pages/render/DejaVuSansMono.ttf?${how}`;
       const family = `Late Mono ${how}`;
@@ -529,18 +530,21 @@ describe("safe forms", () => {
         syllables: [{ id: "i", text: "iiiiiiiiii", startTime: 0, endTime: 1 }],
       });
       const ctx = r.canvas2d();
-      const before = r.layout.fitLineCached(ctx, line, style, 0).totalWidth;
-      if (how === "url") {
-        await face.load();
-        await new Promise((resolve) => setTimeout(resolve, 50));
-      } else {
-        document.fonts.add(face);
-      }
-      const after = r.layout.fitLineCached(ctx, line, style, 0).totalWidth;
-      return { before, after };
+      // The same line, style and context are measured again below, so a stale cached width would show.
+      const measure = () => r.layout.fitLineCached(ctx, line, style, 0).totalWidth;
+      Object.assign(window, { lateFontWidth: measure });
+      const width = measure();
+      if (how === "url") await face.load();
+      else document.fonts.add(face);
+      return width;
     }, how);
-    expect(widths.before).not.toBeCloseTo(10 * ADVANCE_40, 1);
-    near(widths.after, 10 * ADVANCE_40, 0.01);
+    expect(before).not.toBeCloseTo(10 * ADVANCE_40, 1);
+    // The loading event follows the face's load on its own schedule: the width is asked until it is right.
+    const after = () =>
+      page.evaluate(() => (window as unknown as { lateFontWidth: () => number }).lateFontWidth());
+    await expect
+      .poll(after, { timeout: 10_000, message: "the width measured with the fallback face was kept" })
+      .toBeCloseTo(10 * ADVANCE_40, 2);
   });
 });
 

@@ -10,6 +10,15 @@ interface SyllableTimes {
   end: number | null;
 }
 
+// The harness's store, as the waits below read it in the page.
+interface StoreWindow {
+  harness: {
+    store: {
+      getState: () => { currentTime: number; lines: { syllables: { startTime: number | null }[] }[] };
+    };
+  };
+}
+
 let browser: Browser;
 beforeAll(async () => {
   browser = await launchChromium();
@@ -48,18 +57,24 @@ test("word-mode Space presses stamp the playing clock, and undo takes back exact
   await page.getByTitle("Start lyric sync").click();
   await page.getByRole("menuitemradio", { name: /Word by word/ }).click();
   await page.waitForFunction(
-    () =>
-      ((
-        window as unknown as { harness: { store: { getState: () => { currentTime: number } } } }
-      ).harness.store.getState().currentTime ?? 0) > 0.5,
+    () => ((window as unknown as StoreWindow).harness.store.getState().currentTime ?? 0) > 0.5,
   );
   expect((await state(page)).isRecording).toBe(true);
 
+  // Each key is released once its press has been stamped, and the next press comes once the page's clock (which
+  // takes the song's time in each drawn frame) has moved on 0.3 s past that stamp: on a starved machine two
+  // frames can be further apart than two quick presses, which would then share a stamp.
   for (let i = 0; i < 3; i++) {
     await page.keyboard.down("Space");
-    await page.waitForTimeout(60);
+    const stamp = await page.waitForFunction(
+      (i) => (window as unknown as StoreWindow).harness.store.getState().lines[0].syllables[i].startTime,
+      i,
+    );
     await page.keyboard.up("Space");
-    await page.waitForTimeout(300);
+    await page.waitForFunction(
+      (after) => (window as unknown as StoreWindow).harness.store.getState().currentTime > after + 0.3,
+      (await stamp.jsonValue()) as number,
+    );
   }
 
   const recorded = await state(page);

@@ -180,6 +180,12 @@ function coreFolder(cwd: string): { folder: string } | { none: string } {
   return { folder: isAbsolute(pattern) ? dirname(pattern) : resolve(cwd, dirname(pattern || "core")) };
 }
 
+/** Why no core file of a crash reaches a folder the harness can read on this machine, or null when one does. */
+export function whyNoCoreFiles(): string | null {
+  const where = coreFolder(tmpdir());
+  return "none" in where ? where.none : null;
+}
+
 function readAt(fd: number, offset: number, length: number): Buffer {
   const bytes = Buffer.alloc(length);
   return bytes.subarray(0, readSync(fd, bytes, 0, length, offset));

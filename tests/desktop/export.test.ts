@@ -11,7 +11,7 @@ import { parseAss } from "../../page/media/subtitles/assReader";
 import { parseLrc } from "../../page/media/subtitles/lrcReader";
 import { parseLyricFile } from "../../page/media/subtitles/parseLyricFile";
 import { type DesktopApp, inPage, programTempFolder, startWithExportFolder, watchExportLog } from "./app";
-import { chooseInFileDialog, hasXdotool } from "./dialogs";
+import { chooseInFileDialog, hasXdotool, requireXdotool } from "./dialogs";
 
 let app: DesktopApp;
 let exportLog: () => Promise<string[]>;
@@ -263,7 +263,9 @@ describe("video export", () => {
   }, 300_000);
 });
 
-describe.skipIf(!hasXdotool)("subtitle files through the save dialog", () => {
+describe("subtitle files through the save dialog", () => {
+  beforeAll(() => requireXdotool("saving subtitles through the save dialog"));
+
   async function saveThroughDialog(format: string, path: string): Promise<void> {
     await click(`[data-export-subtitle="${format}"]`);
     await chooseInFileDialog("Save File", path, "save");

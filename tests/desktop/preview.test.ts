@@ -14,7 +14,7 @@ import {
   startApp,
   withMediaStates,
 } from "./app";
-import { chooseInFileDialog, hasXdotool } from "./dialogs";
+import { chooseInFileDialog, requireXdotool } from "./dialogs";
 
 let app: DesktopApp;
 
@@ -82,55 +82,51 @@ const lyricFont = () =>
   });
 
 describe("the preview in the desktop program", () => {
-  it.skipIf(!hasXdotool)(
-    "imports a font through the open dialog, draws the lyrics with it, and returns to System once it is removed",
-    async () => {
-      const b = app.browser;
-      await enterLyrics("Testing the font\nsecond row");
-      const before = await lyricFont();
-      expect(before?.family).toBe("system-ui");
+  it("imports a font through the open dialog, draws the lyrics with it, and returns to System once it is removed", async () => {
+    requireXdotool("importing a font through the open dialog");
+    const b = app.browser;
+    await enterLyrics("Testing the font\nsecond row");
+    const before = await lyricFont();
+    expect(before?.family).toBe("system-ui");
 
-      const folder = join(app.home, "fonts-in");
-      mkdirSync(folder, { recursive: true });
-      const fontFile = join(folder, "Preview Serif.ttf");
-      copyFileSync("/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf", fontFile);
-      await openStyleTab("Text");
-      await b.$("button=Upload Font").click();
-      await chooseInFileDialog("Open File", fontFile, "open");
+    const folder = join(app.home, "fonts-in");
+    mkdirSync(folder, { recursive: true });
+    const fontFile = join(folder, "Preview Serif.ttf");
+    copyFileSync("/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf", fontFile);
+    await openStyleTab("Text");
+    await b.$("button=Upload Font").click();
+    await chooseInFileDialog("Open File", fontFile, "open");
 
-      await b.waitUntil(async () => (await lyricFont())?.family.includes("MiroLuneCustom-") === true, {
-        timeout: 15_000,
-        timeoutMsg: "the preview did not switch to the imported font",
-      });
-      const after = await lyricFont();
-      expect(after?.loaded).toBe(true);
-      // A serif bold face is wider than the system face for the same text.
-      expect(after?.width).toBeGreaterThan((before?.width ?? 0) + 2);
-      expect(await currentFontLabel()).not.toBe("System");
-      expect(await b.$("[data-font-current]").getCSSProperty("font-family")).toMatchObject({
-        value: expect.stringContaining("mirolunecustom-"),
-      });
+    await b.waitUntil(async () => (await lyricFont())?.family.includes("MiroLuneCustom-") === true, {
+      timeout: 15_000,
+      timeoutMsg: "the preview did not switch to the imported font",
+    });
+    const after = await lyricFont();
+    expect(after?.loaded).toBe(true);
+    // A serif bold face is wider than the system face for the same text.
+    expect(after?.width).toBeGreaterThan((before?.width ?? 0) + 2);
+    expect(await currentFontLabel()).not.toBe("System");
+    expect(await b.$("[data-font-current]").getCSSProperty("font-family")).toMatchObject({
+      value: expect.stringContaining("mirolunecustom-"),
+    });
 
-      // Remove it from the picker's list: bin, then Confirm.
-      await b.$("[data-font-picker] > button").click();
-      await b.$("[data-font-remove]").click();
-      await b.$("[data-font-remove-confirm]").click();
+    // Remove it from the picker's list: bin, then Confirm.
+    await b.$("[data-font-picker] > button").click();
+    await b.$("[data-font-remove]").click();
+    await b.$("[data-font-remove-confirm]").click();
 
-      await b.waitUntil(async () => (await currentFontLabel()) === "System", {
-        timeout: 10_000,
-        timeoutMsg: "the picker did not return to System",
-      });
-      expect((await lyricFont())?.family).toBe("system-ui");
-      const stored = await inPage<{ value: unknown[] }>(
-        b,
-        `() => window.__MIROLUNE_IPC__.invoke("list_custom_fonts", {})`,
-      );
-      expect(stored).toEqual({ value: [] });
-      expect(await b.execute(() => document.head.querySelectorAll("style[data-mirolune-font]").length)).toBe(
-        0,
-      );
-    },
-  );
+    await b.waitUntil(async () => (await currentFontLabel()) === "System", {
+      timeout: 10_000,
+      timeoutMsg: "the picker did not return to System",
+    });
+    expect((await lyricFont())?.family).toBe("system-ui");
+    const stored = await inPage<{ value: unknown[] }>(
+      b,
+      `() => window.__MIROLUNE_IPC__.invoke("list_custom_fonts", {})`,
+    );
+    expect(stored).toEqual({ value: [] });
+    expect(await b.execute(() => document.head.querySelectorAll("style[data-mirolune-font]").length)).toBe(0);
+  });
 
   it("times every syllable of two lines with Space presses while the song plays", async () => {
     const b = app.browser;

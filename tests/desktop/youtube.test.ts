@@ -12,6 +12,7 @@ import { toneWavBytes } from "../browser/pages/wav";
 import {
   asReturningUser,
   type DesktopApp,
+  inPage,
   programTempFolder,
   recordToasts as recordToastsIn,
   startApp,
@@ -124,6 +125,48 @@ async function waitForToast(text: string, timeout = 30_000): Promise<string> {
   return found;
 }
 
+interface ImportSeen {
+  /** The import's host events, in the order they reached the page. */
+  events: string[];
+  /** The downloader's commands the page sent to the host (youtube_*), in order. */
+  commands: string[];
+}
+
+// From now on keeps, in the page, the import's host events and the downloader's commands the page sends.
+const watchImport = `async () => {
+  const ipc = window.__MIROLUNE_IPC__;
+  const seen = { events: [], commands: [], listening: [] };
+  seen.ended = new Promise((resolve) => { seen.end = resolve; });
+  window.importSeen = seen;
+  const send = window.fetch;
+  seen.stop = () => { window.fetch = send; };
+  const commands = "mirolune://localhost/ipc/";
+  window.fetch = (input, init) => {
+    const name = String(input).startsWith(commands) ? decodeURIComponent(String(input).slice(commands.length)) : "";
+    if (name.startsWith("youtube_")) seen.commands.push(name);
+    return send.call(window, input, init);
+  };
+  for (const event of ["youtube://progress", "youtube://done", "youtube://error", "youtube://cancelled"]) {
+    const handler = ipc.transformCallback((e) => {
+      seen.events.push(e.event);
+      if (e.event !== "youtube://progress") seen.end();
+    });
+    seen.listening.push({ event, eventId: await ipc.invoke("plugin:event|listen", { event, target: { kind: "Any" }, handler }) });
+  }
+}`;
+
+// Waits for the host's final event of the import, then for a round trip to the host (ending the listening)
+// and two frames, and answers what was seen. Events reach the page in the order the host sent them, before
+// the answer to a later command.
+const importEnded = `async () => {
+  const seen = window.importSeen;
+  await seen.ended;
+  for (const listening of seen.listening) await window.__MIROLUNE_IPC__.invoke("plugin:event|unlisten", listening);
+  await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+  seen.stop();
+  return { events: seen.events, commands: seen.commands };
+}`;
+
 // The percentages shown while an import runs, sampled until the import button comes back.
 async function watchProgress(): Promise<string[]> {
   const seen: string[] = [];
@@ -233,12 +276,20 @@ describe("media import from the header panel", () => {
     if (!(await browser.$('[data-youtube="url"]').isDisplayed()))
       await browser.$('[data-tour-target="import-media"]').click();
     await browser.$('[data-youtube="url"]').setValue(VIDEO_URL);
+    await inPage(browser, watchImport);
     await browser.$('[data-youtube="import"]').click();
     await browser.$('[data-youtube="cancel"]').waitForExist({ timeout: 10_000 });
     await browser.waitUntil(async () => fakeRuns().length > runsBefore, { timeout: 10_000 });
     await browser.$('[data-youtube="cancel"]').click();
     await browser.$('[data-youtube="import"]').waitForExist({ timeout: 15_000 });
-    await new Promise((resolve) => setTimeout(resolve, 1500));
+    // The import's end is the host's last event of it; whatever it sends or the page does after that has
+    // been heard and drawn once a round trip to the host and two frames have followed it.
+    const seen = await inPage<{ value?: ImportSeen; rejected?: string }>(browser, importEnded);
+    expect(seen.rejected).toBeUndefined();
+    const { events, commands } = seen.value as ImportSeen;
+    expect(events.filter((e) => e !== "youtube://progress")).toEqual(["youtube://cancelled"]);
+    expect(events.at(-1)).toBe("youtube://cancelled");
+    expect(commands).toEqual(["youtube_import_start", "youtube_import_cancel"]);
     expect((await toastsSeen()).slice(toastsBefore)).toEqual([]);
     expect(
       fakeRuns()
