@@ -20,7 +20,7 @@ using namespace std::string_view_literals;
 
 class DiscardEvents final : public mirolune::EventSink {
  public:
-  void emit(const std::string&, std::optional<mirolune::Json>) override {}
+  void emit(mirolune::PageId, const std::string&, std::optional<mirolune::Json>) override {}
 };
 
 constexpr std::array kNotRun = {"write_text_file"sv,     "import_custom_font"sv,  "youtube_import_start"sv,

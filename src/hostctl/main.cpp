@@ -43,7 +43,8 @@ class LineWriter {
 class PrintingEvents final : public mirolune::EventSink {
  public:
   explicit PrintingEvents(LineWriter& out) : out_(out) {}
-  void emit(const std::string& name, std::optional<Json> payload) override {
+  // Its one page lasts as long as the program: every event is printed.
+  void emit(mirolune::PageId, const std::string& name, std::optional<Json> payload) override {
     Json line;
     line["event"] = name;
     line["payload"] = payload ? std::move(*payload) : Json(nullptr);

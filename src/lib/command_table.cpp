@@ -74,7 +74,7 @@ constexpr std::array kRows = {
                  if (!url) return std::move(url).take_error();
                  auto audio_only = args::boolean(req, "youtube_import_start", "audioOnly");
                  if (!audio_only) return std::move(audio_only).take_error();
-                 return answer_null(youtube_import_start(host, *url, *audio_only));
+                 return answer_null(youtube_import_start(host, *url, *audio_only, req.page));
                }},
     CommandRow{"youtube_import_cancel", CommandMode::sync,
                [](Host& host, const Request&) -> Result<Answer> {
@@ -198,7 +198,9 @@ constexpr std::array kRows = {
                  return answer_null(sprite_export_upload(host.sprite_export, **body));
                }},
     CommandRow{"sprite_export_run", CommandMode::sync,
-               [](Host& host, const Request&) -> Result<Answer> { return answer_null(sprite_export_run(host)); }},
+               [](Host& host, const Request& req) -> Result<Answer> {
+                 return answer_null(sprite_export_run(host, req.page));
+               }},
     CommandRow{"sprite_export_cancel", CommandMode::sync,
                [](Host& host, const Request&) -> Result<Answer> {
                  sprite_export_cancel(host.sprite_export);

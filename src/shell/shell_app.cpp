@@ -12,6 +12,7 @@
 #include "lib/dispatcher.h"
 #include "shell/scripts.h"
 #include "shell/services.h"
+#include "shell/support/page_events.h"
 #include "shell/support/page_server.h"
 #include "shell/support/web_rules.h"
 
@@ -108,25 +109,13 @@ std::filesystem::path web_storage_dir(const std::filesystem::path& app_data) {
 
 }  // namespace
 
-// Events from any thread reach the page through the main loop, in the order they were emitted. An event still
-// queued when its page is gone is dropped: the next page's callback ids start over, so it would be taken as
-// the answer to that page's own listener.
-class ShellApp::Events final : public EventSink {
- public:
-  explicit Events(ShellApp& app) : app_(app) {}
-  void emit(const std::string& name, std::optional<Json> payload) override {
-    app_.queue_.post([this, page = app_.page_generation(), name, payload = std::move(payload)] {
-      if (page == app_.page_generation()) app_.deliver_event(name, payload);
-    });
-  }
-
- private:
-  ShellApp& app_;
-};
-
 ShellApp::ShellApp(config::AppContext context, config::Grant grant, ShellOptions options)
     : context_(std::move(context)), grant_(std::move(grant)), options_(std::move(options)) {
-  sink_ = std::make_unique<Events>(*this);
+  // Events from any thread reach the page through the main loop, in the order they were emitted, and only the
+  // page their job was started by.
+  sink_ = std::make_unique<PageEvents>(
+      [this](std::function<void()> fn) { queue_.post(std::move(fn)); }, [this] { return page_generation(); },
+      [this](const std::string& name, const std::optional<Json>& payload) { deliver_event(name, payload); });
   std::random_device random;
   char hex[9];
   for (int i = 0; i < 4; ++i) {
@@ -487,6 +476,8 @@ void ShellApp::handle_command(WebKitURISchemeRequest* request, const std::string
   const char* type = headers != nullptr ? soup_message_headers_get_content_type(headers, nullptr) : nullptr;
   Request req;
   req.name = *name;
+  // The jobs it starts send their events to this page only.
+  req.page = page_generation();
   if (type != nullptr && std::strcmp(type, "application/json") == 0) {
     Json args = Json::parse(body->begin(), body->end(), nullptr, false);
     if (args.is_discarded()) return finish_text(request, kStatusRejected, "the command's arguments are not JSON");

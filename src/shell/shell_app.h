@@ -76,8 +76,6 @@ class ShellApp {
   std::uint64_t page_generation() const { return page_generation_.load(); }
 
  private:
-  class Events;
-
   void create_window();
   void on_loop_ready();
   void handle_scheme_request(WebKitURISchemeRequest* request);
@@ -100,7 +98,7 @@ class ShellApp {
   config::Grant grant_;
   ShellOptions options_;
   MainQueue queue_;
-  std::unique_ptr<Events> sink_;
+  std::unique_ptr<EventSink> sink_;
   std::unique_ptr<Host> host_;
   EventHub events_;
   std::map<std::uint32_t, std::shared_ptr<void>> resources_;

@@ -54,7 +54,7 @@ Result<void> sprite_export_upload(SpriteExportState& state, const Bytes& body) {
   return {};
 }
 
-Result<void> sprite_export_run(Host& host) {
+Result<void> sprite_export_run(Host& host, PageId page) {
   SpriteExportState& state = host.sprite_export;
   SpriteWorkerInput input;
   {
@@ -70,6 +70,7 @@ Result<void> sprite_export_run(Host& host) {
     input.cancel = job.cancel;
     input.child = job.child;
   }
+  input.page = page;
   start_sprite_worker(host, std::move(input));
   return {};
 }

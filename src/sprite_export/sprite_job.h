@@ -33,7 +33,8 @@ struct SpriteJob {
 
 Result<void> sprite_export_begin(Host& host, BeginArgs args);
 Result<void> sprite_export_upload(SpriteExportState& state, const Bytes& body);
-Result<void> sprite_export_run(Host& host);
+// Hands the job to the worker, whose progress and final event are for `page`, the page that ran it.
+Result<void> sprite_export_run(Host& host, PageId page);
 void sprite_export_cancel(SpriteExportState& state);
 
 }  // namespace mirolune

@@ -94,7 +94,7 @@ WorkerOutcome run_sprite_export(Host& host, const SpriteWorkerInput& in) {
         if (!r) return fail(cause_after_colon(r.error()));
         return {};
       },
-      [&](int percent) { host.events().emit("export://progress", Json(percent)); });
+      [&](int percent) { JobEvents(host.events(), in.page).emit("export://progress", Json(percent)); });
   run.child->close_stdin();
   if (outcome.setup_error) {
     std::lock_guard slot(in.child->mutex);
@@ -156,15 +156,16 @@ void sprite_export_thread(Host& host, const SpriteWorkerInput& in) {
   }
   // A file that was there before the job and that the encoder never opened is not this job's to delete.
   if (outcome.ending != Ending::done && outcome.encoder_started) remove_quietly(in.args.outputPath);
+  const JobEvents events(host.events(), in.page);
   switch (outcome.ending) {
     case Ending::done:
-      host.events().emit("export://done", std::nullopt);
+      events.emit("export://done", std::nullopt);
       break;
     case Ending::cancelled:
-      host.events().emit("export://cancelled", std::nullopt);
+      events.emit("export://cancelled", std::nullopt);
       break;
     case Ending::error:
-      host.events().emit("export://error", Json(outcome.error));
+      events.emit("export://error", Json(outcome.error));
       break;
   }
   end_worker(host.sprite_export);
@@ -265,6 +266,7 @@ bool run_probe(const std::filesystem::path& ffmpeg, const std::vector<std::strin
 
 void start_sprite_worker(Host& host, SpriteWorkerInput input) {
   auto ticket = std::make_shared<JobTracker::Ticket>(host.jobs().begin());
+  const PageId page = input.page;
   auto shared_input = std::make_shared<SpriteWorkerInput>(std::move(input));
   auto worker = start_thread([&host, ticket, shared_input] {
     sprite_export_thread(host, *shared_input);
@@ -278,7 +280,7 @@ void start_sprite_worker(Host& host, SpriteWorkerInput input) {
     std::lock_guard lock(host.sprite_export.mutex);
     host.sprite_export.job.reset();
   }
-  host.events().emit("export://error", Json(worker.error()));
+  JobEvents(host.events(), page).emit("export://error", Json(worker.error()));
   end_worker(host.sprite_export);
 }
 

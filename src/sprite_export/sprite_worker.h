@@ -27,6 +27,7 @@ struct SpriteWorkerInput {
   std::vector<UploadedSprite> sprites;
   std::shared_ptr<std::atomic<bool>> cancel;
   std::shared_ptr<EncoderSlot> child;
+  PageId page = 0;  // the page that ran the job, which its events are for
 };
 
 // Texts of the command line: `totalFrames` / `fps` as the shortest decimal without exponent ("12.5", "10"),

@@ -30,7 +30,7 @@ constexpr std::string_view kMarkerFile = "last_import.txt";
 constexpr std::size_t kErrorTailLines = 4;
 
 // Sends the percentage as the single-precision number the downloader printed: 42.7, not 42.70000076.
-void emit_progress(EventSink& events, float percent) {
+void emit_progress(const JobEvents& events, float percent) {
   char buf[32];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, percent);
   double value = percent;
@@ -72,7 +72,7 @@ void remove_leftovers(const fs::path& folder, const std::set<fs::path>& before) 
 }
 
 struct Worker {
-  EventSink* events;
+  JobEvents events;
   std::shared_ptr<std::atomic<bool>> cancelled;
   std::shared_ptr<std::atomic<bool>> running;
   std::shared_ptr<ChildSlot> slot;
@@ -89,7 +89,7 @@ struct Worker {
       YtdlpLineReader reader(child->stderr_fd());
       while (auto line = reader.next()) {
         if (auto percent = parse_download_progress(*line))
-          emit_progress(*events, *percent);
+          emit_progress(events, *percent);
         else
           error_tail.add(*line);
       }
@@ -108,7 +108,7 @@ struct Worker {
     if (auto w = start_thread([&] { stop_group_after_exit(output_ended); })) watcher = std::move(*w);
     YtdlpLineReader reader(child->stdout_fd());
     while (auto line = reader.next())
-      if (auto percent = parse_download_progress(*line)) emit_progress(*events, *percent);
+      if (auto percent = parse_download_progress(*line)) emit_progress(events, *percent);
     output_ended.store(true);
     if (watcher.joinable()) watcher.join();
 
@@ -133,11 +133,11 @@ struct Worker {
     running->store(false);
 
     if (cancelled->load()) {
-      events->emit("youtube://cancelled", std::nullopt);
+      events.emit("youtube://cancelled", std::nullopt);
     } else if (succeeded) {
       finish_success();
     } else {
-      events->emit("youtube://error", Json("yt-dlp failed: " + error_tail.text()));
+      events.emit("youtube://error", Json("yt-dlp failed: " + error_tail.text()));
     }
     mark_ended(*end);
     ticket.release();
@@ -160,16 +160,16 @@ struct Worker {
     auto text = read_downloader_file(marker);  // a marker that cannot be read reports no file
     auto reported = parse_import_marker(text ? *text : std::string());
     if (!reported) {
-      events->emit("youtube://error", Json("yt-dlp did not report an output file"));
+      events.emit("youtube://error", Json("yt-dlp did not report an output file"));
       return;
     }
     std::error_code ec;
     auto size = fs::file_size(reported->path, ec);
     if (ec) {
-      events->emit("youtube://error", Json("downloaded file missing: " + os_error_text(ec)));
+      events.emit("youtube://error", Json("downloaded file missing: " + os_error_text(ec)));
       return;
     }
-    events->emit("youtube://done", Json{{"path", reported->path}, {"title", reported->title}, {"size", size}});
+    events.emit("youtube://done", Json{{"path", reported->path}, {"title", reported->title}, {"size", size}});
   }
 };
 
@@ -213,7 +213,7 @@ std::vector<std::string> import_arguments(const fs::path& import_folder, const s
   return args;
 }
 
-Result<void> youtube_import_start(Host& host, const std::string& url, bool audio_only) {
+Result<void> youtube_import_start(Host& host, const std::string& url, bool audio_only, PageId page) {
   if (auto valid = validate_youtube_url(url); !valid) return valid;
   YoutubeSession& session = host.youtube;
   if (session.running->exchange(true)) return fail("a YouTube import is already running");
@@ -266,8 +266,8 @@ Result<void> youtube_import_start(Host& host, const std::string& url, bool audio
     std::lock_guard lock(session.worker_end->mutex);
     session.worker_end->active = true;
   }
-  auto worker = std::make_shared<Worker>(Worker{&host.events(), session.cancelled, session.running, session.child,
-                                                *child, folder / kMarkerFile, host.jobs().begin(),
+  auto worker = std::make_shared<Worker>(Worker{JobEvents(host.events(), page), session.cancelled, session.running,
+                                                session.child, *child, folder / kMarkerFile, host.jobs().begin(),
                                                 std::move(names_before), session.worker_end});
   auto started = start_thread([worker] { worker->run(); });
   if (!started) {

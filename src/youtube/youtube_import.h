@@ -18,8 +18,8 @@ std::vector<std::string> import_arguments(const std::filesystem::path& import_fo
                                           const std::string& url);
 
 // Starts the download and answers at once; the outcome arrives as "youtube://progress" events and exactly
-// one of "youtube://done", "youtube://error" and "youtube://cancelled".
-Result<void> youtube_import_start(Host& host, const std::string& url, bool audio_only);
+// one of "youtube://done", "youtube://error" and "youtube://cancelled", all for `page`, the page that asked.
+Result<void> youtube_import_start(Host& host, const std::string& url, bool audio_only, PageId page);
 
 // Stops the running downloader and everything it started; the import then ends as cancelled.
 void youtube_import_cancel(Host& host);

@@ -1,4 +1,5 @@
-// The shell's logic that needs no window: address rules, page files, event listeners and channel references.
+// The shell's logic that needs no window: address rules, page files, event listeners and channel references,
+// and which page an event reaches.
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -6,11 +7,13 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "shell/support/event_hub.h"
+#include "shell/support/page_events.h"
 #include "shell/support/page_server.h"
 #include "shell/support/save_path.h"
 #include "shell/support/view_restarts.h"
@@ -212,6 +215,36 @@ TEST(EventHub, ChannelReferences) {
   EXPECT_EQ(parse_channel_reference(Json("__CHANNEL__:-1")), std::nullopt);
   EXPECT_EQ(parse_channel_reference(Json("17")), std::nullopt);
   EXPECT_EQ(parse_channel_reference(Json(17)), std::nullopt);
+}
+
+TEST(PageEvents, AJobsEventsReachOnlyThePageThatStartedIt) {
+  // The main loop, drained when the test says; the page shown; what each page was handed.
+  std::vector<std::function<void()>> loop;
+  PageId shown = 1;
+  std::vector<std::pair<PageId, std::string>> handed;
+  PageEvents events([&](std::function<void()> fn) { loop.push_back(std::move(fn)); }, [&] { return shown; },
+                    [&](const std::string& name, const std::optional<Json>&) { handed.emplace_back(shown, name); });
+  auto drain = [&] {
+    auto batch = std::move(loop);
+    loop.clear();
+    for (auto& fn : batch) fn();
+  };
+
+  events.emit(1, "export://progress", Json(40));
+  drain();
+  // Queued for page 1, then a new document came before the loop ran.
+  events.emit(1, "export://progress", Json(50));
+  shown = 2;
+  drain();
+  // Page 1's job outlived its page: its last event comes while page 2 is shown, whose own job runs too.
+  events.emit(2, "youtube://progress", Json(5.0));
+  events.emit(1, "export://cancelled", std::nullopt);
+  events.emit(2, "youtube://done", Json::object());
+  drain();
+
+  const std::vector<std::pair<PageId, std::string>> expected = {
+      {1, "export://progress"}, {2, "youtube://progress"}, {2, "youtube://done"}};
+  EXPECT_EQ(handed, expected);
 }
 
 TEST(ViewRestarts, AllowsThreeRestartsWithinAMinuteAndCountsOnlyThoseAllowed) {

@@ -1,7 +1,9 @@
 // Cancelling every job at once, as the shell does when the page that started them is gone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "export_fixtures.h"
@@ -114,6 +116,95 @@ TEST(CancelJobs, WithNothingRunningLeavesFinishedFilesAlone) {
   // A finished upload is the page's input, which the next upload of that name replaces.
   EXPECT_TRUE(fs::exists(closed->json.get<std::string>()));
   EXPECT_TRUE(t.events.events().empty());
+}
+
+// Stands in for the desktop shell: shows one page at a time and hands an event only to the page it is for. What
+// it drops is kept as well, to tell a job that sent nothing from one whose events were for a page that is gone.
+class PageShell final : public EventSink {
+ public:
+  void emit(PageId page, const std::string& name, std::optional<Json>) override {
+    std::lock_guard lock(mutex_);
+    (page == shown_ ? delivered_ : dropped_).push_back(name);
+  }
+  // A new document replaces the page.
+  void show(PageId page) {
+    std::lock_guard lock(mutex_);
+    shown_ = page;
+    delivered_.clear();
+    dropped_.clear();
+  }
+  std::vector<std::string> delivered() const {
+    std::lock_guard lock(mutex_);
+    return delivered_;
+  }
+  std::vector<std::string> dropped() const {
+    std::lock_guard lock(mutex_);
+    return dropped_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  PageId shown_ = 0;
+  std::vector<std::string> delivered_, dropped_;
+};
+
+bool holds(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// A host whose export encoder and downloader each leave a helper, out of reach of their process group's stop,
+// that holds their output open until the test writes "release" (the export's) or "release-download".
+struct OutlivingJobsHost {
+  testing::FakeEncoder encoder{"ffmpeg_outlive.sh"};
+  testing::TempDir dir;
+  PageShell shell;
+  Host host{HostFolders{dir / "data", dir.path(), encoder.bin.path()}, shell};
+
+  OutlivingJobsHost() { install_fake_in(dir / "data", {{"mode", "outlive"}, {"release", release_download()}}); }
+  ~OutlivingJobsHost() {
+    release();
+    host.shutdown();
+    host.jobs().wait_idle(std::chrono::seconds(30));
+  }
+  std::string release_download() const { return (dir / "release-download").string(); }
+  void release() const {
+    testing::write_file(dir / "release", "");
+    testing::write_file(release_download(), "");
+  }
+};
+
+TEST(CancelJobs, AJobThatOutlivesItsPageSendsItsLastEventsToThatPageOnly) {
+  OutlivingJobsHost t;
+  t.shell.show(1);
+  ASSERT_TRUE(call(t.host, "sprite_export_begin", Json{{"args", sprite_args(t.dir / "gone.mp4")}}, 1).ok());
+  ASSERT_TRUE(call(t.host, "sprite_export_run", Json::object(), 1).ok());
+  ASSERT_TRUE(call(t.host, "youtube_import_start", Json{{"url", kUrl}, {"audioOnly", true}}, 1).ok());
+  ASSERT_TRUE(
+      eventually([&] { return fs::exists(t.dir / "release.held") && fs::exists(t.dir / "release-download.held"); }));
+
+  // Page 1 is gone: its jobs are stopped, but the helpers keep both workers busy past the bounded wait.
+  t.host.cancel_jobs();
+  EXPECT_EQ(t.host.jobs().running(), 2);
+  t.shell.show(2);
+  t.release();
+  ASSERT_TRUE(t.host.jobs().wait_idle(std::chrono::seconds(30)));
+  // Their last events were sent, for page 1; page 2 heard none of them.
+  const auto late = t.shell.dropped();
+  EXPECT_TRUE(holds(late, "export://cancelled"));
+  EXPECT_TRUE(holds(late, "youtube://cancelled"));
+  EXPECT_EQ(t.shell.delivered(), std::vector<std::string>{});
+
+  // Page 2's own jobs answer page 2.
+  ASSERT_TRUE(call(t.host, "sprite_export_begin", Json{{"args", sprite_args(t.dir / "next.mp4")}}, 2).ok());
+  ASSERT_TRUE(call(t.host, "sprite_export_run", Json::object(), 2).ok());
+  ASSERT_TRUE(call(t.host, "youtube_import_start", Json{{"url", kUrl}, {"audioOnly", true}}, 2).ok());
+  ASSERT_TRUE(eventually([&] { return fs::exists(t.dir / "next.mp4"); }));
+  ASSERT_TRUE(call(t.host, "sprite_export_cancel", Json::object(), 2).ok());
+  ASSERT_TRUE(call(t.host, "youtube_import_cancel", Json::object(), 2).ok());
+  ASSERT_TRUE(t.host.jobs().wait_idle(std::chrono::seconds(30)));
+  EXPECT_TRUE(holds(t.shell.delivered(), "export://cancelled"));
+  EXPECT_TRUE(holds(t.shell.delivered(), "youtube://cancelled"));
+  EXPECT_EQ(t.shell.dropped(), late);
 }
 
 }  // namespace

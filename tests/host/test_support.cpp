@@ -67,9 +67,9 @@ std::string as_ordinary_user(const std::function<std::string()>& body) {
   return problems;
 }
 
-void RecordingEvents::emit(const std::string& name, std::optional<Json> payload) {
+void RecordingEvents::emit(PageId page, const std::string& name, std::optional<Json> payload) {
   std::lock_guard lock(mutex_);
-  events_.push_back({name, std::move(payload)});
+  events_.push_back({name, std::move(payload), page});
 }
 
 std::vector<RecordedEvent> RecordingEvents::events() const {
@@ -77,11 +77,11 @@ std::vector<RecordedEvent> RecordingEvents::events() const {
   return events_;
 }
 
-Result<Answer> call(Host& host, const std::string& name, RequestBody body) {
+Result<Answer> call(Host& host, const std::string& name, RequestBody body, PageId page) {
   std::mutex m;
   std::condition_variable cv;
   std::optional<Result<Answer>> out;
-  bool handled = invoke_handler(host, Request{name, std::move(body)}, [&](Result<Answer> r) {
+  bool handled = invoke_handler(host, Request{name, std::move(body), page}, [&](Result<Answer> r) {
     std::lock_guard lock(m);
     out.emplace(std::move(r));
     cv.notify_all();

@@ -33,11 +33,12 @@ class TempDir {
 struct RecordedEvent {
   std::string name;
   std::optional<Json> payload;
+  PageId page = 0;
 };
 
 class RecordingEvents final : public EventSink {
  public:
-  void emit(const std::string& name, std::optional<Json> payload) override;
+  void emit(PageId page, const std::string& name, std::optional<Json> payload) override;
   std::vector<RecordedEvent> events() const;
 
  private:
@@ -45,8 +46,9 @@ class RecordingEvents final : public EventSink {
   std::vector<RecordedEvent> events_;
 };
 
-// Runs one request synchronously through invoke_handler; a name the table lacks gives the shell's text.
-Result<Answer> call(Host& host, const std::string& name, RequestBody body);
+// Runs one request synchronously through invoke_handler, as sent by `page`; a name the table lacks gives the
+// shell's text.
+Result<Answer> call(Host& host, const std::string& name, RequestBody body, PageId page = 0);
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& contents);

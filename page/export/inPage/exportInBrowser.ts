@@ -120,18 +120,21 @@ export async function exportInBrowser(
 
       const N = Math.ceil(duration * fps);
       let inFlight: Promise<void> = Promise.resolve();
+      const cancel = async (): Promise<ExportOutcome> => {
+        await inFlight.catch(() => {});
+        await output.cancel();
+        return "cancelled";
+      };
       let drawMs = 0;
       let waitMs = 0;
       for (let i = 0; i < N; i++) {
-        if (sink.isCancelled()) {
-          await inFlight.catch(() => {});
-          await output.cancel();
-          return "cancelled";
-        }
+        if (sink.isCancelled()) return await cancel();
         const t = i / fps;
         let mark = performance.now();
         if (decoder) assets.bgFrame = await decoder.getFrame(t - trim);
         else if (assets.bgVideo) await seekVideo(assets.bgVideo, t - trim, () => sink.isCancelled());
+        // A seek ends early on a cancel: this frame is not drawn.
+        if (sink.isCancelled()) return await cancel();
         if (compositor) {
           drawBackground(ctx, style, assets, W, H);
           compositor.drawFrame(ctx, i);
@@ -152,6 +155,8 @@ export async function exportInBrowser(
         if (i % PROGRESS_EVERY === 0) sink.onProgress(Math.round((i / N) * 100));
       }
       await inFlight;
+      // A cancel that came while the last frame was sought or encoded still wins over finalizing the file.
+      if (sink.isCancelled()) return await cancel();
       const per = (ms: number) => (N > 0 ? ms / N : 0).toFixed(1);
       console.log(`[export] ${N} frames: draw ${per(drawMs)}ms/frame, encoder wait ${per(waitMs)}ms/frame`);
       video.close();

@@ -110,6 +110,8 @@ export async function exportFrameStream(
         let mark = performance.now();
         if (decoder) assets.bgFrame = await decoder.getFrame(t - trim);
         else if (assets.bgVideo) await seekVideo(assets.bgVideo, t - trim, () => sink.isCancelled());
+        // A seek ends early on a cancel: this frame is not drawn.
+        if (sink.isCancelled()) return cancel();
         let now = performance.now();
         timers.decode += now - mark;
         mark = now;
@@ -135,6 +137,9 @@ export async function exportFrameStream(
         timers.ipc += performance.now() - mark;
         if (p % PROGRESS_EVERY === 0) sink.onProgress(Math.round((p / N) * 100));
       }
+      // A cancel that came while the last frame was sought or handed over still wins: once told to finish,
+      // the encoder keeps the file.
+      if (sink.isCancelled()) return cancel();
       console.log(timers.summary(N));
       await invokeCommand("export_finish");
       return "done";

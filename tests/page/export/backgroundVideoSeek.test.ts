@@ -1,22 +1,58 @@
-// A background video that goes wrong under the frame-streaming road's seeks: a seek the engine never answers
-// and an error after the load both end the export with their error (the host's session cancelled), and a
-// cancel while a seek waits still ends it as cancelled.
+// A background video that goes wrong under the export roads' seeks: a seek the engine never answers and an
+// error after the load both end the frame-streaming export with their error (the host's session cancelled),
+// and a cancel while a seek waits, the last frame's included, ends either road as cancelled with nothing kept.
 import { afterEach, beforeEach, expect, test, vi } from "vitest";
-import type { ExportSnapshot } from "../../../page/export/exportTypes";
+import type { ExportOutcome, ExportSnapshot } from "../../../page/export/exportTypes";
+import { downloadBlob } from "../../../page/export/inPage/downloadBlob";
+import { exportInBrowser } from "../../../page/export/inPage/exportInBrowser";
 import { VIDEO_SEEK_GIVE_UP_MS } from "../../../page/export/stream/backgroundMedia";
 import { exportFrameStream } from "../../../page/export/stream/exportFrameStream";
 import { line, style } from "../render/fixtures";
-import { installFakeCanvas } from "./canvasFake";
+import { FakeOffscreenCanvas, installFakeCanvas } from "./canvasFake";
 import { type FakeHost, installFakeHost } from "./fakeHost";
 
-// The media library cannot open the file, so the road seeks a video element.
+/** What the in-page road asked of its muxer; `onAdd` runs at each frame handed to the video encoder. */
+const muxer = vi.hoisted(() => ({ added: 0, finalized: false, cancelled: false, onAdd: (_n: number) => {} }));
+
+// The media library cannot open the file, so the roads seek a video element; its muxer records the outcome.
 vi.mock("mediabunny", () => ({
   Input: class {
     constructor() {
       throw new Error("no demuxer here");
     }
   },
+  QUALITY_HIGH: 1,
+  canEncodeVideo: async () => true,
+  BufferTarget: class {
+    buffer: ArrayBuffer | null = null;
+  },
+  Mp4OutputFormat: class {},
+  Output: class {
+    target: { buffer: ArrayBuffer | null };
+    constructor(options: { target: { buffer: ArrayBuffer | null } }) {
+      this.target = options.target;
+    }
+    addVideoTrack() {}
+    addAudioTrack() {}
+    async start() {}
+    async finalize() {
+      muxer.finalized = true;
+      this.target.buffer = new ArrayBuffer(8);
+    }
+    async cancel() {
+      muxer.cancelled = true;
+    }
+  },
+  CanvasSource: class {
+    async add() {
+      muxer.added += 1;
+      muxer.onAdd(muxer.added);
+    }
+    close() {}
+  },
 }));
+
+vi.mock("../../../page/export/inPage/downloadBlob", () => ({ downloadBlob: vi.fn() }));
 
 installFakeCanvas();
 
@@ -41,6 +77,11 @@ beforeEach(() => {
   vi.useFakeTimers();
   seekCount = 0;
   cancelled = false;
+  Object.assign(muxer, { added: 0, finalized: false, cancelled: false, onAdd: () => {} });
+  vi.mocked(downloadBlob).mockClear();
+  vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockImplementation(function (this: HTMLCanvasElement) {
+    return new FakeOffscreenCanvas(this.width, this.height).getContext() as RenderingContext;
+  });
   vi.spyOn(console, "log").mockImplementation(() => {});
   vi.spyOn(console, "warn").mockImplementation(() => {});
   const create = document.createElement.bind(document);
@@ -121,3 +162,72 @@ test("a cancel while a seek waits ends the export as cancelled", async () => {
   expect(settled.mock.calls).toEqual([["cancelled"]]);
   expect(host.names().at(-1)).toBe("export_cancel");
 });
+
+// One second at 60 frames per second: frame 0 needs no seek, so the last frame's seek is the 59th.
+const FRAMES = 60;
+
+const roads = [
+  {
+    road: "frame-streaming",
+    run: () => exportFrameStream(snapshot, sink, "/v/out.mp4", {}),
+    handedOver: () => host.names().filter((n) => n === "export_push_frame").length,
+    // The host deletes the partial file on a cancel and keeps it once told to finish.
+    ending: () => ({
+      cancelled: host.names().at(-1) === "export_cancel",
+      finished: host.names().includes("export_finish"),
+      downloaded: false,
+    }),
+  },
+  {
+    road: "in-page",
+    run: () => exportInBrowser(snapshot, sink, "KaraokeVideo.mp4", {}),
+    handedOver: () => muxer.added,
+    ending: () => ({
+      cancelled: muxer.cancelled,
+      finished: muxer.finalized,
+      downloaded: vi.mocked(downloadBlob).mock.calls.length > 0,
+    }),
+  },
+];
+
+const moments = [
+  {
+    moment: "the last frame's seek waits",
+    frames: FRAMES - 1,
+    arrange: () => {
+      onSeek = (n) => (n < FRAMES - 1 ? answered : []);
+    },
+    waitUntil: () => seekCount === FRAMES - 1,
+  },
+  {
+    moment: "the last frame is handed over",
+    frames: FRAMES,
+    arrange: () => {
+      onSeek = () => answered;
+      // The cancel comes while the host or the encoder takes the last frame.
+      host.handlers.export_push_frame = () => {
+        if (host.names().filter((n) => n === "export_push_frame").length === FRAMES) cancelled = true;
+        return true;
+      };
+      muxer.onAdd = (n) => {
+        if (n === FRAMES) cancelled = true;
+      };
+    },
+    waitUntil: () => cancelled,
+  },
+];
+
+test.each(roads.flatMap((road) => moments.map((moment) => ({ ...road, ...moment }))))(
+  "$road road: a cancel while $moment ends the export as cancelled, its file not kept",
+  async ({ run, handedOver, ending, frames, arrange, waitUntil }) => {
+    arrange();
+    const settled = vi.fn();
+    run().then(settled, (error: Error) => settled(error.message));
+    await vi.waitFor(() => expect(waitUntil()).toBe(true));
+    cancelled = true;
+    await vi.waitFor(() => expect(settled).toHaveBeenCalled());
+    expect(settled.mock.calls).toEqual([["cancelled" satisfies ExportOutcome]]);
+    expect(handedOver()).toBe(frames);
+    expect(ending()).toEqual({ cancelled: true, finished: false, downloaded: false });
+  },
+);
