@@ -8,7 +8,7 @@ import type { WaveformData } from "./analysis/waveform";
 import { cacheMediaFile } from "./mediaCache";
 import { peaksCacheKey } from "./peaksCacheKey";
 import { FALLBACK_DURATION_SEC, probeMediaDuration } from "./probeMediaDuration";
-import type { MediaTrack, MediaType } from "./types";
+import type { MediaTrack, MediaType, UnplayableReason } from "./types";
 
 export type { MediaTrack, MediaType } from "./types";
 
@@ -29,7 +29,7 @@ export interface MediaActions {
   cachePeaks: (key: string, data: WaveformData) => void;
   updateTrackWaveformData: (id: string, data: WaveformData | null) => void;
   setTrackAnalyzing: (id: string, flag: boolean) => void;
-  setTrackPlaybackError: (id: string, reason: string) => void;
+  setTrackPlaybackError: (id: string, reason: UnplayableReason | undefined) => void;
   syncMasterTrack: (tracks: MediaTrack[]) => void;
   addTrack: (file: File, waveformData?: WaveformData | null) => Promise<void>;
   removeTrack: (id: string) => void;

@@ -23,6 +23,21 @@ export interface MediaTrack {
   waveformData: WaveformData | null;
   isMuted: boolean;
   isAnalyzingWaveform?: boolean;
-  // Why the window cannot play the file, once that is known; the lane shows it until the track goes.
-  playbackError?: string;
+  // Why the window cannot play the file, once that is known; the lane shows it until the track goes (a
+  // start that did not come is forgotten once the file plays).
+  playbackError?: UnplayableReason;
 }
+
+/**
+ * Why a file cannot be played, kept as data so that the words follow the interface language. Codec names
+ * are the names users know ("H.265", "AAC"); an engine's own message is kept as the engine wrote it.
+ */
+export type UnplayableReason =
+  /** A media element's error: its code (null when the element gave none) and the engine's message. */
+  | { kind: "mediaError"; code: number | null; message: string }
+  /** Streams the engine says it has no decoder for, by codec name. */
+  | { kind: "noDecoder"; video: string[]; sound: string[] }
+  /** The sound could not be decoded for the waveform; the decoder's message. */
+  | { kind: "soundUnreadable"; message: string }
+  /** A play press the element did not follow in time; its ready state then. */
+  | { kind: "notStarted"; readyState: number };

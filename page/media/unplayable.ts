@@ -1,61 +1,132 @@
 // A file the window cannot play: one path for every place that finds out (the master element, a
-// secondary track's element, the audio analysis, the stream check after adding), so the user hears of it
-// once, by name and with the reason, and the track stays in the project marked for them to replace or remove.
+// secondary track's element, a play press the element did not follow, the audio analysis, the stream check
+// after adding), so the user hears of it once, by name and with the reason in their language, and the track
+// stays in the project marked for them to replace or remove.
+import { en } from "../frame/i18n/dictionaries/en";
+import { lookup } from "../frame/i18n/translate";
 import { useProjectStore } from "../frame/store/projectStore";
 import { showToast } from "../frame/widgets/toast";
+import type { UnplayableReason } from "./types";
+
+export type { UnplayableReason } from "./types";
 
 export const UNPLAYABLE_KEY = "mediaSelector.cannotPlay";
 
-/** Marks the file's track and tells the user, once per track; a file no longer on a track is not reported. */
-export function reportUnplayableMedia(name: string, reason: string): void {
-  const state = useProjectStore.getState();
-  const track = state.tracks.find((t) => t.name === name);
-  if (!track || track.playbackError) return;
-  console.error(`cannot play ${name}: ${reason}`);
-  state.setTrackPlaybackError(track.id, reason);
-  showToast("error", UNPLAYABLE_KEY, `${name}: ${reason}`);
-}
+type Translate = (key: string) => string;
 
-const MEDIA_ERROR_TEXTS: Record<number, string> = {
-  1: "loading was stopped",
-  2: "a read error stopped loading",
-  3: "the file could not be decoded",
-  4: "no decoder here reads this format",
+const MEDIA_ERROR_KEYS: Record<number, string> = {
+  1: "mediaSelector.cannotPlayAborted",
+  2: "mediaSelector.cannotPlayNetwork",
+  3: "mediaSelector.cannotPlayDecode",
+  4: "mediaSelector.cannotPlayFormat",
 };
 
-/** The reason a media element gives for its error, in words. */
-export function explainMediaError(error: Pick<MediaError, "code" | "message"> | null): string {
-  const text = (error && MEDIA_ERROR_TEXTS[error.code]) ?? "the media engine refused the file";
-  const detail = error?.message?.trim();
+// What an element had loaded when it did not start, by its ready state (3 and 4: enough to play).
+const READY_STATE_KEYS = [
+  "mediaSelector.cannotPlayNothingLoaded",
+  "mediaSelector.cannotPlayLengthOnly",
+  "mediaSelector.cannotPlayFirstMoment",
+  "mediaSelector.cannotPlayStoodStill",
+];
+
+const withMessage = (text: string, message: string) => {
+  const detail = message.trim();
   return detail ? `${text} (${detail})` : text;
+};
+
+/** The reason in the language of `t`; values (codec names, the engine's message) stand beside the text. */
+export function describeUnplayable(reason: UnplayableReason, t: Translate): string {
+  switch (reason.kind) {
+    case "mediaError": {
+      const key =
+        (reason.code !== null && MEDIA_ERROR_KEYS[reason.code]) || "mediaSelector.cannotPlayRefused";
+      return withMessage(t(key), reason.message);
+    }
+    case "noDecoder": {
+      const key =
+        reason.video.length > 0 && reason.sound.length > 0
+          ? "mediaSelector.cannotPlayNoDecoders"
+          : reason.video.length > 0
+            ? "mediaSelector.cannotPlayNoVideoDecoder"
+            : "mediaSelector.cannotPlayNoSoundDecoder";
+      return `${t(key)} ${[...reason.video, ...reason.sound].join(", ")}`;
+    }
+    case "soundUnreadable":
+      return withMessage(t("mediaSelector.cannotPlaySound"), reason.message);
+    case "notStarted": {
+      const state = READY_STATE_KEYS[Math.min(Math.max(reason.readyState, 0), READY_STATE_KEYS.length - 1)];
+      return `${t("mediaSelector.cannotPlayNotStarted")} ${t(state)}`;
+    }
+  }
+}
+
+// The console's record stays in English, whatever the interface language.
+const english = (key: string) => lookup(en, key);
+
+/**
+ * Marks the file's track and tells the user, once while the track is marked; a file no longer on a track
+ * is not reported. A later reason replaces a start that did not come, without a second toast.
+ */
+export function reportUnplayableMedia(name: string, reason: UnplayableReason): void {
+  const state = useProjectStore.getState();
+  const track = state.tracks.find((t) => t.name === name);
+  if (!track) return;
+  const marked = track.playbackError;
+  if (marked) {
+    if (marked.kind === "notStarted" && reason.kind !== "notStarted")
+      state.setTrackPlaybackError(track.id, reason);
+    return;
+  }
+  console.error(`cannot play ${name}: ${describeUnplayable(reason, english)}`);
+  state.setTrackPlaybackError(track.id, reason);
+  showToast("error", UNPLAYABLE_KEY, (t) => `${name}: ${describeUnplayable(reason, t)}`);
+}
+
+/** Forgets that a track's file did not start, once it has played. */
+export function forgetNotStarted(trackId: string): void {
+  const state = useProjectStore.getState();
+  const track = state.tracks.find((t) => t.id === trackId);
+  if (track?.playbackError?.kind === "notStarted") state.setTrackPlaybackError(trackId, undefined);
+}
+
+/** The reason a media element gives for its error. */
+export function mediaErrorReason(error: Pick<MediaError, "code" | "message"> | null): UnplayableReason {
+  return { kind: "mediaError", code: error?.code ?? null, message: error?.message ?? "" };
+}
+
+/** The live track whose file a media element plays; a removed or replaced track's revoked address has none. */
+export function trackOfElement(element: HTMLMediaElement) {
+  const src = element.getAttribute("src");
+  return src ? useProjectStore.getState().tracks.find((t) => t.url === src) : undefined;
 }
 
 /** Reports the file behind a track's media element when the element fails to load or decode it. */
 export function reportMediaElementError(element: HTMLMediaElement): void {
-  // A removed or replaced track's revoked address fails too; only a live track's failure is news.
-  const track = useProjectStore.getState().tracks.find((t) => t.url === element.getAttribute("src"));
-  if (track) reportUnplayableMedia(track.name, explainMediaError(element.error));
+  const track = trackOfElement(element);
+  if (track) reportUnplayableMedia(track.name, mediaErrorReason(element.error));
 }
 
+type StreamKind = "video" | "sound";
+
 // The names users know the codecs by, and a type the engine can be asked about for each.
-const CODEC_PROBES: Record<string, { label: string; type: string }> = {
-  avc: { label: "H.264 video", type: 'video/mp4; codecs="avc1.42E01E"' },
-  hevc: { label: "H.265 video", type: 'video/mp4; codecs="hvc1.1.6.L93.B0"' },
-  vp8: { label: "VP8 video", type: 'video/webm; codecs="vp8"' },
-  vp9: { label: "VP9 video", type: 'video/webm; codecs="vp9"' },
-  av1: { label: "AV1 video", type: 'video/mp4; codecs="av01.0.05M.08"' },
-  aac: { label: "AAC sound", type: 'audio/mp4; codecs="mp4a.40.2"' },
-  opus: { label: "Opus sound", type: 'audio/ogg; codecs="opus"' },
-  vorbis: { label: "Vorbis sound", type: 'audio/ogg; codecs="vorbis"' },
-  flac: { label: "FLAC sound", type: "audio/flac" },
-  mp3: { label: "MP3 sound", type: "audio/mpeg" },
+const CODEC_PROBES: Record<string, { name: string; kind: StreamKind; type: string }> = {
+  avc: { name: "H.264", kind: "video", type: 'video/mp4; codecs="avc1.42E01E"' },
+  hevc: { name: "H.265", kind: "video", type: 'video/mp4; codecs="hvc1.1.6.L93.B0"' },
+  vp8: { name: "VP8", kind: "video", type: 'video/webm; codecs="vp8"' },
+  vp9: { name: "VP9", kind: "video", type: 'video/webm; codecs="vp9"' },
+  av1: { name: "AV1", kind: "video", type: 'video/mp4; codecs="av01.0.05M.08"' },
+  aac: { name: "AAC", kind: "sound", type: 'audio/mp4; codecs="mp4a.40.2"' },
+  opus: { name: "Opus", kind: "sound", type: 'audio/ogg; codecs="opus"' },
+  vorbis: { name: "Vorbis", kind: "sound", type: 'audio/ogg; codecs="vorbis"' },
+  flac: { name: "FLAC", kind: "sound", type: "audio/flac" },
+  mp3: { name: "MP3", kind: "sound", type: "audio/mpeg" },
 };
 
 export interface MediaStreams {
   /** Whether the file holds a sound stream; null when its container is not one the check reads. */
   hasAudio: boolean | null;
-  /** The streams the engine says it has no decoder for, by name. */
-  undecodable: string[];
+  /** The streams the engine says it has no decoder for, by codec name. */
+  undecodable: { video: string[]; sound: string[] };
 }
 
 /**
@@ -66,34 +137,33 @@ export async function inspectMediaStreams(
   file: Blob,
   canPlayType: (type: string) => string = (type) => document.createElement("video").canPlayType(type),
 ): Promise<MediaStreams> {
+  const undecodable: MediaStreams["undecodable"] = { video: [], sound: [] };
   try {
     const mb = await import("mediabunny");
     const formats = [mb.MP4, mb.QTFF, mb.MATROSKA, mb.WEBM, mb.OGG, mb.WAVE, mb.MP3, mb.ADTS, mb.FLAC];
     const input = new mb.Input({ formats, source: new mb.BlobSource(file) });
     try {
       const tracks = await input.getTracks();
-      const undecodable: string[] = [];
       for (const track of tracks) {
         const probe = track.codec ? CODEC_PROBES[track.codec] : undefined;
-        if (probe && canPlayType(probe.type) === "") undecodable.push(probe.label);
+        if (probe && canPlayType(probe.type) === "") undecodable[probe.kind].push(probe.name);
       }
       return { hasAudio: tracks.some((t) => t.isAudioTrack()), undecodable };
     } finally {
       input.dispose();
     }
   } catch {
-    return { hasAudio: null, undecodable: [] };
+    return { hasAudio: null, undecodable };
   }
 }
 
-export function noDecoderReason(undecodable: readonly string[]): string {
-  return `no decoder for its ${undecodable.join(" and ")}`;
-}
+const noDecoder = ({ video, sound }: MediaStreams["undecodable"]): UnplayableReason | null =>
+  video.length + sound.length > 0 ? { kind: "noDecoder", video, sound } : null;
 
 /** Checks an added file's streams and reports it when the engine has a decoder for none or some of them. */
 export async function checkMediaDecoders(file: File): Promise<void> {
-  const { undecodable } = await inspectMediaStreams(file);
-  if (undecodable.length > 0) reportUnplayableMedia(file.name, noDecoderReason(undecodable));
+  const reason = noDecoder((await inspectMediaStreams(file)).undecodable);
+  if (reason) reportUnplayableMedia(file.name, reason);
 }
 
 /**
@@ -103,8 +173,5 @@ export async function checkMediaDecoders(file: File): Promise<void> {
 export async function reportUnreadableSound(file: File, message: string): Promise<void> {
   const { hasAudio, undecodable } = await inspectMediaStreams(file);
   if (hasAudio === false) return;
-  reportUnplayableMedia(
-    file.name,
-    undecodable.length > 0 ? noDecoderReason(undecodable) : `its sound could not be decoded (${message})`,
-  );
+  reportUnplayableMedia(file.name, noDecoder(undecodable) ?? { kind: "soundUnreadable", message });
 }

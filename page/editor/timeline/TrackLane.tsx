@@ -4,6 +4,7 @@ import { memo, type MouseEvent as ReactMouseEvent, type RefObject, useRef, useSt
 import { useLanguage } from "../../frame/i18n/LanguageProvider";
 import { useProjectStore } from "../../frame/store/projectStore";
 import type { MediaTrack } from "../../media/types";
+import { describeUnplayable } from "../../media/unplayable";
 import { MediaFileInput } from "./mediaFileInput";
 import { TrackContextMenu } from "./TrackContextMenu";
 import { RULER_HEIGHT_PX, WaveformViewport } from "./WaveformCanvas";
@@ -77,10 +78,10 @@ export const TrackLane = memo(function TrackLane({
       {track.playbackError && (
         <div
           className="absolute top-1 right-1 max-w-[60%] truncate rounded bg-blackout/80 px-2 py-0.5 text-[11px] text-system-warning"
-          title={track.playbackError}
-          data-track-unplayable=""
+          title={describeUnplayable(track.playbackError, t)}
+          data-track-unplayable={track.playbackError.kind}
         >
-          {`${t("mediaSelector.cannotPlay")}: ${track.playbackError}`}
+          {`${t("mediaSelector.cannotPlay")}: ${describeUnplayable(track.playbackError, t)}`}
         </div>
       )}
       <MediaFileInput kind={track.type} inputRef={replaceRef} />

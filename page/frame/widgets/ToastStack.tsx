@@ -25,6 +25,7 @@ function ToastCard({ toast }: { toast: Toast }) {
   const { t } = useLanguage();
   const dismissToast = useToastStore((s) => s.dismissToast);
   const look = LOOK[toast.type];
+  const detail = typeof toast.detail === "function" ? toast.detail(t) : toast.detail;
   const Icon = look.icon;
   return (
     <div
@@ -35,9 +36,7 @@ function ToastCard({ toast }: { toast: Toast }) {
       <Icon size={15} className={`mt-px shrink-0 ${look.iconClass}`} />
       <div className="min-w-0 flex-1">
         <p className="text-xs text-whiteout">{t(toast.messageKey)}</p>
-        {toast.detail ? (
-          <p className="mt-1 font-mono text-[10px] break-all text-ash">{toast.detail}</p>
-        ) : null}
+        {detail ? <p className="mt-1 font-mono text-[10px] break-all text-ash">{detail}</p> : null}
       </div>
       <button
         type="button"

@@ -8,9 +8,14 @@ export interface Toast {
   type: ToastType;
   /** A key of the message catalogue. */
   messageKey: string;
-  /** A technical text shown below the message (an error, a file name, a path, a version). */
-  detail?: string;
+  /**
+   * A technical text shown below the message (an error, a file name, a path, a version); given as a function
+   * of the lookup when it holds words, so that it follows a change of language.
+   */
+  detail?: ToastDetail;
 }
+
+export type ToastDetail = string | ((t: (key: string) => string) => string);
 
 interface ToastStore {
   toasts: Toast[];
@@ -32,6 +37,6 @@ export const useToastStore = create<ToastStore>()((set) => ({
     set((s) => (s.toasts.some((t) => t.id === id) ? { toasts: s.toasts.filter((t) => t.id !== id) } : s)),
 }));
 
-export function showToast(type: ToastType, messageKey: string, detail?: string): void {
+export function showToast(type: ToastType, messageKey: string, detail?: ToastDetail): void {
   useToastStore.getState().addToast({ type, messageKey, detail });
 }

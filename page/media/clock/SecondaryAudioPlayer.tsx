@@ -3,8 +3,9 @@ import { useEffect, useRef } from "react";
 import { type ProjectView, useProjectSelector, useProjectStore } from "../../frame/store/projectStore";
 import type { ProjectState } from "../../frame/store/types";
 import type { MediaTrack } from "../types";
-import { reportMediaElementError } from "../unplayable";
-import { alignSecondaryAudio } from "./secondaryAudio";
+import { forgetNotStarted, reportMediaElementError, reportUnplayableMedia } from "../unplayable";
+import { alignSecondaryAudio, insideTrack } from "./secondaryAudio";
+import { watchElementStart } from "./startWatcher";
 
 type ClockSelection = Pick<ProjectState, "currentTime" | "isPlaying" | "tracks">;
 
@@ -36,6 +37,21 @@ export function SecondaryAudioPlayer({ track }: { track: MediaTrack }) {
       { equalityFn: sameClock },
     );
   }, [id, offset, originalOffset, duration, volume, isMuted]);
+
+  // A press this track does not follow while the clock is inside it is told; the master keeps the clock.
+  useEffect(() => {
+    const element = ref.current;
+    if (!element) return;
+    return watchElementStart(element, {
+      read: () => {
+        const { isPlaying, currentTime, tracks } = useProjectStore.getState();
+        const current = tracks.find((t) => t.id === id) ?? latest.current;
+        return { pressed: isPlaying, due: isPlaying && insideTrack(current, currentTime) };
+      },
+      onFail: (reason) => reportUnplayableMedia(latest.current.name, reason),
+      onStarted: () => forgetNotStarted(id),
+    });
+  }, [id]);
 
   return (
     <audio

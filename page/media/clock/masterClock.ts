@@ -60,8 +60,14 @@ export function handleMasterEnded(element: HTMLMediaElement): void {
   rewind(element);
 }
 
+let userSeeks = 0;
+
+/** How many times the user has moved the playhead (every move goes through `seekMaster`). */
+export const userSeekCount = (): number => userSeeks;
+
 // Moves the element and the clock to a timeline time.
 export function seekMaster(element: HTMLMediaElement | null, time: number): void {
+  userSeeks++;
   const state = useProjectStore.getState();
   if (element) element.currentTime = time - masterOffset(state);
   state.setCurrentTime(time);

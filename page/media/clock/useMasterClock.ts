@@ -1,7 +1,12 @@
 // The clock with media: the master element plays and the store follows it once per animation frame.
 import { type RefObject, type SyntheticEvent, useEffect, useMemo } from "react";
 import { useProjectStore } from "../../frame/store/projectStore";
-import { reportMediaElementError } from "../unplayable";
+import {
+  forgetNotStarted,
+  reportMediaElementError,
+  reportUnplayableMedia,
+  trackOfElement,
+} from "../unplayable";
 import {
   applyMasterLevel,
   followMasterFrame,
@@ -10,6 +15,7 @@ import {
   handleMasterMetadata,
   playingTrack,
 } from "./masterClock";
+import { watchElementStart } from "./startWatcher";
 
 export interface MasterElementHandlers {
   onTimeUpdate: (event: SyntheticEvent<HTMLMediaElement>) => void;
@@ -23,11 +29,35 @@ export function useMasterClock(elementRef: RefObject<HTMLMediaElement | null>): 
   // A new record whenever the master track or any of its fields change.
   const master = useProjectStore(playingTrack);
   const isPlaying = useProjectStore((s) => s.isPlaying);
+  const mediaUrl = useProjectStore((s) => s.mediaUrl);
 
   useEffect(() => {
     const element = elementRef.current;
     if (element && master) applyMasterLevel(element, master);
   }, [elementRef, master]);
+
+  // A press the element does not follow (an error, or no start within the grace time) is told, and the
+  // play button goes back to Play.
+  useEffect(() => {
+    const element = elementRef.current;
+    if (!element || !mediaUrl) return;
+    return watchElementStart(element, {
+      read: () => {
+        const { isPlaying: pressed } = useProjectStore.getState();
+        return { pressed, due: pressed };
+      },
+      onFail: (reason) => {
+        element.pause();
+        useProjectStore.getState().setIsPlaying(false);
+        const track = trackOfElement(element);
+        if (track) reportUnplayableMedia(track.name, reason);
+      },
+      onStarted: () => {
+        const track = trackOfElement(element);
+        if (track) forgetNotStarted(track.id);
+      },
+    });
+  }, [elementRef, mediaUrl]);
 
   useEffect(() => {
     if (!isPlaying) return;

@@ -17,25 +17,11 @@ import { useFreeClock } from "../../../page/media/clock/useFreeClock";
 import { useSeekSignal } from "../../../page/media/clock/useSeekSignal";
 import type { MediaTrack } from "../../../page/media/types";
 import { asMedia, fakeMediaElement } from "./fakeMediaElement";
+import { mediaTrack } from "./mediaTrack";
 
 const store = useProjectStore;
 
-function track(fields: Partial<MediaTrack>): MediaTrack {
-  return {
-    id: "track-1",
-    name: "song.mp3",
-    url: "blob:song",
-    type: "audio",
-    volume: 1,
-    offset: 0,
-    duration: 100,
-    originalOffset: 0,
-    originalDuration: 100,
-    waveformData: null,
-    isMuted: false,
-    ...fields,
-  };
-}
+const track = mediaTrack;
 
 beforeEach(() => store.setState(store.getInitialState(), true));
 

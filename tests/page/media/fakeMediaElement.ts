@@ -1,7 +1,9 @@
-// A media element for tests: it plays and pauses on demand and counts its seeks.
+// A media element for tests: it plays and pauses on demand, counts its seeks, and sends the events a test
+// fires with `emit`. `readyState` (4 unless set) and `error` stand for what the engine has loaded.
 import { vi } from "vitest";
 
 export function fakeMediaElement(currentTime = 0, paused = true) {
+  const events = new EventTarget();
   const element = {
     seeks: [] as number[],
     time: currentTime,
@@ -18,6 +20,13 @@ export function fakeMediaElement(currentTime = 0, paused = true) {
     volume: 1,
     videoWidth: 0,
     videoHeight: 0,
+    readyState: 4,
+    error: null as { code: number; message: string } | null,
+    src: "",
+    getAttribute: (name: string) => (name === "src" ? element.src : null),
+    addEventListener: events.addEventListener.bind(events),
+    removeEventListener: events.removeEventListener.bind(events),
+    emit: (type: string) => events.dispatchEvent(new Event(type)),
     play: vi.fn(() => {
       element.paused = false;
       return Promise.resolve();

@@ -1,17 +1,34 @@
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { act, render, screen } from "@testing-library/react";
+import { createElement } from "react";
+import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { TrackLane } from "../../../page/editor/timeline/TrackLane";
+import { dictionaries } from "../../../page/frame/i18n/dictionaries";
+import { LanguageProvider, useLanguage } from "../../../page/frame/i18n/LanguageProvider";
+import { lookup } from "../../../page/frame/i18n/translate";
 import { useProjectStore } from "../../../page/frame/store/projectStore";
+import { ToastStack } from "../../../page/frame/widgets/ToastStack";
 import { useToastStore } from "../../../page/frame/widgets/toast";
 import {
-  explainMediaError,
+  describeUnplayable,
   inspectMediaStreams,
   reportMediaElementError,
   reportUnplayableMedia,
   reportUnreadableSound,
+  type UnplayableReason,
 } from "../../../page/media/unplayable";
 import { toneWavBytes } from "../../browser/pages/wav";
 
 const store = useProjectStore;
-const toasts = () => useToastStore.getState().toasts.map((t) => [t.type, t.messageKey, t.detail]);
+const inLanguage = (code: string) => (key: string) => lookup(dictionaries[code], key);
+const english = inLanguage("en");
+const toasts = () =>
+  useToastStore
+    .getState()
+    .toasts.map((t) => [t.type, t.messageKey, typeof t.detail === "function" ? t.detail(english) : t.detail]);
 const marks = () => store.getState().tracks.map((t) => [t.name, t.playbackError]);
 
 // The engines' blobs read their bytes with arrayBuffer(), which the test environment's lack.
@@ -37,18 +54,27 @@ beforeEach(async () => {
   useToastStore.setState({ toasts: [] });
 });
 
+const H265: UnplayableReason = { kind: "noDecoder", video: ["H.265"], sound: [] };
+
 describe("a file the window cannot play", () => {
-  it("is told once by name with the reason, and only its own track is marked", () => {
+  it("is told once by name with the reason, only its own track is marked, and a later reason replaces a start that did not come", () => {
     const before = store.getState();
-    reportUnplayableMedia("clip.mp4", "no decoder for its H.264 video");
-    reportUnplayableMedia("clip.mp4", "the file could not be decoded");
-    reportUnplayableMedia("gone.mp3", "no decoder");
+    reportUnplayableMedia("clip.mp4", H265);
+    reportUnplayableMedia("clip.mp4", { kind: "mediaError", code: 3, message: "" });
+    reportUnplayableMedia("gone.mp3", H265);
+    reportUnplayableMedia("song.m4a", { kind: "notStarted", readyState: 0 });
+    reportUnplayableMedia("song.m4a", { kind: "mediaError", code: 4, message: "" });
     expect(toasts()).toEqual([
-      ["error", "mediaSelector.cannotPlay", "clip.mp4: no decoder for its H.264 video"],
+      ["error", "mediaSelector.cannotPlay", "clip.mp4: no decoder here for its video: H.265"],
+      [
+        "error",
+        "mediaSelector.cannotPlay",
+        "song.m4a: it did not start playing within 5 seconds: nothing of it had loaded",
+      ],
     ]);
     expect(marks()).toEqual([
-      ["clip.mp4", "no decoder for its H.264 video"],
-      ["song.m4a", undefined],
+      ["clip.mp4", H265],
+      ["song.m4a", { kind: "mediaError", code: 4, message: "" }],
     ]);
     const after = store.getState();
     expect([after.mediaUrl, after.duration, after.styleConfig, after.lines]).toEqual([
@@ -75,18 +101,6 @@ describe("a file the window cannot play", () => {
         "song.m4a: no decoder here reads this format (Missing decoder: MPEG-4 AAC)",
       ],
     ]);
-    expect(explainMediaError(null)).toBe("the media engine refused the file");
-    expect(explainMediaError({ code: 3, message: "" })).toBe("the file could not be decoded");
-  });
-
-  it("reads the streams from the container and asks the engine about each", async () => {
-    const blob = (bytes: Uint8Array<ArrayBuffer>) => new Blob([bytes]);
-    const wav = blob(toneWavBytes(0.5, 8000, 4000));
-    expect(await inspectMediaStreams(wav, () => "")).toEqual({ hasAudio: true, undecodable: [] });
-    expect(await inspectMediaStreams(blob(new Uint8Array(64)), () => "")).toEqual({
-      hasAudio: null,
-      undecodable: [],
-    });
   });
 
   it("a failed sound decode of a file with sound is told with the decoder's message", async () => {
@@ -97,3 +111,174 @@ describe("a file the window cannot play", () => {
     ]);
   });
 });
+
+// Hands the test the provider's switch of language.
+const languageSwitch = { to: (_code: string) => {} };
+function Switch() {
+  languageSwitch.to = useLanguage().setLanguage;
+  return null;
+}
+
+describe("the reason in the user's language", () => {
+  const REFUSED = "Missing decoder: MPEG-4 AAC";
+  const DECODE = "Failed to send data for decoding";
+  it.each<[UnplayableReason, string, string]>([
+    [{ kind: "mediaError", code: 1, message: "" }, "読み込みが中止されました", "загрузка была остановлена"],
+    [
+      { kind: "mediaError", code: 2, message: "" },
+      "読み取りエラーで読み込みが止まりました",
+      "ошибка чтения остановила загрузку",
+    ],
+    [
+      { kind: "mediaError", code: 3, message: DECODE },
+      `ファイルをデコードできませんでした (${DECODE})`,
+      `не удалось декодировать файл (${DECODE})`,
+    ],
+    [
+      { kind: "mediaError", code: 4, message: REFUSED },
+      `この形式を読めるデコーダーがここにはありません (${REFUSED})`,
+      `здесь нет декодера, который читает этот формат (${REFUSED})`,
+    ],
+    [
+      { kind: "mediaError", code: null, message: "" },
+      "メディアエンジンがファイルを受け付けませんでした",
+      "медиадвижок отказался от файла",
+    ],
+    [H265, "映像のデコーダーがここにはありません： H.265", "здесь нет декодера для его видео: H.265"],
+    [
+      { kind: "noDecoder", video: [], sound: ["AAC"] },
+      "音声のデコーダーがここにはありません： AAC",
+      "здесь нет декодера для его звука: AAC",
+    ],
+    [
+      { kind: "noDecoder", video: ["H.264"], sound: ["AAC"] },
+      "映像と音声のデコーダーがここにはありません： H.264, AAC",
+      "здесь нет декодера ни для его видео, ни для его звука: H.264, AAC",
+    ],
+    [
+      { kind: "soundUnreadable", message: "EncodingError: Decoding failed" },
+      "音声をデコードできませんでした (EncodingError: Decoding failed)",
+      "не удалось декодировать его звук (EncodingError: Decoding failed)",
+    ],
+    [
+      { kind: "notStarted", readyState: 0 },
+      "5秒以内に再生が始まりませんでした： まだ何も読み込まれていません",
+      "воспроизведение не началось за 5 секунд: ничего ещё не загрузилось",
+    ],
+    [
+      { kind: "notStarted", readyState: 1 },
+      "5秒以内に再生が始まりませんでした： 長さしか読み込まれていません",
+      "воспроизведение не началось за 5 секунд: загрузилась только длительность",
+    ],
+    [
+      { kind: "notStarted", readyState: 2 },
+      "5秒以内に再生が始まりませんでした： 最初の瞬間しか読み込まれていません",
+      "воспроизведение не началось за 5 секунд: загрузился только первый момент",
+    ],
+    [
+      { kind: "notStarted", readyState: 4 },
+      "5秒以内に再生が始まりませんでした： 十分に読み込まれましたが、止まったままです",
+      "воспроизведение не началось за 5 секунд: загрузилось достаточно, но воспроизведение стояло на месте",
+    ],
+  ])("%j", (reason, ja, ru) => {
+    expect([
+      describeUnplayable(reason, inLanguage("ja")),
+      describeUnplayable(reason, inLanguage("ru")),
+    ]).toEqual([ja, ru]);
+    // every language has its own words for it, none falls back to a key
+    for (const code of Object.keys(dictionaries))
+      expect(describeUnplayable(reason, inLanguage(code))).not.toMatch(/mediaSelector\./);
+  });
+
+  it("the toast and the lane's mark follow a switch of language", () => {
+    // the lane's waveform has nothing to draw on here
+    vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockReturnValue(null);
+    reportUnplayableMedia("clip.mp4", H265);
+    const video = () => store.getState().tracks[0];
+    const lane = () =>
+      createElement(TrackLane, {
+        track: video(),
+        duration: 2,
+        zoom: 50,
+        containerWidth: 400,
+        totalWidth: 400,
+        showRuler: false,
+        scrollRef: { current: null },
+        onSeekPress: () => {},
+      });
+    render(createElement(LanguageProvider, null, createElement(Switch), createElement(ToastStack), lane()));
+    const shown = () => [
+      screen.getByRole("status").textContent,
+      document.querySelector("[data-track-unplayable]")?.textContent,
+    ];
+    expect(shown()).toEqual([
+      "This file cannot be played hereclip.mp4: no decoder here for its video: H.265",
+      "This file cannot be played here: no decoder here for its video: H.265",
+    ]);
+    act(() => languageSwitch.to("ru"));
+    expect(shown()).toEqual([
+      "Этот файл не удаётся воспроизвести здесьclip.mp4: здесь нет декодера для его видео: H.265",
+      "Этот файл не удаётся воспроизвести здесь: здесь нет декодера для его видео: H.265",
+    ]);
+  });
+});
+
+// Real containers made by the encoder users' files come from, and engines that refuse one codec or another.
+describe("the stream check", () => {
+  let folder = "";
+  const made: Record<string, Blob> = {};
+  beforeAll(() => {
+    folder = mkdtempSync(join(tmpdir(), "mirolune-streams-"));
+    const tone = ["-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=1"];
+    const make = (name: string, args: string[]) => {
+      const path = join(folder, name);
+      execFileSync("ffmpeg", ["-hide_banner", "-v", "error", "-y", ...args, "-shortest", path]);
+      made[name] = new Blob([readFileSync(path)]);
+    };
+    make("clip.mp4", [
+      "-f",
+      "lavfi",
+      "-i",
+      "color=c=red:size=64x64:rate=25:duration=1",
+      ...tone,
+      "-c:v",
+      "libx264",
+      "-pix_fmt",
+      "yuv420p",
+      "-c:a",
+      "aac",
+    ]);
+    make("song.opus", [...tone, "-c:a", "libopus"]);
+  });
+  afterAll(() => rmSync(folder, { recursive: true, force: true }));
+
+  // An engine with no decoder for the codecs whose type holds one of the given words.
+  const refusing =
+    (...words: string[]) =>
+    (type: string) =>
+      words.some((word) => type.includes(word)) ? "" : "probably";
+
+  it.each<[string, string[], MediaStreamsCase]>([
+    ["clip.mp4", [], { video: [], sound: [] }],
+    ["clip.mp4", ["avc1"], { video: ["H.264"], sound: [] }],
+    ["clip.mp4", ["mp4a"], { video: [], sound: ["AAC"] }],
+    ["clip.mp4", ["avc1", "mp4a"], { video: ["H.264"], sound: ["AAC"] }],
+    ["song.opus", [], { video: [], sound: [] }],
+    ["song.opus", ["opus"], { video: [], sound: ["Opus"] }],
+    ["song.opus", ["avc1", "mp4a"], { video: [], sound: [] }],
+  ])("%s with an engine refusing %j", async (name, refused, undecodable) => {
+    expect(await inspectMediaStreams(made[name], refusing(...refused))).toEqual({
+      hasAudio: true,
+      undecodable,
+    });
+  });
+
+  it("a blob that is no container is given the benefit of the doubt", async () => {
+    expect(await inspectMediaStreams(new Blob([new Uint8Array(64)]), () => "")).toEqual({
+      hasAudio: null,
+      undecodable: { video: [], sound: [] },
+    });
+  });
+});
+
+type MediaStreamsCase = { video: string[]; sound: string[] };

@@ -1,0 +1,266 @@
+import { act, render, renderHook } from "@testing-library/react";
+import { createElement } from "react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { en } from "../../../page/frame/i18n/dictionaries/en";
+import { lookup } from "../../../page/frame/i18n/translate";
+import { useProjectStore } from "../../../page/frame/store/projectStore";
+import { useToastStore } from "../../../page/frame/widgets/toast";
+import { seekMaster } from "../../../page/media/clock/masterClock";
+import { SecondaryAudioPlayers } from "../../../page/media/clock/SecondaryAudioPlayer";
+import {
+  IDLE,
+  type StartObservation,
+  type StartWatch,
+  watchStart,
+} from "../../../page/media/clock/startWatch";
+import { useMasterClock } from "../../../page/media/clock/useMasterClock";
+import type { MediaTrack } from "../../../page/media/types";
+import { asMedia, fakeMediaElement } from "./fakeMediaElement";
+import { mediaTrack } from "./mediaTrack";
+
+const SEEN: StartObservation = {
+  now: 10_000,
+  pressed: true,
+  due: true,
+  hasSource: true,
+  playing: false,
+  errored: false,
+  readyState: 0,
+  seeks: 0,
+};
+const waitingSince = (since: number, seeks = 0): StartWatch => ({ phase: "waiting", since, seeks });
+const STARTED: StartWatch = { phase: "started" };
+const FAILED: StartWatch = { phase: "failed" };
+
+describe("the rule of a play press the element must follow", () => {
+  it.each<[string, StartWatch, Partial<StartObservation>, StartWatch, unknown, number | null]>([
+    [
+      "a press reaching an element with its source starts the count",
+      IDLE,
+      {},
+      waitingSince(10_000),
+      null,
+      15_000,
+    ],
+    ["an element without its source yet does not count", IDLE, { hasSource: false }, IDLE, null, null],
+    ["a second track before its window does not count", IDLE, { due: false }, IDLE, null, null],
+    ["a source taken away ends the count", waitingSince(8000), { hasSource: false }, IDLE, null, null],
+    ["4.999 s after the press it still waits", waitingSince(5001), {}, waitingSince(5001), null, 10_001],
+    [
+      "5 s after the press it tells that the element did not start, with what it had loaded",
+      waitingSince(5000),
+      { readyState: 1 },
+      FAILED,
+      { kind: "notStarted", readyState: 1 },
+      null,
+    ],
+    ["a slow start before 5 s is a start", waitingSince(5100), { playing: true }, STARTED, null, null],
+    ["the user's pause ends the press", waitingSince(5000), { pressed: false }, IDLE, null, null],
+    [
+      "the song's end ends the press after a start",
+      STARTED,
+      { pressed: false, playing: false },
+      IDLE,
+      null,
+      null,
+    ],
+    [
+      "a seek gives a waiting element its time again",
+      waitingSince(5000),
+      { seeks: 1 },
+      waitingSince(10_000, 1),
+      null,
+      15_000,
+    ],
+    [
+      "an error while waiting is told at once",
+      waitingSince(9000),
+      { errored: true },
+      FAILED,
+      { kind: "error" },
+      null,
+    ],
+    ["an error after the start is told too", STARTED, { errored: true }, FAILED, { kind: "error" }, null],
+    [
+      "an element that erred before the press is told when the press reaches it",
+      IDLE,
+      { errored: true },
+      FAILED,
+      { kind: "error" },
+      null,
+    ],
+    ["once told, the press tells nothing more", FAILED, { errored: true, now: 60_000 }, FAILED, null, null],
+    ["a started second track stays started outside its window", STARTED, { due: false }, STARTED, null, null],
+    ["a stall after the start is no failure to start", STARTED, { now: 60_000 }, STARTED, null, null],
+  ])("%s", (_name, before, seen, after, tell, wakeAt) => {
+    const step = watchStart(before, { ...SEEN, ...seen });
+    expect(step.watch).toEqual(after);
+    expect(step.tell).toEqual(tell);
+    expect(step.wakeAt).toBe(wakeAt);
+    expect(step.started).toBe(after.phase === "started" && before.phase !== "started");
+  });
+});
+
+// The page's wiring, with the clock faked: the master element's hook and the second track's player.
+const store = useProjectStore;
+const english = (key: string) => lookup(en, key);
+// Every toast shown, also those gone after their 4 s.
+let told: (string | undefined)[] = [];
+useToastStore.subscribe((state, before) => {
+  for (const toast of state.toasts)
+    if (!before.toasts.includes(toast))
+      told.push(typeof toast.detail === "function" ? toast.detail(english) : toast.detail);
+});
+const toasts = () => told;
+
+const track = (fields: Partial<MediaTrack>) =>
+  mediaTrack({ id: "track-song", duration: 240, originalDuration: 240, ...fields });
+
+const NOT_STARTED = "song.mp3: it did not start playing within 5 seconds: nothing of it had loaded";
+
+function press(element: ReturnType<typeof fakeMediaElement>) {
+  act(() => {
+    void element.play();
+    store.getState().setIsPlaying(true);
+  });
+}
+
+const pass = (ms: number) => act(() => vi.advanceTimersByTime(ms));
+
+describe("a master element that does not follow a press", () => {
+  let element: ReturnType<typeof fakeMediaElement>;
+
+  beforeEach(() => {
+    vi.useFakeTimers();
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    store.setState(store.getInitialState(), true);
+    useToastStore.setState({ toasts: [] });
+    told = [];
+    store.getState().syncMasterTrack([track({})]);
+    element = fakeMediaElement();
+    element.src = "blob:song";
+    element.readyState = 0;
+    renderHook(() => useMasterClock({ current: asMedia(element) }));
+  });
+
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  it("is told 5 s after the press, the button goes back to Play, and a later start forgets it", () => {
+    press(element);
+    pass(4999);
+    expect([toasts(), store.getState().isPlaying]).toEqual([[], true]);
+    pass(1);
+    expect(toasts()).toEqual([NOT_STARTED]);
+    expect(store.getState().isPlaying).toBe(false);
+    expect(element.pause).toHaveBeenCalled();
+    expect(store.getState().tracks[0].playbackError).toEqual({ kind: "notStarted", readyState: 0 });
+
+    // a second press that fails too stops again; the lane already says why, so no second toast
+    press(element);
+    pass(5000);
+    expect([toasts().length, store.getState().isPlaying]).toEqual([1, false]);
+
+    // once it plays, the mark goes
+    element.readyState = 4;
+    press(element);
+    act(() => element.emit("playing"));
+    pass(10_000);
+    expect(store.getState().isPlaying).toBe(true);
+    expect(store.getState().tracks[0].playbackError).toBeUndefined();
+  });
+
+  it.each([
+    [
+      "a slow start before 5 s",
+      () => {
+        pass(4900);
+        element.readyState = 3;
+        act(() => element.emit("playing"));
+      },
+    ],
+    [
+      "a pause by the user",
+      () => {
+        pass(3000);
+        act(() => {
+          element.pause();
+          store.getState().setIsPlaying(false);
+        });
+      },
+    ],
+    [
+      "the end of the song",
+      () => {
+        pass(3000);
+        act(() => {
+          element.emit("ended");
+          store.getState().setIsPlaying(false);
+        });
+      },
+    ],
+  ])("%s is not told", (_name, then) => {
+    press(element);
+    then();
+    pass(20_000);
+    expect(toasts()).toEqual([]);
+  });
+
+  it("a seek gives it 5 s again from the seek", () => {
+    press(element);
+    pass(4000);
+    act(() => seekMaster(asMedia(element), 120));
+    pass(4999);
+    expect(toasts()).toEqual([]);
+    pass(1);
+    expect(toasts()).toEqual([NOT_STARTED]);
+  });
+
+  it("an error during the press is told at once with the engine's words", () => {
+    press(element);
+    pass(1000);
+    element.error = { code: 4, message: "Missing decoder: MPEG-1 Layer 3" };
+    act(() => element.emit("error"));
+    expect(toasts()).toEqual([
+      "song.mp3: no decoder here reads this format (Missing decoder: MPEG-1 Layer 3)",
+    ]);
+    expect(store.getState().isPlaying).toBe(false);
+  });
+});
+
+describe("a second track that does not follow a press", () => {
+  beforeEach(() => {
+    vi.useFakeTimers();
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    store.setState(store.getInitialState(), true);
+    useToastStore.setState({ toasts: [] });
+    told = [];
+    // an engine that never starts the page's own audio element
+    vi.spyOn(HTMLMediaElement.prototype, "play").mockImplementation(() => new Promise(() => {}));
+  });
+
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  it("is told 5 s after the clock reached it, and the master keeps the clock", () => {
+    const video = track({ id: "track-video", name: "clip.mp4", url: "blob:clip", type: "video" });
+    const song = track({ offset: 10 });
+    store.getState().syncMasterTrack([video, song]);
+    render(createElement(SecondaryAudioPlayers));
+    act(() => {
+      store.getState().setCurrentTime(2);
+      store.getState().setIsPlaying(true);
+    });
+    pass(8000);
+    expect(toasts()).toEqual([]);
+    act(() => store.getState().setCurrentTime(10));
+    pass(4999);
+    expect(toasts()).toEqual([]);
+    pass(1);
+    expect(toasts()).toEqual([NOT_STARTED]);
+    expect(store.getState().isPlaying).toBe(true);
+  });
+});
