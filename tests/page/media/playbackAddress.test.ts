@@ -134,12 +134,14 @@ describe("a track's address in the desktop window", () => {
 
     await store.getState().addTrack(file("other.mp4", 5), waveform);
     await store.getState().addTrack(file("song.mp3", 5, "audio/mpeg"), waveform);
+    store.getState().removeTrack(store.getState().tracks[1].id);
     store.getState().clearMedia();
     const released = bridge.calls.filter((c) => c.name === "plugin:media|release").map((c) => c.args);
+    // replaced, removed, cleared
     expect(released).toEqual([
       { url: `${SHELL}/copy-1` },
-      { url: `${SHELL}/copy-2` },
       { url: `${SHELL}/copy-3` },
+      { url: `${SHELL}/copy-2` },
     ]);
     expect(URL.revokeObjectURL).toHaveBeenCalledTimes(3);
   });
