@@ -6,6 +6,7 @@ import { en } from "../frame/i18n/dictionaries/en";
 import { lookup } from "../frame/i18n/translate";
 import { useProjectStore } from "../frame/store/projectStore";
 import { showToast } from "../frame/widgets/toast";
+import { playbackAddress } from "./playbackAddress";
 import type { UnplayableReason } from "./types";
 
 export type { UnplayableReason } from "./types";
@@ -97,7 +98,7 @@ export function mediaErrorReason(error: Pick<MediaError, "code" | "message"> | n
 /** The live track whose file a media element plays; a removed or replaced track's revoked address has none. */
 export function trackOfElement(element: HTMLMediaElement) {
   const src = element.getAttribute("src");
-  return src ? useProjectStore.getState().tracks.find((t) => t.url === src) : undefined;
+  return src ? useProjectStore.getState().tracks.find((t) => playbackAddress(t.url) === src) : undefined;
 }
 
 /** Reports the file behind a track's media element when the element fails to load or decode it. */
