@@ -6,6 +6,7 @@
 import { execFileSync } from "node:child_process";
 import { join } from "node:path";
 import { afterAll, beforeAll, expect, it } from "vitest";
+import { formatLineTime } from "../../page/editor/lyrics/panel/formatLineTime";
 import { ZOOM_START } from "../../page/editor/timeline/zoom";
 import {
   type DesktopApp,
@@ -159,7 +160,7 @@ it("adds a 1080p music video, takes the lyrics typed while it loads, times every
   await overlay.waitForExist({ timeout: 10_000 });
   await withMediaStates(
     b,
-    b.waitUntil(async () => (await videoTime()) > 0.3 && (await clock()) > 0, {
+    b.waitUntil(async () => (await videoTime()) > 0.3 && (await clock()) > 0.3, {
       timeout: 20_000,
       timeoutMsg: "the video did not start playing, or the page's clock did not follow it",
     }),
@@ -179,6 +180,30 @@ it("adds a 1080p music video, takes the lyrics typed while it loads, times every
     timeoutMsg: `the recording did not end after ${presses.length} presses`,
   });
   await b.$('button[title="Pause"]').click();
+  await b.$('button[title="Play"]').waitForExist({ timeout: 10_000 });
+
+  // The video is cut a moment after the lyrics, at the cursor, as the lane's menu offers: the export then
+  // renders the part that carries lyrics, not 30 s of frames, which a machine of two CPUs takes minutes for.
+  const cut = await clock();
+  const lane = await b.execute(() => {
+    const view = (document.querySelector("[data-timeline-scroll]") as HTMLElement).getBoundingClientRect();
+    const r = (document.querySelector('[data-track-lane="video"]') as HTMLElement).getBoundingClientRect();
+    return { x: Math.round(Math.max(r.left, view.left) + 40), y: Math.round(r.top + r.height / 2) };
+  });
+  await b.performActions([
+    {
+      type: "pointer",
+      id: "mouse",
+      parameters: { pointerType: "mouse" },
+      actions: [
+        { type: "pointerMove", origin: "viewport", x: lane.x, y: lane.y, duration: 0 },
+        { type: "pointerDown", button: 2 },
+        { type: "pointerUp", button: 2 },
+      ],
+    },
+  ]);
+  await b.releaseActions();
+  await b.$('[role="menuitem"]=Trim end at cursor').click();
 
   const stamps = await b.execute(() =>
     Array.from(document.querySelectorAll<HTMLElement>("[data-syl][data-start]")).map((el) => ({
@@ -204,9 +229,17 @@ it("adds a 1080p music video, takes the lyrics typed while it loads, times every
     expect(stamp.start, `stamp ${i + 1}: ${report}`).toBeLessThanOrEqual(presses[i].after + 0.001);
     expect(stamp.end, `stamp ${i + 1}: ${report}`).toBeGreaterThan(stamp.start);
   });
-  expect(stamps[0].start, report).toBeGreaterThan(0.3);
-  const rows = await b.$$('[data-pane="lyrics"] [data-line-row]').map((row) => row.getText());
-  expect(rows.map((row) => LINES.some((line) => row.includes(line)))).toEqual([true, true]);
+  // The lyrics panel lists the lines as typed, each with its first stamp.
+  const rows = await b.execute(() =>
+    Array.from(document.querySelectorAll('[data-pane="lyrics"] [data-line-row]'), (row) => row.textContent),
+  );
+  let first = 0;
+  const expected = WORDS.map((line, l) => {
+    const text = `${l + 1}${LINES[l]}${formatLineTime(stamps[first].start)}`;
+    first += line.length;
+    return text;
+  });
+  expect(rows).toEqual(expected);
 
   // The export, with the video as its background.
   const log = await watchExportLog(app, ["[export]", "Video export failed"]);
@@ -220,6 +253,14 @@ it("adds a 1080p music video, takes the lyrics typed while it loads, times every
     lines.join("\n"),
   ).toBe(true);
   expect((await toastsSeen(b)).filter((t) => t.includes("cannot be played"))).toEqual([]);
+  const length = Number(
+    execFileSync("ffprobe", ["-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", output], {
+      encoding: "utf8",
+    }),
+  );
+  expect(Math.abs(length - cut), `the export lasts ${length} s, the video was cut at ${cut} s`).toBeLessThan(
+    0.1,
+  );
 
   // Just after the first line's last word began: its earlier words sung (the active colour), its last word and
   // the second line not yet (the text colour), in the lower rows; above them, the video's red and no lyric.
