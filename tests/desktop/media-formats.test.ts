@@ -440,7 +440,7 @@ describe("songs and videos at the sizes users have", () => {
       await b.$('button[title="Play"]').waitForExist({ timeout: 10_000 });
 
       // Near its end: it plays from where the press put it to its end, and stops there by itself.
-      const BEFORE_END = 3;
+      const BEFORE_END = 2;
       await seekBeforeEnd(app, kind, seconds, BEFORE_END);
       const from = seconds - BEFORE_END;
       await withMediaStates(

@@ -22,8 +22,9 @@ import {
 } from "./app";
 import { PICTURE_RGB, REAL_SIZE, realMedia } from "./media-fixtures";
 
-// Two lines of one-syllable words, longer than the twenty keys after which keys were once lost.
-const LINES = ["Neon rivers run tonight", "We keep singing through the light"];
+// Two lines of long words: more than the twenty keys after which keys were once lost, and few presses, so
+// that the lyrics end early in the video and the export (cut after them) stays short.
+const LINES = ["Shimmering city nightlights", "Everlasting harmonies"];
 const WORDS = LINES.map((line) => line.split(" "));
 const ENTER = "\uE007";
 
