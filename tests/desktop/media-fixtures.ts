@@ -2,15 +2,14 @@
 // WAV, and 30-second videos as the downloader hands them over (1080p H.264 High at a real bitrate with AAC,
 // muxed into an MP4 with its index first), besides a 720p MOV and a 1080p VP9 + Opus WebM.
 //
-// Each file is made once and kept in a folder of the system's temporary folder named after the recipes, so the
-// test files of a run (and later runs) share it; a file appears under its name only once it is whole. The
+// Each file is made once and kept in the build folder, in a folder named after the recipes, so the test files
+// of a run (and later runs of the checkout) share it; a file appears under its name only once it is whole. The
 // picture is noise over one colour no player shows by accident (red, not black), which keeps the bitrate real:
 // a short piece is encoded once and repeated without encoding again, which keeps the making cheap.
 import { execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
 import { existsSync, mkdirSync, renameSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { join, resolve } from "node:path";
 import type { DesktopApp } from "./app";
 
 export type Kind = "audio" | "video";
@@ -199,9 +198,9 @@ export const REAL_SIZE = {
   webm_1080p: "video-1080p.webm",
 } as const;
 
-export const FOLDER = join(
-  tmpdir(),
-  `mirolune-real-media-${createHash("sha256").update(JSON.stringify(RECIPES)).digest("hex").slice(0, 12)}`,
+export const FOLDER = resolve(
+  "build",
+  `test-media-${createHash("sha256").update(JSON.stringify(RECIPES)).digest("hex").slice(0, 12)}`,
 );
 
 function recipe(name: string): Recipe {
