@@ -225,7 +225,7 @@ const playedToEnd = (app: DesktopApp, seconds: number) =>
 // The mean colour of the middle of the preview box as the window shows it (a screenshot read by ffmpeg).
 async function previewMiddle(app: DesktopApp): Promise<number[]> {
   // the whole window: this driver takes no screenshot of one element
-  const shot = join(folder, "window.png");
+  const shot = join(app.home, "window.png");
   await app.browser.saveScreenshot(shot);
   const rect = await app.browser.execute(() => {
     const r = (document.querySelector("[data-preview-box]") as HTMLElement).getBoundingClientRect();
