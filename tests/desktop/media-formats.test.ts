@@ -429,6 +429,7 @@ describe("songs and videos at the sizes users have", () => {
       await app?.close();
       app = await freshApp();
       const b = app.browser;
+      const analysisLog = await watchExportLog(app, ["audio analysis failed"]);
       await addThroughSlot(app, realMedia(file), kind);
       if (kind === "video") await waitForPicture(app, file);
 
@@ -456,10 +457,15 @@ describe("songs and videos at the sizes users have", () => {
       await waitForEnd(app, file, seconds);
 
       // The sound was decoded for the waveform (its end is in view) and nothing was reported unplayable.
-      await b.waitUntil(async () => (await waveformPixels(app as DesktopApp, kind)) > 1000, {
-        timeout: 60_000,
-        timeoutMsg: `no waveform drawn for ${file}`,
-      });
+      await b
+        .waitUntil(async () => (await waveformPixels(app as DesktopApp, kind)) > 1000, { timeout: 60_000 })
+        .catch(async () => {
+          const analysing = await b.$(`[data-track-lane="${kind}"] [data-analysing]`).isExisting();
+          throw new Error(
+            `no waveform drawn for ${file}: ${analysing ? "still analysing" : "no longer analysing"}; ` +
+              `analysis failures: ${JSON.stringify(await analysisLog())}`,
+          );
+        });
       await expectNothingUnplayable(app);
     },
     240_000,
