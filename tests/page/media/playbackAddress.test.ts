@@ -153,7 +153,9 @@ describe("a track's address in the desktop window", () => {
     await store.getState().addTrack(file("clip.mp4", 5), { peaks: [0.5], duration: 30, sampleRate: 48000 });
     const element = document.createElement("video");
     element.setAttribute("src", `${SHELL}/copy-1`);
-    Object.defineProperty(element, "error", { value: { code: 3, message: "Failed to send data for decoding" } });
+    Object.defineProperty(element, "error", {
+      value: { code: 3, message: "Failed to send data for decoding" },
+    });
     reportMediaElementError(element);
     expect(store.getState().tracks.map((t) => [t.name, t.playbackError])).toEqual([
       ["clip.mp4", { kind: "mediaError", code: 3, message: "Failed to send data for decoding" }],
@@ -180,7 +182,11 @@ describe("a track's address in the desktop window", () => {
     expect(
       useToastStore
         .getState()
-        .toasts.map((t) => [t.type, t.messageKey, typeof t.detail === "function" ? t.detail(english) : t.detail]),
+        .toasts.map((t) => [
+          t.type,
+          t.messageKey,
+          typeof t.detail === "function" ? t.detail(english) : t.detail,
+        ]),
     ).toEqual([["error", "mediaSelector.cannotPlay", `big.mp4: a read error stopped loading (${message})`]]);
   });
 });
