@@ -699,3 +699,51 @@ export async function withMediaStates<T>(browser: Browser, wait: Promise<T>): Pr
     );
   }
 }
+
+/**
+ * Opens the export dialog, starts an export once the project may be exported, and waits until it ended: the
+ * dialog links the written `output`, or shows its error line. Answers whether it shows an error.
+ */
+export async function exportFromDialog(browser: Browser, output: string, timeout: number): Promise<boolean> {
+  await browser.$('[data-export="header-button"]').click();
+  const start = browser.$('[data-export="start"]');
+  await browser.waitUntil(() => start.isEnabled(), {
+    timeout: 30_000,
+    timeoutMsg: "export never became possible",
+  });
+  await start.click();
+  await browser.waitUntil(
+    async () =>
+      (await browser.$('[data-export="error"]').isExisting()) ||
+      (await browser.$('[data-export="open-result"]').getAttribute("title")) === output,
+    { timeout, interval: 250, timeoutMsg: `the export of ${output} did not end` },
+  );
+  return browser.$('[data-export="error"]').isExisting();
+}
+
+/**
+ * Taps Space as a user syncing a word does (held 150 ms), then waits until the page's `clock` has moved on from
+ * where it stood after the tap: on a starved machine drawn frames (where the clock takes the song's time) can be
+ * further apart than two quick taps.
+ */
+export async function tapSpace(browser: Browser, clock: () => Promise<number>, what: string): Promise<void> {
+  await browser.performActions([
+    {
+      type: "key",
+      id: "keyboard",
+      actions: [
+        { type: "keyDown", value: " " },
+        { type: "pause", duration: 150 },
+        { type: "keyUp", value: " " },
+      ],
+    },
+  ]);
+  const after = await clock();
+  await withMediaStates(
+    browser,
+    browser.waitUntil(async () => (await clock()) > after, {
+      timeout: 10_000,
+      timeoutMsg: `the page's clock stood still after ${what}`,
+    }),
+  );
+}

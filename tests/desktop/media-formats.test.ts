@@ -1,15 +1,20 @@
 // The formats users bring, in the real desktop program: each file is made by ffmpeg and added through the
 // timeline's slot the way the file chooser hands it over; it plays (the playhead moves), its waveform is drawn,
-// and a video shows its picture in the preview. An H.264/AAC MP4 exports on the sprite road with the source's
-// sound. Started without the H.264 and AAC decoders, the program says that such a file cannot be played.
+// and a video shows its picture in the preview. Songs and videos come at the sizes users have (four-minute
+// songs, 30-second 1080p videos at a real bitrate), each in a program of its own, where it plays from its start
+// and again after a seek near its end; the MP3 and the 1080p MP4 in five fresh programs each, since a start
+// that fails now and then is the fault users meet. An H.264/AAC MP4 exports on the sprite road with the
+// source's sound. Started without the H.264 and AAC decoders, the program says that such a file cannot be played.
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { ZOOM_START } from "../../page/editor/timeline/zoom";
 import {
   asReturningUser,
   type DesktopApp,
+  exportFromDialog,
   inPage,
   recordMediaEvents,
   recordToasts,
@@ -19,8 +24,14 @@ import {
   watchExportLog,
   withMediaStates,
 } from "./app";
-
-type Kind = "audio" | "video";
+import {
+  addThroughSlot,
+  describeMedia,
+  type Kind,
+  REAL_SIZE,
+  type RealMedia,
+  realMedia,
+} from "./media-fixtures";
 
 // A 3 s tone, and a picture in one colour no player would show by accident (red, not black).
 const TONE_HZ = 660;
@@ -29,20 +40,25 @@ const TONE = ["-f", "lavfi", "-i", `sine=frequency=${TONE_HZ}:sample_rate=48000:
 const PICTURE = ["-f", "lavfi", "-i", `color=c=0xE02020:size=160x120:rate=25:duration=${SECONDS}`];
 const H264_AAC = ["-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "96k"];
 
+// Short files of the formats that come less often; the sprite export and the program without decoders use the
+// small MP4, whose sound is the pure tone.
 const FORMATS: { file: string; kind: Kind; args: string[] }[] = [
-  { file: "tone.mp3", kind: "audio", args: [...TONE, "-c:a", "libmp3lame", "-b:a", "96k"] },
-  { file: "tone.m4a", kind: "audio", args: [...TONE, "-c:a", "aac", "-b:a", "96k"] },
-  { file: "tone.wav", kind: "audio", args: [...TONE, "-c:a", "pcm_s16le"] },
-  { file: "tone.flac", kind: "audio", args: [...TONE, "-c:a", "flac"] },
   { file: "tone.ogg", kind: "audio", args: [...TONE, "-c:a", "libvorbis"] },
   { file: "tone.opus", kind: "audio", args: [...TONE, "-c:a", "libopus", "-b:a", "64k"] },
-  { file: "clip.mp4", kind: "video", args: [...PICTURE, ...TONE, ...H264_AAC] },
-  { file: "clip.mov", kind: "video", args: [...PICTURE, ...TONE, ...H264_AAC] },
-  {
-    file: "clip.webm",
-    kind: "video",
-    args: [...PICTURE, ...TONE, "-c:v", "libvpx-vp9", "-deadline", "realtime", "-c:a", "libopus"],
-  },
+];
+const CLIP = { file: "clip.mp4", kind: "video" as const, args: [...PICTURE, ...TONE, ...H264_AAC] };
+
+// The files at the sizes users have, each in a fresh program; the MP3 and the 1080p MP4 five times.
+const TIMES = 5;
+const row = (file: string, start?: number) => ({
+  ...describeMedia(file),
+  label: start === undefined ? file : `${file} (start ${start} of ${TIMES})`,
+});
+const REAL_ROWS: (RealMedia & { label: string })[] = [
+  ...Array.from({ length: TIMES }, (_, i) => row(REAL_SIZE.mp3, i + 1)),
+  ...[REAL_SIZE.m4a, REAL_SIZE.flac, REAL_SIZE.wav].map((f) => row(f)),
+  ...Array.from({ length: TIMES }, (_, i) => row(REAL_SIZE.mp4_1080p30, i + 1)),
+  ...[REAL_SIZE.mp4_1080p60, REAL_SIZE.mov_720p, REAL_SIZE.webm_1080p].map((f) => row(f)),
 ];
 
 const UNPLAYABLE = "This file cannot be played here";
@@ -147,25 +163,6 @@ async function loadProject(app: DesktopApp): Promise<void> {
   if (await b.$('[data-header-menu="list"]').isExisting()) await b.keys("Escape");
 }
 
-/** Removes every track, then hands the file to the timeline slot's file input as the file chooser would. */
-async function addThroughSlot(app: DesktopApp, path: string, kind: Kind): Promise<void> {
-  const b = app.browser;
-  await b.execute(() => {
-    for (const button of document.querySelectorAll<HTMLButtonElement>("[data-track-header] button[title]"))
-      if (button.title === "Remove Track") button.click();
-  });
-  await b.waitUntil(async () => !(await b.$("[data-track-header]").isExisting()), {
-    timeout: 10_000,
-    timeoutMsg: "the earlier tracks were not removed",
-  });
-  await b.$(`[data-timeline] [data-media-input="${kind}"]`).addValue(path);
-  const name = path.split("/").at(-1) ?? path;
-  await b.$(`[data-track-header="${kind}"] span[title="${name}"]`).waitForExist({
-    timeout: 20_000,
-    timeoutMsg: `${name} did not become the ${kind} track`,
-  });
-}
-
 // Peak pixels (the waveform's purple) in the lane's canvas.
 const waveformPixels = (app: DesktopApp, kind: Kind) =>
   app.browser.execute((k: string) => {
@@ -242,6 +239,109 @@ async function previewMiddle(app: DesktopApp): Promise<number[]> {
   return mean.map(Math.round);
 }
 
+// Waits until the playhead has gone `pixels` forward since `followPlayhead`.
+async function waitForPlayhead(app: DesktopApp, file: string, pixels: number): Promise<void> {
+  const b = app.browser;
+  await withMediaStates(
+    b,
+    b.waitUntil(async () => (await playheadMoved(app)) > pixels, {
+      timeout: 20_000,
+      timeoutMsg: `the playhead did not move ${pixels} px while ${file} played`,
+    }),
+  );
+}
+
+// Waits until the song has stopped by itself, having played up to the file's length.
+async function waitForEnd(app: DesktopApp, file: string, seconds: number): Promise<void> {
+  const b = app.browser;
+  let end = { stopped: false, reached: false, at: 0 };
+  await withMediaStates(
+    b,
+    b.waitUntil(
+      async () => {
+        end = await playedToEnd(app, seconds);
+        return end.stopped;
+      },
+      { timeout: 30_000, timeoutMsg: `${file} did not stop at its end` },
+    ),
+  );
+  expect(end, `${file} stopped after ${end.at} s of ${seconds} s`).toMatchObject({ reached: true });
+}
+
+async function expectNothingUnplayable(app: DesktopApp): Promise<void> {
+  expect((await toastsSeen(app.browser)).filter((t) => t.includes(UNPLAYABLE))).toEqual([]);
+  expect(await app.browser.$("[data-track-unplayable]").isExisting()).toBe(false);
+}
+
+// Waits until the middle of the preview box shows the video's red: its first frame is drawn.
+async function waitForPicture(app: DesktopApp, file: string): Promise<void> {
+  let middle: number[] = [];
+  await withMediaStates(
+    app.browser,
+    app.browser.waitUntil(
+      async () => {
+        middle = await previewMiddle(app);
+        return middle[0] > 150 && Math.max(middle[1], middle[2]) < 90;
+      },
+      { timeout: 30_000, timeoutMsg: `${file} showed no picture in the preview` },
+    ),
+  );
+  console.log(`${file}: preview middle ${middle}`);
+}
+
+// The master element's time.
+const mediaTime = (app: DesktopApp) =>
+  app.browser.execute(
+    () =>
+      (document.querySelector('[data-testid="master-media"]') as HTMLMediaElement | null)?.currentTime ?? -1,
+  );
+
+/**
+ * Seeks as a user does: the timeline scrolled to its end, a press on the track's lane `before` seconds before
+ * the end of its `seconds` (at the timeline's first zoom).
+ */
+async function seekBeforeEnd(app: DesktopApp, kind: Kind, seconds: number, before: number): Promise<void> {
+  const b = app.browser;
+  const at = await b.execute(
+    (k: string, time: number, zoom: number) => {
+      const scroller = document.querySelector("[data-timeline-scroll]") as HTMLElement;
+      scroller.scrollLeft = scroller.scrollWidth;
+      const content = (
+        document.querySelector("[data-timeline-content]") as HTMLElement
+      ).getBoundingClientRect();
+      const lane = (
+        document.querySelector(`[data-track-lane="${k}"]`) as HTMLElement
+      ).getBoundingClientRect();
+      return { x: Math.round(content.left + time * zoom), y: Math.round(lane.top + lane.height / 2) };
+    },
+    kind,
+    seconds - before,
+    ZOOM_START,
+  );
+  await b.performActions([
+    {
+      type: "pointer",
+      id: "mouse",
+      parameters: { pointerType: "mouse" },
+      actions: [
+        { type: "pointerMove", origin: "viewport", x: at.x, y: at.y, duration: 0 },
+        { type: "pointerDown", button: 0 },
+        { type: "pointerUp", button: 0 },
+      ],
+    },
+  ]);
+  await b.releaseActions();
+}
+
+// A program of its own for one file, as a returning user.
+async function freshApp(): Promise<DesktopApp> {
+  const started = await startApp();
+  await asReturningUser(started.browser, { ready: "[data-timeline]" });
+  await recordToasts(started.browser);
+  await recordMediaEvents(started.browser);
+  return started;
+}
+
 // A program of its own, as a returning user with the export folder set.
 async function openApp(): Promise<DesktopApp> {
   let started: DesktopApp;
@@ -256,7 +356,7 @@ describe("formats users bring", () => {
 
   beforeAll(async () => {
     folder = mkdtempSync(join(tmpdir(), "mirolune-formats-"));
-    for (const { file, args } of FORMATS) makeMedia(file, args);
+    for (const { file, args } of [...FORMATS, CLIP]) makeMedia(file, args);
     app = await openApp();
   }, 180_000);
 
@@ -265,60 +365,20 @@ describe("formats users bring", () => {
   });
 
   it.each(FORMATS)(
-    "$file plays, shows its waveform and, for a video, its picture",
+    "$file plays to its end and shows its waveform",
     async ({ file, kind }) => {
-      // Each video plays in a page of its own. Under Xvfb, with no GPU, the engine draws through Mesa's software
-      // GL, and a page that has played several files before a video now and then crashes there (a web process
-      // ended by SIGSEGV in swrast_dri.so, on WebKit's compositing thread).
-      if (kind === "video") {
-        await app.close();
-        app = await openApp();
-      }
       const b = app.browser;
       await addThroughSlot(app, join(folder, file), kind);
       await b.waitUntil(async () => (await waveformPixels(app, kind)) > 1000, {
         timeout: 30_000,
         timeoutMsg: `no waveform drawn for ${file}`,
       });
-
-      if (kind === "video") {
-        // the picture is in the preview: the middle of the box turns red once the first frame shows
-        let middle: number[] = [];
-        await b.waitUntil(
-          async () => {
-            middle = await previewMiddle(app);
-            return middle[0] > 150 && Math.max(middle[1], middle[2]) < 90;
-          },
-          { timeout: 20_000, timeoutMsg: `${file} showed no picture in the preview` },
-        );
-        console.log(`${file}: preview middle ${middle}`);
-      }
-
       await followPlayhead(app);
       await b.$('button[title="Play"]').click();
-      await withMediaStates(
-        b,
-        b.waitUntil(async () => (await playheadMoved(app)) > 10, {
-          timeout: 20_000,
-          timeoutMsg: `the playhead did not move while ${file} played`,
-        }),
-      );
+      await waitForPlayhead(app, file, 10);
       // The timeline is as long as the file: the song plays to its end and stops there by itself.
-      let end = { stopped: false, reached: false, at: 0 };
-      await withMediaStates(
-        b,
-        b.waitUntil(
-          async () => {
-            end = await playedToEnd(app, SECONDS);
-            return end.stopped;
-          },
-          { timeout: 20_000, timeoutMsg: `${file} did not stop at its end` },
-        ),
-      );
-      expect(end, `${file} stopped after ${end.at} s of ${SECONDS} s`).toMatchObject({ reached: true });
-
-      expect((await toastsSeen(app.browser)).filter((t) => t.includes(UNPLAYABLE))).toEqual([]);
-      expect(await b.$("[data-track-unplayable]").isExisting()).toBe(false);
+      await waitForEnd(app, file, SECONDS);
+      await expectNothingUnplayable(app);
     },
     180_000,
   );
@@ -329,21 +389,8 @@ describe("formats users bring", () => {
     await addThroughSlot(app, source, "video");
     await loadProject(app);
     const log = await watchExportLog(app);
-    await b.$('[data-export="header-button"]').click();
-    const start = b.$('[data-export="start"]');
-    await b.waitUntil(() => start.isEnabled(), {
-      timeout: 30_000,
-      timeoutMsg: "export never became possible",
-    });
-    await start.click();
     const output = join(outDir, "KaraokeVideo.mp4");
-    await b.waitUntil(
-      async () =>
-        (await b.$('[data-export="error"]').isExisting()) ||
-        (await b.$('[data-export="open-result"]').getAttribute("title")) === output,
-      { timeout: 180_000, interval: 250, timeoutMsg: "the export did not end" },
-    );
-    expect(await b.$('[data-export="error"]').isExisting(), "the export panel shows an error").toBe(false);
+    expect(await exportFromDialog(b, output, 180_000), "the export panel shows an error").toBe(false);
     const lines = await log();
     expect(
       lines.some((line) => line.startsWith("[export] sprite pipeline:")),
@@ -360,6 +407,63 @@ describe("formats users bring", () => {
     expect(Math.abs(heard.hz - TONE_HZ)).toBeLessThan(TONE_HZ * 0.01);
     expect(Math.abs(heard.db - given.db)).toBeLessThan(1.5);
   }, 300_000);
+});
+
+describe("songs and videos at the sizes users have", () => {
+  let app: DesktopApp | undefined;
+
+  beforeAll(() => {
+    for (const name of new Set(REAL_ROWS.map((row) => row.file))) realMedia(name);
+  }, 300_000);
+
+  // The last program is closed when the next row starts, so that a failed row's report says how it stood.
+  afterAll(async () => {
+    await app?.close();
+  });
+
+  // Each in a program of its own: the fault users met was a file that does not start in some fresh programs.
+  // A video also keeps to a page of its own for the engine's software drawing (see the note above).
+  it.each(REAL_ROWS)(
+    "$label plays from its start and after a seek near its end",
+    async ({ file, kind, seconds }) => {
+      await app?.close();
+      app = await freshApp();
+      const b = app.browser;
+      await addThroughSlot(app, realMedia(file), kind);
+      if (kind === "video") await waitForPicture(app, file);
+
+      // From the start: a second of it plays.
+      await followPlayhead(app);
+      await b.$('button[title="Play"]').click();
+      await waitForPlayhead(app, file, ZOOM_START);
+      await b.$('button[title="Pause"]').click();
+      await b.$('button[title="Play"]').waitForExist({ timeout: 10_000 });
+
+      // Near its end: it plays from where the press put it to its end, and stops there by itself.
+      const BEFORE_END = 3;
+      await seekBeforeEnd(app, kind, seconds, BEFORE_END);
+      const from = seconds - BEFORE_END;
+      await withMediaStates(
+        b,
+        b.waitUntil(async () => Math.abs((await mediaTime(app as DesktopApp)) - from) < 0.5, {
+          timeout: 10_000,
+          timeoutMsg: `the press on the lane did not seek ${file} to ${from} s`,
+        }),
+      );
+      await followPlayhead(app);
+      await b.$('button[title="Play"]').click();
+      await waitForPlayhead(app, file, 10);
+      await waitForEnd(app, file, seconds);
+
+      // The sound was decoded for the waveform (its end is in view) and nothing was reported unplayable.
+      await b.waitUntil(async () => (await waveformPixels(app as DesktopApp, kind)) > 1000, {
+        timeout: 60_000,
+        timeoutMsg: `no waveform drawn for ${file}`,
+      });
+      await expectNothingUnplayable(app);
+    },
+    240_000,
+  );
 });
 
 // Ranks that leave no decoder for H.264 or AAC: the libav ones, those that would take their place (faad,
@@ -380,8 +484,7 @@ describe("a file no decoder here reads", () => {
 
   beforeAll(async () => {
     folder ||= mkdtempSync(join(tmpdir(), "mirolune-formats-"));
-    const clip = FORMATS.find((f) => f.file === "clip.mp4");
-    if (clip) makeMedia(clip.file, clip.args);
+    makeMedia(CLIP.file, CLIP.args);
     const before = process.env.GST_PLUGIN_FEATURE_RANK;
     process.env.GST_PLUGIN_FEATURE_RANK = WITHOUT_H264_AND_AAC;
     try {

@@ -12,6 +12,7 @@ import {
   mediaElementStates,
   recordMediaEvents,
   startApp,
+  tapSpace,
   withMediaStates,
 } from "./app";
 import { chooseInFileDialog, hasXdotool } from "./dialogs";
@@ -180,29 +181,8 @@ describe("the preview in the desktop program", () => {
       b.execute(() =>
         Number.parseFloat((document.querySelector("[data-playhead]") as HTMLElement).style.left || "0"),
       );
-    for (let i = 0; i < 4; i++) {
-      await b.performActions([
-        {
-          type: "key",
-          id: "keyboard",
-          actions: [
-            { type: "keyDown", value: " " },
-            { type: "pause", duration: 150 },
-            { type: "keyUp", value: " " },
-          ],
-        },
-      ]);
-      // The next press comes once the page's clock has moved on from this one: on a starved machine a drawn
-      // frame (where the clock takes the song's time) can be further apart than two quick presses.
-      const left = await playheadLeft();
-      await withMediaStates(
-        b,
-        b.waitUntil(async () => (await playheadLeft()) > left, {
-          timeout: 10_000,
-          timeoutMsg: `the page's clock stood still after press ${i + 1}`,
-        }),
-      );
-    }
+    // The next press comes once the page's clock has moved on from this one.
+    for (let i = 0; i < 4; i++) await tapSpace(b, playheadLeft, `press ${i + 1}`);
     await b.releaseActions();
     await b.keys("Escape");
     await b.waitUntil(async () => (await b.$$('[data-testid="sync-overlay"]').length) === 0, {

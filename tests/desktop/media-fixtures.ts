@@ -1,0 +1,260 @@
+// Songs and music videos at the sizes users bring them, made by ffmpeg: four-minute songs as MP3, M4A, FLAC and
+// WAV, and 30-second videos as the downloader hands them over (1080p H.264 High at a real bitrate with AAC,
+// muxed into an MP4 with its index first), besides a 720p MOV and a 1080p VP9 + Opus WebM.
+//
+// Each file is made once and kept in a folder of the system's temporary folder named after the recipes, so the
+// test files of a run (and later runs) share it; a file appears under its name only once it is whole. The
+// picture is noise over one colour no player shows by accident (red, not black), which keeps the bitrate real:
+// a short piece is encoded once and repeated without encoding again, which keeps the making cheap.
+import { execFileSync } from "node:child_process";
+import { createHash } from "node:crypto";
+import { existsSync, mkdirSync, renameSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import type { DesktopApp } from "./app";
+
+export type Kind = "audio" | "video";
+
+/** The picture's colour before the noise, as RGB. */
+export const PICTURE_RGB = [0xe0, 0x20, 0x20] as const;
+export const SONG_SECONDS = 240;
+export const VIDEO_SECONDS = 30;
+
+export interface RealMedia {
+  /** The file's name, as the track shows it. */
+  file: string;
+  kind: Kind;
+  seconds: number;
+}
+
+interface Recipe extends RealMedia {
+  /** Files this one is made from. */
+  needs: string[];
+  /** ffmpeg's arguments without the output; `@name` stands for the path of the file `name`. */
+  args: string[];
+  /** For a repeated piece (the first of `needs`): how many times it is played in a row; `@list` lists them. */
+  repeats?: number;
+}
+
+const SONG_SOURCE = "song-source.wav";
+
+// A tone over pink noise: the sound has the detail of music, so an encoder spends its whole bitrate.
+const SONG = [
+  "-f",
+  "lavfi",
+  "-i",
+  `sine=frequency=660:sample_rate=44100:duration=${SONG_SECONDS}`,
+  "-f",
+  "lavfi",
+  "-i",
+  `anoisesrc=color=pink:amplitude=0.05:sample_rate=44100:duration=${SONG_SECONDS}`,
+  "-filter_complex",
+  "[0][1]amix=inputs=2:normalize=0,aformat=channel_layouts=stereo",
+];
+
+// A piece of noisy picture in H.264 High at a constrained bitrate, as the downloader's 1080p streams come.
+function h264Piece(name: string, size: string, fps: number, seconds: number, rate: string): Recipe {
+  return {
+    file: name,
+    kind: "video",
+    seconds,
+    needs: [],
+    args: [
+      "-f",
+      "lavfi",
+      "-i",
+      `color=c=0x${PICTURE_RGB.map((c) => c.toString(16)).join("")}:size=${size}:rate=${fps}:duration=${seconds}`,
+      "-vf",
+      "noise=alls=24:allf=t+u",
+      "-c:v",
+      "libx264",
+      "-preset",
+      "superfast",
+      "-profile:v",
+      "high",
+      "-pix_fmt",
+      "yuv420p",
+      "-b:v",
+      rate,
+      "-maxrate",
+      rate,
+      "-bufsize",
+      `${2 * Number.parseInt(rate, 10)}M`,
+    ],
+  };
+}
+
+// A video of VIDEO_SECONDS: the piece repeated without encoding, with the song's first seconds as its sound.
+function repeated(
+  file: string,
+  piece: string,
+  pieceSeconds: number,
+  audio: string[],
+  extra: string[] = [],
+): Recipe {
+  return {
+    file,
+    kind: "video",
+    seconds: VIDEO_SECONDS,
+    needs: [piece, SONG_SOURCE],
+    args: [
+      "-f",
+      "concat",
+      "-safe",
+      "0",
+      "-i",
+      "@list",
+      "-i",
+      `@${SONG_SOURCE}`,
+      "-map",
+      "0:v",
+      "-map",
+      "1:a",
+      "-t",
+      String(VIDEO_SECONDS),
+      "-c:v",
+      "copy",
+      ...audio,
+      ...extra,
+    ],
+    repeats: Math.ceil(VIDEO_SECONDS / pieceSeconds),
+  };
+}
+
+const AAC_128 = ["-c:a", "aac", "-b:a", "128k", "-ar", "44100"];
+const FASTSTART = ["-movflags", "+faststart"];
+
+const PIECES: Recipe[] = [
+  h264Piece("piece-1080p30.mp4", "1920x1080", 30, 2, "5M"),
+  h264Piece("piece-1080p60.mp4", "1920x1080", 60, 1, "8M"),
+  h264Piece("piece-720p30.mp4", "1280x720", 30, 2, "3M"),
+  {
+    file: "piece-1080p30.webm",
+    kind: "video",
+    seconds: 2,
+    needs: [],
+    args: [
+      "-f",
+      "lavfi",
+      "-i",
+      `color=c=0x${PICTURE_RGB.map((c) => c.toString(16)).join("")}:size=1920x1080:rate=30:duration=2`,
+      "-vf",
+      "noise=alls=16:allf=t+u",
+      "-c:v",
+      "libvpx-vp9",
+      "-deadline",
+      "realtime",
+      "-cpu-used",
+      "8",
+      "-row-mt",
+      "1",
+      "-b:v",
+      "3M",
+      "-g",
+      "60",
+    ],
+  },
+];
+
+const VIDEOS = [
+  repeated("video-1080p30.mp4", "piece-1080p30.mp4", 2, AAC_128, FASTSTART),
+  repeated("video-1080p60.mp4", "piece-1080p60.mp4", 1, AAC_128, FASTSTART),
+  repeated("video-720p.mov", "piece-720p30.mp4", 2, AAC_128),
+  repeated("video-1080p.webm", "piece-1080p30.webm", 2, ["-c:a", "libopus", "-b:a", "128k"]),
+];
+
+const RECIPES: Recipe[] = [
+  {
+    file: SONG_SOURCE,
+    kind: "audio",
+    seconds: SONG_SECONDS,
+    needs: [],
+    args: [...SONG, "-c:a", "pcm_s16le"],
+  },
+  ...[
+    ["song.mp3", "-c:a", "libmp3lame", "-b:a", "192k"],
+    ["song.m4a", "-c:a", "aac", "-b:a", "192k", ...FASTSTART],
+    ["song.flac", "-c:a", "flac"],
+    ["song.wav", "-c:a", "pcm_s16le"],
+  ].map(([file, ...codec]) => ({
+    file,
+    kind: "audio" as const,
+    seconds: SONG_SECONDS,
+    needs: [SONG_SOURCE],
+    args: ["-i", `@${SONG_SOURCE}`, ...codec],
+  })),
+  ...PIECES,
+  ...VIDEOS,
+];
+
+/** The files the tests add, by name. */
+export const REAL_SIZE = {
+  mp3: "song.mp3",
+  m4a: "song.m4a",
+  flac: "song.flac",
+  wav: "song.wav",
+  mp4_1080p30: "video-1080p30.mp4",
+  mp4_1080p60: "video-1080p60.mp4",
+  mov_720p: "video-720p.mov",
+  webm_1080p: "video-1080p.webm",
+} as const;
+
+export const FOLDER = join(
+  tmpdir(),
+  `mirolune-real-media-${createHash("sha256").update(JSON.stringify(RECIPES)).digest("hex").slice(0, 12)}`,
+);
+
+function recipe(name: string): Recipe {
+  const found = RECIPES.find((r) => r.file === name);
+  if (!found) throw new Error(`no recipe makes ${name}`);
+  return found;
+}
+
+/** What the tests need to know of a file: its name, kind and length. */
+export function describeMedia(name: string): RealMedia {
+  const { file, kind, seconds } = recipe(name);
+  return { file, kind, seconds };
+}
+
+/** The path of the file `name`, made first when no run has made it yet. */
+export function realMedia(name: string): string {
+  const path = join(FOLDER, name);
+  if (existsSync(path)) return path;
+  const r = recipe(name);
+  mkdirSync(FOLDER, { recursive: true });
+  for (const need of r.needs) realMedia(need);
+  // Another test process may make the same file at the same time: each writes its own and renames it whole.
+  const part = join(FOLDER, `.${process.pid}-${name}`);
+  const list = `${part}.txt`;
+  if (r.repeats !== undefined) writeFileSync(list, `file '${join(FOLDER, r.needs[0])}'\n`.repeat(r.repeats));
+  const resolved = (a: string) => (a === "@list" ? list : a.startsWith("@") ? join(FOLDER, a.slice(1)) : a);
+  try {
+    execFileSync("ffmpeg", ["-hide_banner", "-v", "error", "-y", ...r.args.map(resolved), part], {
+      stdio: ["ignore", "ignore", "pipe"],
+    });
+    renameSync(part, path);
+  } finally {
+    rmSync(part, { force: true });
+    rmSync(list, { force: true });
+  }
+  return path;
+}
+
+/** Removes every track, then hands the file to the timeline slot's file input as the file chooser would. */
+export async function addThroughSlot(app: DesktopApp, path: string, kind: Kind): Promise<void> {
+  const b = app.browser;
+  await b.execute(() => {
+    for (const button of document.querySelectorAll<HTMLButtonElement>("[data-track-header] button[title]"))
+      if (button.title === "Remove Track") button.click();
+  });
+  await b.waitUntil(async () => !(await b.$("[data-track-header]").isExisting()), {
+    timeout: 10_000,
+    timeoutMsg: "the earlier tracks were not removed",
+  });
+  await b.$(`[data-timeline] [data-media-input="${kind}"]`).addValue(path);
+  const name = path.split("/").at(-1) ?? path;
+  await b.$(`[data-track-header="${kind}"] span[title="${name}"]`).waitForExist({
+    timeout: 30_000,
+    timeoutMsg: `${name} did not become the ${kind} track`,
+  });
+}
