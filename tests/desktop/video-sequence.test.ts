@@ -16,6 +16,7 @@ import {
   webProcessPids,
   withMediaStates,
 } from "./app";
+import { addThroughSlot, previewMiddle } from "./media-fixtures";
 
 const SECONDS = 12;
 const TONE = ["-f", "lavfi", "-i", `sine=frequency=440:sample_rate=48000:duration=${SECONDS}`];
@@ -52,41 +53,6 @@ function ffmpeg(...args: string[]): Buffer {
   });
 }
 
-/** Removes the tracks there are, then hands the file to the timeline's video slot as the file chooser would. */
-async function addVideo(path: string): Promise<void> {
-  const b = app.browser;
-  await b.execute(() => {
-    for (const button of document.querySelectorAll<HTMLButtonElement>("[data-track-header] button[title]"))
-      if (button.title === "Remove Track") button.click();
-  });
-  await b.waitUntil(async () => !(await b.$("[data-track-header]").isExisting()), {
-    timeout: 10_000,
-    timeoutMsg: "the earlier tracks were not removed",
-  });
-  await b.$('[data-timeline] [data-media-input="video"]').addValue(path);
-  const name = path.split("/").at(-1) ?? path;
-  await b.$(`[data-track-header="video"] span[title="${name}"]`).waitForExist({
-    timeout: 20_000,
-    timeoutMsg: `${name} did not become the video track`,
-  });
-}
-
-// The mean colour of the middle of the preview box as the window shows it (a screenshot read by ffmpeg).
-async function previewMiddle(): Promise<number[]> {
-  const shot = join(folder, "window.png");
-  await app.browser.saveScreenshot(shot);
-  const rect = await app.browser.execute(() => {
-    const r = (document.querySelector("[data-preview-box]") as HTMLElement).getBoundingClientRect();
-    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
-  });
-  const crop = `crop=16:16:${Math.round(rect.x) - 8}:${Math.round(rect.y) - 8}`;
-  const rgb = ffmpeg("-i", shot, "-vf", crop, "-f", "rawvideo", "-pix_fmt", "rgb24", "-");
-  const mean = [0, 0, 0];
-  for (let i = 0; i < rgb.length; i += 3)
-    for (let c = 0; c < 3; c++) mean[c] += rgb[i + c] / (rgb.length / 3);
-  return mean.map(Math.round);
-}
-
 const playheadLeft = () =>
   app.browser.execute(() =>
     Number.parseFloat((document.querySelector("[data-playhead]") as HTMLElement).style.left || "0"),
@@ -111,11 +77,11 @@ describe("videos added one after another in one program", () => {
     const [webProcess] = webProcessPids(app.pid);
     expect(webProcess).toBeDefined();
     for (const { file, channel } of VIDEOS) {
-      await addVideo(join(folder, file));
+      await addThroughSlot(app, join(folder, file), "video");
       let middle: number[] = [];
       await b.waitUntil(
         async () => {
-          middle = await previewMiddle();
+          middle = await previewMiddle(app);
           const others = middle.filter((_, c) => c !== channel);
           return middle[channel] > 150 && Math.max(...others) < 90;
         },
