@@ -1,10 +1,12 @@
 # The desktop window: a thin GTK 3 + WebKitGTK 4.1 shell over the core, with the built page embedded.
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
 
-# The shell's logic that needs no GUI (page files, address rules, event delivery), tested on its own.
+# The shell's logic that needs no GUI (page files, address rules, event delivery, the media server on
+# loopback), tested on its own.
+pkg_check_modules(SOUP REQUIRED IMPORTED_TARGET libsoup-3.0)
 file(GLOB SHELL_SUPPORT_SOURCES CONFIGURE_DEPENDS src/shell/support/*.cpp)
 add_library(mirolune_shell_support STATIC ${SHELL_SUPPORT_SOURCES})
-target_link_libraries(mirolune_shell_support PUBLIC mirolune_core)
+target_link_libraries(mirolune_shell_support PUBLIC mirolune_core PkgConfig::SOUP)
 
 # The application updater's logic (manifest, signatures, bounded downloads, replacing the executable).
 file(GLOB SHELL_UPDATER_SOURCES CONFIGURE_DEPENDS src/shell/updater/*.cpp)

@@ -88,6 +88,8 @@ const std::vector<AreaSource>& catalogue_source() {
         {"allow-confirm", "message", "", ""},
         {"deny-confirm", "", "message", ""}}},
       {"log", "log", "allow-log"},
+      // The shell's media copies for the window's media elements (open, write chunks, close, release).
+      {"media", "open write close release", "allow-open allow-write allow-close allow-release"},
       {"opener",
        "open_path open_url reveal_item_in_dir",
        "allow-open-url allow-reveal-item-in-dir allow-default-urls",
@@ -112,7 +114,7 @@ const std::vector<GrantSource>& main_grant_source() {
       {"core:default", ""},          {"dialog:allow-open", ""},
       {"dialog:allow-save", ""},     {"opener:allow-open-path", R"([{"path":"**"}])"},
       {"process:allow-restart", ""}, {"shell:allow-open", ""},
-      {"updater:default", ""},
+      {"updater:default", ""},       {"media:default", ""},
   };
   return grant;
 }

@@ -7,6 +7,7 @@ import type { StyleConfig } from "../render/styleConfig";
 import type { WaveformData } from "./analysis/waveform";
 import { cacheMediaFile } from "./mediaCache";
 import { peaksCacheKey } from "./peaksCacheKey";
+import { preparePlaybackAddress, revokeTrackUrl } from "./playbackAddress";
 import { FALLBACK_DURATION_SEC, probeMediaDuration } from "./probeMediaDuration";
 import type { MediaTrack, MediaType } from "./types";
 
@@ -132,9 +133,18 @@ export const createMediaSlice: SliceCreator<MediaSlice> = (set, get) => {
   const addTrack = async (file: File, waveformData: WaveformData | null = null) => {
     const type = mediaTypeOf(file);
     cacheMediaFile(file).catch(() => {});
-    const measured = waveformData ? waveformData.duration : await probeMediaDuration(file, type);
-    const length = Number.isFinite(measured) && measured > 0 ? measured : FALLBACK_DURATION_SEC;
     const url = URL.createObjectURL(file);
+    // The elements' address exists before the track does, so no element is ever made without its source; the
+    // probe reads the file the way the elements will.
+    let address = url;
+    let handOverError: string | null = null;
+    try {
+      address = await preparePlaybackAddress(file, url);
+    } catch (error) {
+      handOverError = error instanceof Error ? error.message : String(error);
+    }
+    const measured = waveformData ? waveformData.duration : await probeMediaDuration(address, type);
+    const length = Number.isFinite(measured) && measured > 0 ? measured : FALLBACK_DURATION_SEC;
     const peaks = waveformData ?? get().cachedPeaks[peaksCacheKey(file)] ?? null;
     const measuredTrack: MediaTrack = {
       id: newTrackId(),
@@ -152,7 +162,7 @@ export const createMediaSlice: SliceCreator<MediaSlice> = (set, get) => {
     const track = { ...measuredTrack, ...lengthOfDecodedSound(measuredTrack, peaks) };
     const previous = get().tracks.find((t) => t.type === type);
     if (previous) {
-      URL.revokeObjectURL(previous.url);
+      revokeTrackUrl(previous.url);
       showToast(
         "info",
         type === "video" ? "mediaSelector.videoReplaced" : "mediaSelector.audioReplaced",
@@ -161,6 +171,10 @@ export const createMediaSlice: SliceCreator<MediaSlice> = (set, get) => {
       dropHistoryTracks();
     }
     get().syncMasterTrack([...get().tracks.filter((t) => t !== previous), track]);
+    // The track stays: its elements try the object URL, and its lane says why it may not play. (Loaded here:
+    // the report reads the store, which this slice is part of.)
+    if (handOverError !== null)
+      (await import("./unplayable")).reportUnplayableMedia(file.name, handOverError);
   };
 
   return {
@@ -216,14 +230,14 @@ export const createMediaSlice: SliceCreator<MediaSlice> = (set, get) => {
     removeTrack: (id) => {
       const track = findTrack(id);
       if (track) {
-        URL.revokeObjectURL(track.url);
+        revokeTrackUrl(track.url);
         dropHistoryTracks();
       }
       get().syncMasterTrack(get().tracks.filter((t) => t.id !== id));
     },
 
     clearMedia: () => {
-      for (const track of get().tracks) URL.revokeObjectURL(track.url);
+      for (const track of get().tracks) revokeTrackUrl(track.url);
       dropHistoryTracks();
       get().syncMasterTrack([]);
     },

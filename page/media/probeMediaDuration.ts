@@ -5,14 +5,16 @@ export type MediaKind = "video" | "audio";
 // The length given to a file whose length cannot be read.
 export const FALLBACK_DURATION_SEC = 180;
 
-export function probeMediaDuration(file: File, kind: MediaKind): Promise<number> {
+/** The length of the media at `address` (the address its track's elements play), or the fallback. */
+export function probeMediaDuration(address: string, kind: MediaKind): Promise<number> {
   return new Promise((resolve) => {
     const element = document.createElement(kind);
-    const url = URL.createObjectURL(file);
     const finish = (seconds: number) => {
       element.onloadedmetadata = null;
       element.onerror = null;
-      URL.revokeObjectURL(url);
+      // Ends the element's load now rather than whenever it is collected.
+      element.removeAttribute("src");
+      element.load();
       resolve(seconds);
     };
     element.preload = "metadata";
@@ -22,6 +24,6 @@ export function probeMediaDuration(file: File, kind: MediaKind): Promise<number>
         Number.isFinite(element.duration) && element.duration > 0 ? element.duration : FALLBACK_DURATION_SEC,
       );
     element.onerror = () => finish(FALLBACK_DURATION_SEC);
-    element.src = url;
+    element.src = address;
   });
 }

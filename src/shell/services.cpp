@@ -287,6 +287,42 @@ void process_restart(ShellApp& app, const Request&, const config::GrantEntry&, R
   app.restart();
 }
 
+// -- media: the page hands a media file over in chunks; its media elements play the copy from the shell's
+// loopback server, which the engine streams correctly where it misreads object addresses of larger files.
+
+void media_open(ShellApp& app, const Request& req, const config::GrantEntry&, Reply reply) {
+  auto type = args::optional_text(req, short_name(req), "type");
+  if (!type) return reply(std::move(type).take_error());
+  auto opened = app.media_open(type->value_or(""));
+  if (!opened) return reply(std::move(opened).take_error());
+  reply(Answer::null());
+}
+
+// The write goes to disk on a worker, so a slow disk never holds up the window; the page sends the next chunk
+// only once this one is answered.
+void media_write(ShellApp& app, const Request& req, const config::GrantEntry&, Reply reply) {
+  auto chunk = args::raw(req, "media chunks are sent as raw bytes");
+  if (!chunk) return reply(std::move(chunk).take_error());
+  auto started = app.host().run_async([&app, id = app.media_store().pending_id(), bytes = **chunk, reply] {
+    auto written = app.media_store().write(id, bytes);
+    reply(written ? Result<Answer>(Answer::null()) : Result<Answer>(std::move(written).take_error()));
+  });
+  if (!started) reply(std::move(started).take_error());
+}
+
+void media_close(ShellApp& app, const Request&, const config::GrantEntry&, Reply reply) {
+  auto address = app.media_close();
+  if (!address) return reply(std::move(address).take_error());
+  reply(Answer::value(*address));
+}
+
+void media_release(ShellApp& app, const Request& req, const config::GrantEntry&, Reply reply) {
+  auto address = args::text(req, short_name(req), "url");
+  if (!address) return reply(std::move(address).take_error());
+  app.media_release(*address);
+  reply(Answer::null());
+}
+
 constexpr std::array kServices = {
     // -- events
     ServiceRow{"plugin:event|listen", event_listen},
@@ -302,6 +338,11 @@ constexpr std::array kServices = {
     // -- updater
     ServiceRow{"plugin:updater|check", updater_check},
     ServiceRow{"plugin:updater|download_and_install", updater_download_and_install},
+    // -- media
+    ServiceRow{"plugin:media|open", media_open},
+    ServiceRow{"plugin:media|write", media_write},
+    ServiceRow{"plugin:media|close", media_close},
+    ServiceRow{"plugin:media|release", media_release},
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <exception>
 #include <filesystem>
 #include <random>
+#include <thread>
 
 #include "lib/dispatcher.h"
 #include "shell/scripts.h"
@@ -125,7 +126,11 @@ class ShellApp::Events final : public EventSink {
 };
 
 ShellApp::ShellApp(config::AppContext context, config::Grant grant, ShellOptions options)
-    : context_(std::move(context)), grant_(std::move(grant)), options_(std::move(options)) {
+    : context_(std::move(context)),
+      grant_(std::move(grant)),
+      options_(std::move(options)),
+      media_store_([this] { return host_->temp_dir(); }),
+      media_server_(media_store_) {
   sink_ = std::make_unique<Events>(*this);
   std::random_device random;
   char hex[9];
@@ -176,6 +181,7 @@ void ShellApp::run() {
       this, nullptr);
   gtk_main();
   host_->shutdown();
+  media_store_.release_all();
   if (restart_requested_) {
     std::vector<char*> argv;
     argv.push_back(options_.executable.data());
@@ -191,6 +197,10 @@ void ShellApp::run() {
 
 void ShellApp::on_loop_ready() {
   create_window();
+  // Copies of media files that a crashed or killed run left behind; those of a running program stay (locked).
+  if (auto temp = host_->temp_dir()) {
+    std::thread([folder = *temp] { MediaStore::remove_leftovers(folder); }).detach();
+  }
   // Exceptions must not unwind through GLib's frames: a failed setup step ends the program here.
   try {
     host_->setup();
@@ -314,6 +324,24 @@ void ShellApp::page_gone() {
   ++page_generation_;
   events_.clear();
   resources_.clear();
+  // The old page's media elements are gone with it, and so are the addresses it could ask for.
+  media_store_.release_all();
+}
+
+Result<void> ShellApp::media_open(std::string_view content_type) {
+  if (auto started = media_server_.start(); !started) return started;
+  return media_store_.open(content_type);
+}
+
+Result<std::string> ShellApp::media_close() {
+  auto id = media_store_.close();
+  if (!id) return std::move(id).take_error();
+  return media_server_.address_of(*id);
+}
+
+void ShellApp::media_release(std::string_view address) {
+  std::string id = media_server_.id_of(address);
+  if (!id.empty()) media_store_.release(id);
 }
 
 void ShellApp::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {

@@ -17,6 +17,8 @@
 #include "lib/host.h"
 #include "shell/main_queue.h"
 #include "shell/support/event_hub.h"
+#include "shell/support/media_server.h"
+#include "shell/support/media_store.h"
 #include "shell/support/view_restarts.h"
 
 namespace mirolune::shell {
@@ -70,6 +72,12 @@ class ShellApp {
   // Host-side objects the page holds by resource id.
   std::uint32_t add_resource(std::shared_ptr<void> object);
   bool close_resource(std::uint32_t rid);
+  // Media copies for the window's media elements (see MediaServer): a hand-over starts the server when it
+  // first runs; close answers the copy's address, release deletes the copy behind an address.
+  Result<void> media_open(std::string_view content_type);
+  MediaStore& media_store() { return media_store_; }
+  Result<std::string> media_close();
+  void media_release(std::string_view address);
   // Ends the loop after starting a new instance of the program.
   void restart();
   // Counts the documents the window has shown; what was queued for one page is not handed to the next.
@@ -103,6 +111,8 @@ class ShellApp {
   std::unique_ptr<Events> sink_;
   std::unique_ptr<Host> host_;
   EventHub events_;
+  MediaStore media_store_;
+  MediaServer media_server_;
   std::map<std::uint32_t, std::shared_ptr<void>> resources_;
   std::uint32_t next_resource_ = 1;
   std::atomic<std::uint64_t> page_generation_{0};

@@ -17,7 +17,7 @@ const Grant& main_grant() {
   return grant;
 }
 
-TEST(PermissionCatalogue, HoldsSixteenAreasAndTheirPermissions) {
+TEST(PermissionCatalogue, HoldsSeventeenAreasAndTheirPermissions) {
   const auto& catalogue = permission_catalogue();
   std::map<std::string, std::size_t> per_area;
   std::size_t total = 0;
@@ -29,10 +29,11 @@ TEST(PermissionCatalogue, HoldsSixteenAreasAndTheirPermissions) {
       {"core", 0},          {"core:app", 30},     {"core:event", 8},     {"core:image", 10},
       {"core:menu", 44},    {"core:path", 16},    {"core:resources", 2}, {"core:tray", 24},
       {"core:webview", 36}, {"core:window", 156}, {"dialog", 10},        {"log", 2},
-      {"opener", 7},        {"process", 4},       {"shell", 10},         {"updater", 8},
+      {"media", 8},         {"opener", 7},        {"process", 4},        {"shell", 10},
+      {"updater", 8},
   };
   EXPECT_EQ(per_area, expected);
-  EXPECT_EQ(total, 367u);
+  EXPECT_EQ(total, 375u);
 }
 
 TEST(PermissionCatalogue, NamesFollowTheAllowDenyRuleWithItsExceptions) {
@@ -59,7 +60,7 @@ TEST(PermissionCatalogue, NamesFollowTheAllowDenyRuleWithItsExceptions) {
             Json::parse(R"([{"url":"mailto:*"},{"url":"tel:*"},{"url":"http://*"},{"url":"https://*"}])"));
 }
 
-TEST(MainGrant, ResolvesToTheHundredAndOneCommandsByArea) {
+TEST(MainGrant, ResolvesToTheHundredAndFiveCommandsByArea) {
   std::map<std::string, int> per_area;
   for (const auto& [name, entry] : main_grant().allowed) {
     auto bar = name.find('|');
@@ -70,10 +71,10 @@ TEST(MainGrant, ResolvesToTheHundredAndOneCommandsByArea) {
       {"plugin:app", 8},     {"plugin:event", 4},     {"plugin:image", 5},  {"plugin:menu", 22},
       {"plugin:path", 8},    {"plugin:resources", 1}, {"plugin:tray", 12},  {"plugin:webview", 4},
       {"plugin:window", 28}, {"plugin:dialog", 2},    {"plugin:opener", 1}, {"plugin:process", 1},
-      {"plugin:shell", 1},   {"plugin:updater", 4},
+      {"plugin:shell", 1},   {"plugin:updater", 4},   {"plugin:media", 4},
   };
   EXPECT_EQ(per_area, expected);
-  EXPECT_EQ(main_grant().allowed.size(), 101u);
+  EXPECT_EQ(main_grant().allowed.size(), 105u);
 }
 
 TEST(MainGrant, AllowsWhatThePageUsesAndRefusesTheRest) {
@@ -95,6 +96,11 @@ TEST(MainGrant, AllowsWhatThePageUsesAndRefusesTheRest) {
       {"main", "plugin:updater|download_and_install", true},
       {"main", "plugin:window|internal_toggle_maximize", true},
       {"main", "plugin:app|shell_version", true},
+      {"main", "plugin:media|open", true},
+      {"main", "plugin:media|write", true},
+      {"main", "plugin:media|close", true},
+      {"main", "plugin:media|release", true},
+      {"other", "plugin:media|open", false},
       {"main", "plugin:shell|execute", false},
       {"main", "plugin:shell|spawn", false},
       {"main", "plugin:shell|kill", false},

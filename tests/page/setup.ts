@@ -15,6 +15,21 @@ if (typeof window !== "undefined" && !("ResizeObserver" in window)) {
   Object.assign(globalThis, { ResizeObserver: StillResizeObserver });
 }
 
+// jsdom's blobs have no arrayBuffer(), with which the page reads a file's bytes.
+if (typeof Blob !== "undefined")
+  Blob.prototype.arrayBuffer ??= function (this: Blob) {
+    return new Promise<ArrayBuffer>((resolve, reject) => {
+      const reader = new FileReader();
+      reader.onload = () => resolve(reader.result as ArrayBuffer);
+      reader.onerror = () => reject(reader.error);
+      reader.readAsArrayBuffer(this);
+    });
+  };
+
+// jsdom loads no media: an element's reload (which ends a load in a browser) does nothing here instead of
+// reporting that it is not implemented.
+if (typeof HTMLMediaElement !== "undefined") HTMLMediaElement.prototype.load = () => {};
+
 afterEach(() => {
   cleanup();
   if (typeof localStorage !== "undefined") localStorage.clear();

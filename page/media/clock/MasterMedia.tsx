@@ -3,6 +3,7 @@
 import type { RefObject } from "react";
 import { useProjectStore } from "../../frame/store/projectStore";
 import type { ProjectState } from "../../frame/store/types";
+import { playbackAddress } from "../playbackAddress";
 import { useMasterClock } from "./useMasterClock";
 
 const selectShowsVideo = (s: ProjectState) => s.styleConfig.bgType === "video" && s.mediaType === "video";
@@ -15,7 +16,7 @@ export function MasterMedia({ mediaRef }: { mediaRef: RefObject<HTMLVideoElement
   return (
     <video
       ref={mediaRef}
-      src={mediaUrl}
+      src={playbackAddress(mediaUrl)}
       preload="auto"
       playsInline
       data-testid="master-media"

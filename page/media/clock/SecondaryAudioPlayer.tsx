@@ -2,6 +2,7 @@
 import { useEffect, useRef } from "react";
 import { type ProjectView, useProjectSelector, useProjectStore } from "../../frame/store/projectStore";
 import type { ProjectState } from "../../frame/store/types";
+import { playbackAddress } from "../playbackAddress";
 import type { MediaTrack } from "../types";
 import { reportMediaElementError } from "../unplayable";
 import { alignSecondaryAudio } from "./secondaryAudio";
@@ -40,7 +41,7 @@ export function SecondaryAudioPlayer({ track }: { track: MediaTrack }) {
   return (
     <audio
       ref={ref}
-      src={track.url}
+      src={playbackAddress(track.url)}
       preload="auto"
       hidden
       data-track-id={id}

@@ -118,7 +118,7 @@ describe("adding tracks and the master track", () => {
     store.getState().cachePeaks("song.mp3-4-1700000000000", peaks);
     const adding = store.getState().addTrack(file("song.mp3", "audio/mpeg"));
     // The probe element is detached: answer its metadata event by hand.
-    const [probe] = probedElements;
+    const probe = await vi.waitFor(() => probedElements[0] ?? Promise.reject(new Error("no probe yet")));
     Object.defineProperty(probe, "duration", { value: 42 });
     probe.dispatchEvent(new Event("loadedmetadata"));
     await adding;
@@ -141,8 +141,9 @@ beforeEach(() => {
 
 // Adds a file without peaks; its probe element answers with `seconds`.
 async function addProbed(f: File, seconds: number): Promise<void> {
+  const before = probedElements.length;
   const adding = store.getState().addTrack(f);
-  const probe = probedElements.at(-1) as HTMLMediaElement;
+  const probe = await vi.waitFor(() => probedElements[before] ?? Promise.reject(new Error("no probe yet")));
   Object.defineProperty(probe, "duration", { value: seconds });
   probe.dispatchEvent(new Event("loadedmetadata"));
   await adding;

@@ -6,8 +6,6 @@ const createElement = document.createElement.bind(document);
 
 beforeEach(() => {
   created.length = 0;
-  URL.createObjectURL = vi.fn(() => "blob:probe");
-  URL.revokeObjectURL = vi.fn();
   vi.spyOn(document, "createElement").mockImplementation((tag: string, options?: ElementCreationOptions) => {
     const el = createElement(tag, options);
     if (el instanceof HTMLMediaElement) created.push(el);
@@ -22,12 +20,13 @@ it.each([
   ["an endless stream", "loadedmetadata", Number.POSITIVE_INFINITY, 180],
   ["an unreadable file", "error", 0, 180],
 ])("answers %s as the length", async (_name, event, reported, expected) => {
-  const probing = probeMediaDuration(new File(["x"], "clip.mp4", { type: "video/mp4" }), "video");
+  const probing = probeMediaDuration("http://127.0.0.1:9/token/clip", "video");
   const [element] = created;
   expect(element.tagName).toBe("VIDEO");
-  expect(element.src).toBe("blob:probe");
+  expect(element.getAttribute("src")).toBe("http://127.0.0.1:9/token/clip");
   Object.defineProperty(element, "duration", { value: reported });
   element.dispatchEvent(new Event(event));
   expect(await probing).toBe(expected);
-  expect(URL.revokeObjectURL).toHaveBeenCalledWith("blob:probe");
+  // The probe lets go of the address once it has its answer.
+  expect(element.hasAttribute("src")).toBe(false);
 });

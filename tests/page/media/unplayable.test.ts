@@ -14,16 +14,6 @@ const store = useProjectStore;
 const toasts = () => useToastStore.getState().toasts.map((t) => [t.type, t.messageKey, t.detail]);
 const marks = () => store.getState().tracks.map((t) => [t.name, t.playbackError]);
 
-// The engines' blobs read their bytes with arrayBuffer(), which the test environment's lack.
-Blob.prototype.arrayBuffer ??= function (this: Blob) {
-  return new Promise<ArrayBuffer>((resolve, reject) => {
-    const reader = new FileReader();
-    reader.onload = () => resolve(reader.result as ArrayBuffer);
-    reader.onerror = () => reject(reader.error);
-    reader.readAsArrayBuffer(this);
-  });
-};
-
 let urls = 0;
 beforeEach(async () => {
   store.setState(store.getInitialState(), true);

@@ -1,0 +1,60 @@
+// The address a track's media elements play. A track keeps the object URL of its file (the project, the
+// history and the export read the file through it), but the desktop window's engine streams wrong bytes to its
+// decoder from an object URL once a file is more than a few MB: there the shell keeps a copy of the file and
+// serves it on loopback, and the elements play that. In the website the object URL is the address.
+import { invokeCommand, isDesktop } from "../frame/bridge";
+
+// Each chunk is one request to the shell: large enough to be quick, small enough that neither side ever
+// holds more than a few of them.
+export const HAND_OVER_CHUNK_BYTES = 8 * 1024 * 1024;
+
+// Object URL -> the shell's address of the file's copy.
+const addresses = new Map<string, string>();
+
+// One hand-over at a time: the shell writes one copy at a time.
+let handOvers: Promise<unknown> = Promise.resolve();
+
+async function handOver(file: File): Promise<string> {
+  await invokeCommand("plugin:media|open", { type: file.type });
+  for (let offset = 0; offset < file.size; offset += HAND_OVER_CHUNK_BYTES) {
+    const chunk = await file.slice(offset, offset + HAND_OVER_CHUNK_BYTES).arrayBuffer();
+    await invokeCommand("plugin:media|write", new Uint8Array(chunk));
+  }
+  return invokeCommand<string>("plugin:media|close");
+}
+
+/**
+ * Makes the address the media elements of `file`'s track play, `objectUrl` being the track's URL. Rejects with
+ * the reason when the desktop shell could not take the file (a full disk, a refusal); the object URL is then
+ * still the address.
+ */
+export function preparePlaybackAddress(file: File, objectUrl: string): Promise<string> {
+  if (!isDesktop()) return Promise.resolve(objectUrl);
+  const done = handOvers.then(() => handOver(file));
+  handOvers = done.catch(() => {});
+  return done.then(
+    (address) => {
+      addresses.set(objectUrl, address);
+      return address;
+    },
+    (error: unknown) => {
+      throw new Error(`the file could not be handed to the player (${String(error)})`);
+    },
+  );
+}
+
+/** The address the media elements of the track whose URL is `objectUrl` play. */
+export function playbackAddress(objectUrl: string): string {
+  return addresses.get(objectUrl) ?? objectUrl;
+}
+
+/** Revokes a track's object URL and lets the shell delete the copy its elements played. */
+export function revokeTrackUrl(objectUrl: string): void {
+  URL.revokeObjectURL(objectUrl);
+  const address = addresses.get(objectUrl);
+  if (address === undefined) return;
+  addresses.delete(objectUrl);
+  invokeCommand("plugin:media|release", { url: address }).catch((error) =>
+    console.error(`failed to release ${address}: ${String(error)}`),
+  );
+}

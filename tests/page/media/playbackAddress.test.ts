@@ -1,0 +1,162 @@
+// The address a track's media elements play: the shell's copy in the desktop window, the object URL in the
+// website; a revoked track URL lets the shell delete its copy.
+import { beforeEach, describe, expect, it, vi } from "vitest";
+
+const bridge = vi.hoisted(() => ({
+  desktop: false,
+  calls: [] as { name: string; args: unknown }[],
+  answer: (_name: string, _args: unknown): unknown => null,
+}));
+
+vi.mock("../../../page/frame/bridge", () => ({
+  isDesktop: () => bridge.desktop,
+  invokeCommand: async (name: string, args: unknown) => {
+    bridge.calls.push({ name, args: args instanceof Uint8Array ? args.length : args });
+    return bridge.answer(name, args);
+  },
+}));
+
+import { useProjectStore } from "../../../page/frame/store/projectStore";
+import { useToastStore } from "../../../page/frame/widgets/toast";
+import {
+  HAND_OVER_CHUNK_BYTES,
+  playbackAddress,
+  preparePlaybackAddress,
+  revokeTrackUrl,
+} from "../../../page/media/playbackAddress";
+
+const MIB = 1024 * 1024;
+const file = (name: string, size: number, type = "video/mp4") =>
+  new File([new Uint8Array(size)], name, { type });
+const SHELL = "http://127.0.0.1:40000/token";
+
+beforeEach(() => {
+  bridge.calls.length = 0;
+  let copies = 0;
+  bridge.answer = (name) => (name === "plugin:media|close" ? `${SHELL}/copy-${++copies}` : null);
+  URL.revokeObjectURL = vi.fn();
+});
+
+describe("the address media elements play", () => {
+  it.each([
+    // where, file size, the commands the shell is sent, the address
+    ["the website", false, 20 * MIB, [], "blob:web-1"],
+    [
+      "the desktop window, a 20 MiB video in 8 MiB chunks",
+      true,
+      20 * MIB,
+      [
+        ["plugin:media|open", { type: "video/mp4" }],
+        ["plugin:media|write", HAND_OVER_CHUNK_BYTES],
+        ["plugin:media|write", HAND_OVER_CHUNK_BYTES],
+        ["plugin:media|write", 4 * MIB],
+        ["plugin:media|close", undefined],
+      ],
+      `${SHELL}/copy-1`,
+    ],
+    [
+      "the desktop window, an empty file",
+      true,
+      0,
+      [
+        ["plugin:media|open", { type: "video/mp4" }],
+        ["plugin:media|close", undefined],
+      ],
+      `${SHELL}/copy-1`,
+    ],
+  ])("%s", async (_where, desktop, size, commands, address) => {
+    bridge.desktop = desktop;
+    const url = `blob:web-1`;
+    expect(await preparePlaybackAddress(file("clip.mp4", size), url)).toBe(address);
+    expect(bridge.calls.map((c) => [c.name, c.args])).toEqual(commands);
+    expect(playbackAddress(url)).toBe(address);
+
+    bridge.calls.length = 0;
+    revokeTrackUrl(url);
+    expect(URL.revokeObjectURL).toHaveBeenCalledWith(url);
+    expect(playbackAddress(url)).toBe(url);
+    // Only a copy the shell holds is released, once.
+    revokeTrackUrl(url);
+    expect(bridge.calls).toEqual(desktop ? [{ name: "plugin:media|release", args: { url: address } }] : []);
+  });
+
+  it("hands two files over one after the other, never interleaved", async () => {
+    bridge.desktop = true;
+    const [video, song] = await Promise.all([
+      preparePlaybackAddress(file("clip.mp4", 9 * MIB), "blob:v"),
+      preparePlaybackAddress(file("song.mp3", 3, "audio/mpeg"), "blob:a"),
+    ]);
+    expect([video, song]).toEqual([`${SHELL}/copy-1`, `${SHELL}/copy-2`]);
+    expect(bridge.calls.map((c) => c.name.slice("plugin:media|".length))).toEqual([
+      "open",
+      "write",
+      "write",
+      "close",
+      "open",
+      "write",
+      "close",
+    ]);
+    revokeTrackUrl("blob:v");
+    revokeTrackUrl("blob:a");
+  });
+
+  it("says why when the shell refuses, keeps the object URL, and the next file still goes over", async () => {
+    bridge.desktop = true;
+    bridge.answer = (name) => {
+      if (name === "plugin:media|write") throw "failed to copy the media file: No space left on device";
+      return name === "plugin:media|close" ? `${SHELL}/copy-9` : null;
+    };
+    await expect(preparePlaybackAddress(file("big.mp4", 3), "blob:big")).rejects.toThrow(
+      "the file could not be handed to the player (failed to copy the media file: No space left on device)",
+    );
+    expect(playbackAddress("blob:big")).toBe("blob:big");
+    expect(await preparePlaybackAddress(file("empty.mp4", 0), "blob:next")).toBe(`${SHELL}/copy-9`);
+    revokeTrackUrl("blob:next");
+  });
+});
+
+describe("a track's address in the desktop window", () => {
+  const store = useProjectStore;
+  beforeEach(() => {
+    bridge.desktop = true;
+    store.setState(store.getInitialState(), true);
+    useToastStore.setState({ toasts: [] });
+    let urls = 0;
+    URL.createObjectURL = vi.fn(() => `blob:track-${++urls}`);
+  });
+
+  it("exists before the track; replacing and removing tracks releases their copies", async () => {
+    const waveform = { peaks: [0.5], duration: 30, sampleRate: 48000 };
+    await store.getState().addTrack(file("clip.mp4", 5), waveform);
+    const [first] = store.getState().tracks;
+    expect(first.url).toBe("blob:track-1");
+    expect(playbackAddress(first.url)).toBe(`${SHELL}/copy-1`);
+
+    await store.getState().addTrack(file("other.mp4", 5), waveform);
+    await store.getState().addTrack(file("song.mp3", 5, "audio/mpeg"), waveform);
+    store.getState().clearMedia();
+    const released = bridge.calls.filter((c) => c.name === "plugin:media|release").map((c) => c.args);
+    expect(released).toEqual([
+      { url: `${SHELL}/copy-1` },
+      { url: `${SHELL}/copy-2` },
+      { url: `${SHELL}/copy-3` },
+    ]);
+    expect(URL.revokeObjectURL).toHaveBeenCalledTimes(3);
+  });
+
+  it("keeps a track the shell could not take and says why on it and in a toast", async () => {
+    bridge.answer = (name) => {
+      if (name === "plugin:media|write") throw "failed to copy the media file: No space left on device";
+      return null;
+    };
+    await store.getState().addTrack(file("big.mp4", 5), { peaks: [0.5], duration: 30, sampleRate: 48000 });
+    const [track] = store.getState().tracks;
+    const reason =
+      "the file could not be handed to the player (failed to copy the media file: No space left on device)";
+    expect([track.name, track.url, track.playbackError]).toEqual(["big.mp4", "blob:track-1", reason]);
+    expect(playbackAddress(track.url)).toBe("blob:track-1");
+    expect(useToastStore.getState().toasts.map((t) => [t.type, t.messageKey, t.detail])).toEqual([
+      ["error", "mediaSelector.cannotPlay", `big.mp4: ${reason}`],
+    ]);
+  });
+});
