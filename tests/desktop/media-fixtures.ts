@@ -240,8 +240,8 @@ export function realMedia(name: string): string {
   return path;
 }
 
-/** Removes every track, then hands the file to the timeline slot's file input as the file chooser would. */
-export async function addThroughSlot(app: DesktopApp, path: string, kind: Kind): Promise<void> {
+/** Removes every track through its header's button. */
+export async function removeTracks(app: DesktopApp): Promise<void> {
   const b = app.browser;
   await b.execute(() => {
     for (const button of document.querySelectorAll<HTMLButtonElement>("[data-track-header] button[title]"))
@@ -251,6 +251,12 @@ export async function addThroughSlot(app: DesktopApp, path: string, kind: Kind):
     timeout: 10_000,
     timeoutMsg: "the earlier tracks were not removed",
   });
+}
+
+/** Removes every track, then hands the file to the timeline slot's file input as the file chooser would. */
+export async function addThroughSlot(app: DesktopApp, path: string, kind: Kind): Promise<void> {
+  const b = app.browser;
+  await removeTracks(app);
   await b.$(`[data-timeline] [data-media-input="${kind}"]`).addValue(path);
   const name = path.split("/").at(-1) ?? path;
   await b.$(`[data-track-header="${kind}"] span[title="${name}"]`).waitForExist({
