@@ -239,8 +239,8 @@ export function realMedia(name: string): string {
   return path;
 }
 
-/** Removes every track, then hands the file to the timeline slot's file input as the file chooser would. */
-export async function addThroughSlot(app: DesktopApp, path: string, kind: Kind): Promise<void> {
+/** Removes every track through its header's button. */
+export async function removeTracks(app: DesktopApp): Promise<void> {
   const b = app.browser;
   await b.execute(() => {
     for (const button of document.querySelectorAll<HTMLButtonElement>("[data-track-header] button[title]"))
@@ -250,10 +250,37 @@ export async function addThroughSlot(app: DesktopApp, path: string, kind: Kind):
     timeout: 10_000,
     timeoutMsg: "the earlier tracks were not removed",
   });
+}
+
+/** Removes every track, then hands the file to the timeline slot's file input as the file chooser would. */
+export async function addThroughSlot(app: DesktopApp, path: string, kind: Kind): Promise<void> {
+  const b = app.browser;
+  await removeTracks(app);
   await b.$(`[data-timeline] [data-media-input="${kind}"]`).addValue(path);
   const name = path.split("/").at(-1) ?? path;
   await b.$(`[data-track-header="${kind}"] span[title="${name}"]`).waitForExist({
     timeout: 30_000,
     timeoutMsg: `${name} did not become the ${kind} track`,
   });
+}
+
+/** The mean colour of the middle of the preview box as the window shows it (a screenshot read by ffmpeg). */
+export async function previewMiddle(app: DesktopApp): Promise<number[]> {
+  // the whole window: this driver takes no screenshot of one element
+  const shot = join(app.home, "window.png");
+  await app.browser.saveScreenshot(shot);
+  const rect = await app.browser.execute(() => {
+    const r = (document.querySelector("[data-preview-box]") as HTMLElement).getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+  });
+  const crop = `crop=16:16:${Math.round(rect.x) - 8}:${Math.round(rect.y) - 8}`;
+  const rgb = execFileSync(
+    "ffmpeg",
+    ["-hide_banner", "-v", "error", "-i", shot, "-vf", crop, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
+    { maxBuffer: 1024 * 1024 },
+  );
+  const mean = [0, 0, 0];
+  for (let i = 0; i < rgb.length; i += 3)
+    for (let c = 0; c < 3; c++) mean[c] += rgb[i + c] / (rgb.length / 3);
+  return mean.map(Math.round);
 }

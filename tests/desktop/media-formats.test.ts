@@ -28,6 +28,7 @@ import {
   addThroughSlot,
   describeMedia,
   type Kind,
+  previewMiddle,
   REAL_SIZE,
   type RealMedia,
   realMedia,
@@ -221,23 +222,6 @@ const playedToEnd = (app: DesktopApp, seconds: number) =>
       at: reached,
     };
   }, seconds);
-
-// The mean colour of the middle of the preview box as the window shows it (a screenshot read by ffmpeg).
-async function previewMiddle(app: DesktopApp): Promise<number[]> {
-  // the whole window: this driver takes no screenshot of one element
-  const shot = join(app.home, "window.png");
-  await app.browser.saveScreenshot(shot);
-  const rect = await app.browser.execute(() => {
-    const r = (document.querySelector("[data-preview-box]") as HTMLElement).getBoundingClientRect();
-    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
-  });
-  const crop = `crop=16:16:${Math.round(rect.x) - 8}:${Math.round(rect.y) - 8}`;
-  const rgb = ffmpeg("-i", shot, "-vf", crop, "-f", "rawvideo", "-pix_fmt", "rgb24", "-");
-  const mean = [0, 0, 0];
-  for (let i = 0; i < rgb.length; i += 3)
-    for (let c = 0; c < 3; c++) mean[c] += rgb[i + c] / (rgb.length / 3);
-  return mean.map(Math.round);
-}
 
 // Waits until the playhead has gone `pixels` forward since `followPlayhead`.
 async function waitForPlayhead(app: DesktopApp, file: string, pixels: number): Promise<void> {
