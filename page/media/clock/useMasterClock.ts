@@ -15,6 +15,7 @@ import {
   handleMasterMetadata,
   playingTrack,
 } from "./masterClock";
+import { watchElementStall } from "./stallWatcher";
 import { watchElementStart } from "./startWatcher";
 
 export interface MasterElementHandlers {
@@ -57,6 +58,13 @@ export function useMasterClock(elementRef: RefObject<HTMLMediaElement | null>): 
         if (track) forgetNotStarted(track.id);
       },
     });
+  }, [elementRef, mediaUrl]);
+
+  // An element that stood still while it should play is set going again.
+  useEffect(() => {
+    const element = elementRef.current;
+    if (!element || !mediaUrl) return;
+    return watchElementStall(element, () => useProjectStore.getState().isPlaying);
   }, [elementRef, mediaUrl]);
 
   useEffect(() => {
