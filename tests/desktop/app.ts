@@ -329,7 +329,8 @@ async function waitForExit(pids: number[]): Promise<void> {
 }
 
 /** Starts the program; `home` reuses the folders of an earlier start (kept when the app closes). */
-export async function startApp(reuseHome?: string): Promise<DesktopApp> {
+/** Starts the program; `env` adds to or overrides its environment (e.g. engine settings for one test). */
+export async function startApp(reuseHome?: string, env: Record<string, string> = {}): Promise<DesktopApp> {
   if (!existsSync(PROGRAM)) throw new Error(`${PROGRAM} is missing: run make build first`);
   const home = reuseHome ?? mkdtempSync(join(tmpdir(), "mirolune-desktop-"));
   mkdirSync(join(home, "tmp"), { recursive: true });
@@ -354,6 +355,7 @@ export async function startApp(reuseHome?: string): Promise<DesktopApp> {
       // The file chooser remembers its settings; keep them in memory, away from the user's own.
       GSETTINGS_BACKEND: "memory",
       WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}`,
+      ...env,
     },
     stdio: ["ignore", "ignore", "pipe"],
   });
@@ -725,6 +727,23 @@ export async function exportFromDialog(browser: Browser, output: string, timeout
     { timeout, interval: 250, timeoutMsg: `the export of ${output} did not end` },
   );
   return browser.$('[data-export="error"]').isExisting();
+}
+
+/** Presses and releases a mouse button at a point of the window's viewport (0 the main button, 2 the menu). */
+export async function clickAt(browser: Browser, at: { x: number; y: number }, button = 0): Promise<void> {
+  await browser.performActions([
+    {
+      type: "pointer",
+      id: "mouse",
+      parameters: { pointerType: "mouse" },
+      actions: [
+        { type: "pointerMove", origin: "viewport", x: at.x, y: at.y, duration: 0 },
+        { type: "pointerDown", button },
+        { type: "pointerUp", button },
+      ],
+    },
+  ]);
+  await browser.releaseActions();
 }
 
 /**

@@ -13,6 +13,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { ZOOM_START } from "../../page/editor/timeline/zoom";
 import {
   asReturningUser,
+  clickAt,
   type DesktopApp,
   exportFromDialog,
   inPage,
@@ -302,19 +303,7 @@ async function seekBeforeEnd(app: DesktopApp, kind: Kind, seconds: number, befor
     seconds - before,
     ZOOM_START,
   );
-  await b.performActions([
-    {
-      type: "pointer",
-      id: "mouse",
-      parameters: { pointerType: "mouse" },
-      actions: [
-        { type: "pointerMove", origin: "viewport", x: at.x, y: at.y, duration: 0 },
-        { type: "pointerDown", button: 0 },
-        { type: "pointerUp", button: 0 },
-      ],
-    },
-  ]);
-  await b.releaseActions();
+  await clickAt(b, at);
 }
 
 // A program of its own for one file, as a returning user.
@@ -475,14 +464,7 @@ describe("a file no decoder here reads", () => {
   beforeAll(async () => {
     folder ||= mkdtempSync(join(tmpdir(), "mirolune-formats-"));
     makeMedia(CLIP.file, CLIP.args);
-    const before = process.env.GST_PLUGIN_FEATURE_RANK;
-    process.env.GST_PLUGIN_FEATURE_RANK = WITHOUT_H264_AND_AAC;
-    try {
-      app = await startApp();
-    } finally {
-      if (before === undefined) delete process.env.GST_PLUGIN_FEATURE_RANK;
-      else process.env.GST_PLUGIN_FEATURE_RANK = before;
-    }
+    app = await startApp(undefined, { GST_PLUGIN_FEATURE_RANK: WITHOUT_H264_AND_AAC });
     await asReturningUser(app.browser, { ready: "[data-timeline]" });
     await recordToasts(app.browser);
   }, 180_000);

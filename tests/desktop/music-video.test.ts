@@ -9,6 +9,7 @@ import { afterAll, beforeAll, expect, it } from "vitest";
 import { formatLineTime } from "../../page/editor/lyrics/panel/formatLineTime";
 import { ZOOM_START } from "../../page/editor/timeline/zoom";
 import {
+  clickAt,
   type DesktopApp,
   exportFromDialog,
   mediaElementStates,
@@ -191,19 +192,7 @@ it("adds a 1080p music video, takes the lyrics typed while it loads, times every
     const r = (document.querySelector('[data-track-lane="video"]') as HTMLElement).getBoundingClientRect();
     return { x: Math.round(Math.max(r.left, view.left) + 40), y: Math.round(r.top + r.height / 2) };
   });
-  await b.performActions([
-    {
-      type: "pointer",
-      id: "mouse",
-      parameters: { pointerType: "mouse" },
-      actions: [
-        { type: "pointerMove", origin: "viewport", x: lane.x, y: lane.y, duration: 0 },
-        { type: "pointerDown", button: 2 },
-        { type: "pointerUp", button: 2 },
-      ],
-    },
-  ]);
-  await b.releaseActions();
+  await clickAt(b, lane, 2);
   await b.$('[role="menuitem"]=Trim end at cursor').click();
 
   const stamps = await b.execute(() =>

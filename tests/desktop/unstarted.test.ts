@@ -31,14 +31,7 @@ function ffmpeg(...args: string[]): string {
 
 beforeAll(async () => {
   folder = mkdtempSync(join(tmpdir(), "mirolune-unstarted-"));
-  const before = process.env.GST_PLUGIN_FEATURE_RANK;
-  process.env.GST_PLUGIN_FEATURE_RANK = WITHOUT_PARSERS;
-  try {
-    app = await startApp();
-  } finally {
-    if (before === undefined) delete process.env.GST_PLUGIN_FEATURE_RANK;
-    else process.env.GST_PLUGIN_FEATURE_RANK = before;
-  }
+  app = await startApp(undefined, { GST_PLUGIN_FEATURE_RANK: WITHOUT_PARSERS });
   await asReturningUser(app.browser, { ready: "[data-timeline]" });
   await recordToasts(app.browser);
   await recordMediaEvents(app.browser);
