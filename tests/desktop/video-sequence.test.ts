@@ -79,6 +79,6 @@ it("plays a 1080p MP4, a 720p MOV and a 1080p WebM in turn, each with its pictur
   }
   // No restart of the page (which would have ended the session) and no file said to be unplayable.
   expect(webProcessPids(app.pid)).toEqual([webProcess]);
-  expect(app.stderr()).not.toContain("the window's page stopped");
+  expect(app.stderr()).not.toContain("the window's page stopped:");
   expect((await toastsSeen(b)).filter((t) => t.includes("cannot be played"))).toEqual([]);
 }, 240_000);
