@@ -11,6 +11,9 @@ export const HAND_OVER_CHUNK_BYTES = 8 * 1024 * 1024;
 // Object URL -> the shell's address of the file's copy.
 const addresses = new Map<string, string>();
 
+// File -> the address of its copy once handed over (null when it could not be): what the sound decoding reads.
+const copies = new WeakMap<File, Promise<string | null>>();
+
 // One hand-over at a time: the shell writes one copy at a time.
 let handOvers: Promise<unknown> = Promise.resolve();
 
@@ -32,6 +35,10 @@ export function preparePlaybackAddress(file: File, objectUrl: string): Promise<s
   if (!isDesktop()) return Promise.resolve(objectUrl);
   const done = handOvers.then(() => handOver(file));
   handOvers = done.catch(() => {});
+  copies.set(
+    file,
+    done.catch(() => null),
+  );
   return done.then(
     (address) => {
       addresses.set(objectUrl, address);
@@ -46,6 +53,19 @@ export function preparePlaybackAddress(file: File, objectUrl: string): Promise<s
 /** The address the media elements of the track whose URL is `objectUrl` play. */
 export function playbackAddress(objectUrl: string): string {
   return addresses.get(objectUrl) ?? objectUrl;
+}
+
+/** The address of the shell's copy of the track whose URL is `objectUrl`; null in the website or without one. */
+export function shellCopyAddress(objectUrl: string): string | null {
+  return addresses.get(objectUrl) ?? null;
+}
+
+/**
+ * The address of the shell's copy of `file` once its hand-over has finished; null in the website, for a file
+ * never handed over, or when the hand-over failed.
+ */
+export function shellCopyOf(file: File): Promise<string | null> {
+  return copies.get(file) ?? Promise.resolve(null);
 }
 
 /** Revokes a track's object URL and lets the shell delete the copy its elements played. */

@@ -323,6 +323,18 @@ void media_release(ShellApp& app, const Request& req, const config::GrantEntry&,
   reply(Answer::null());
 }
 
+// The sound of a copy, decoded on a worker by the encoder program (it takes a second or two for a song).
+void media_sound(ShellApp& app, const Request& req, const config::GrantEntry&, Reply reply) {
+  auto address = args::text(req, short_name(req), "url");
+  if (!address) return reply(std::move(address).take_error());
+  auto started = app.host().run_async([&app, address = *address, reply] {
+    auto sound = app.media_sound(address);
+    if (!sound) return reply(std::move(sound).take_error());
+    reply(Answer::value(*sound ? Json(**sound) : Json()));
+  });
+  if (!started) reply(std::move(started).take_error());
+}
+
 constexpr std::array kServices = {
     // -- events
     ServiceRow{"plugin:event|listen", event_listen},
@@ -343,6 +355,7 @@ constexpr std::array kServices = {
     ServiceRow{"plugin:media|write", media_write},
     ServiceRow{"plugin:media|close", media_close},
     ServiceRow{"plugin:media|release", media_release},
+    ServiceRow{"plugin:media|sound", media_sound},
 };
 
 }  // namespace

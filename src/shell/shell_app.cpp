@@ -10,11 +10,13 @@
 #include <random>
 #include <thread>
 
+#include "export/encoder_util.h"
 #include "lib/dispatcher.h"
 #include "shell/scripts.h"
 #include "shell/services.h"
 #include "shell/support/page_events.h"
 #include "shell/support/page_server.h"
+#include "shell/support/sound_copy.h"
 #include "shell/support/web_rules.h"
 
 namespace mirolune::shell {
@@ -331,6 +333,26 @@ Result<std::string> ShellApp::media_close() {
 void ShellApp::media_release(std::string_view address) {
   std::string id = media_server_.id_of(address);
   if (!id.empty()) media_store_.release(id);
+}
+
+Result<std::optional<std::string>> ShellApp::media_sound(std::string_view address) {
+  auto input = media_store_.path_of(media_server_.id_of(address));
+  if (!input) return fail("no media copy at that address");
+  auto ffmpeg = ffmpeg_path(*host_);
+  if (!ffmpeg) return std::move(ffmpeg).take_error();
+  bool silent = false;
+  auto id = media_store_.make("application/octet-stream", [&](int fd) -> Result<void> {
+    auto decoded = decode_sound(*ffmpeg, *input, fd);
+    if (!decoded) return std::move(decoded).take_error();
+    silent = *decoded == SoundOutcome::no_sound;
+    return {};
+  });
+  if (!id) return std::move(id).take_error();
+  if (silent) {
+    media_store_.release(*id);
+    return std::optional<std::string>();
+  }
+  return std::optional<std::string>(media_server_.address_of(*id));
 }
 
 void ShellApp::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {

@@ -78,6 +78,9 @@ class ShellApp {
   MediaStore& media_store() { return media_store_; }
   Result<std::string> media_close();
   void media_release(std::string_view address);
+  // Decodes the sound of the copy at `address` into a copy of its own (see sound_copy.h) and answers that
+  // copy's address; nothing when the file has no sound. Blocks while the encoder runs: call it on a worker.
+  Result<std::optional<std::string>> media_sound(std::string_view address);
   // Ends the loop after starting a new instance of the program.
   void restart();
   // Counts the documents the window has shown; what was queued for one page is not handed to the next.

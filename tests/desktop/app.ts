@@ -600,6 +600,39 @@ export async function recordToasts(browser: Browser): Promise<void> {
   });
 }
 
+/**
+ * From now on, the engine's own decoding of sound never answers, as it was seen to stall (no end, no error):
+ * every `decodeAudioData` call is counted and left pending. `engineSoundDecodes` reads the count.
+ */
+export async function holdEngineSoundDecoding(browser: Browser): Promise<void> {
+  await browser.execute(() => {
+    const w = window as unknown as { __engineSoundDecodes: number };
+    w.__engineSoundDecodes = 0;
+    const held = () => {
+      w.__engineSoundDecodes++;
+      return new Promise<AudioBuffer>(() => {});
+    };
+    for (const context of [BaseAudioContext, AudioContext, OfflineAudioContext])
+      Object.defineProperty(context.prototype, "decodeAudioData", { value: held, configurable: true });
+  });
+}
+
+export const engineSoundDecodes = (browser: Browser): Promise<number> =>
+  browser.execute(() => (window as unknown as { __engineSoundDecodes: number }).__engineSoundDecodes);
+
+/** The mean volume of a file's sound in dB, as ffmpeg measures it; null when it has no sound. */
+export function meanVolume(file: string): number | null {
+  const out = spawnSync(
+    "ffmpeg",
+    ["-hide_banner", "-nostdin", "-i", file, "-map", "0:a:0?", "-af", "volumedetect", "-f", "null", "-"],
+    {
+      encoding: "utf8",
+    },
+  );
+  const found = /mean_volume: (-?[\d.]+|-inf) dB/.exec(out.stderr);
+  return found ? Number.parseFloat(found[1].replace("-inf", "-Infinity")) : null;
+}
+
 export const toastsSeen = (browser: Browser): Promise<string[]> =>
   browser.execute(() => [...((window as unknown as { __toastsSeen?: string[] }).__toastsSeen ?? [])]);
 

@@ -197,6 +197,8 @@ TEST_F(MediaServerTest, ServesTheCopyByRangesAsTheEngineAsks) {
     EXPECT_EQ(r.status, c.status) << c.range;
     EXPECT_EQ(header(r, "Content-Range"), c.content_range) << c.range;
     EXPECT_EQ(header(r, "Accept-Ranges"), "bytes") << c.range;
+    // The window's page may read a copy with fetch (the decoded sound); no other origin may.
+    if (c.status != 416) EXPECT_EQ(header(r, "Access-Control-Allow-Origin"), "mirolune://localhost") << c.range;
     EXPECT_TRUE(r.body == c.body) << c.range << ": " << r.body.size() << " bytes, not " << c.body.size();
     if (c.status != 416) {
       EXPECT_EQ(header(r, "Content-Type"), "video/mp4") << c.range;

@@ -2,7 +2,8 @@
 // downloader hands it over) added through the timeline's video slot, the lyrics typed while it loads, every word
 // timed with Space presses while the video plays, and an export with the video as the background. Every key
 // typed reaches the lyrics; each stamp is the clock's time at its press; a frame of the export shows the lyrics
-// over the video's picture.
+// over the video's picture. Throughout, the engine's own decoding of sound is held open, as it was seen to stall
+// for good: the waveform and the export's sound come from the shell's decoding of the video.
 import { execFileSync } from "node:child_process";
 import { join } from "node:path";
 import { afterAll, beforeAll, expect, it } from "vitest";
@@ -11,7 +12,10 @@ import { ZOOM_START } from "../../page/editor/timeline/zoom";
 import {
   clickAt,
   type DesktopApp,
+  engineSoundDecodes,
   exportFromDialog,
+  holdEngineSoundDecoding,
+  meanVolume,
   mediaElementStates,
   recordMediaEvents,
   recordToasts,
@@ -38,6 +42,7 @@ beforeAll(async () => {
   ({ app, outDir } = await startWithExportFolder("[data-timeline]"));
   await recordToasts(app.browser);
   await recordMediaEvents(app.browser);
+  await holdEngineSoundDecoding(app.browser);
 }, 300_000);
 
 afterAll(async () => {
@@ -251,6 +256,11 @@ it("adds a 1080p music video, takes the lyrics typed while it loads, times every
   expect(Math.abs(length - cut), `the export lasts ${length} s, the video was cut at ${cut} s`).toBeLessThan(
     0.1,
   );
+  // The video's sound (a tone over noise, about -20 dB) is in the export, and the engine never decoded it.
+  const volume = meanVolume(output);
+  console.log(`the export's sound: mean volume ${volume} dB`);
+  expect(volume, "the export's mean volume in dB").toBeGreaterThan(-35);
+  expect(await engineSoundDecodes(b), "sound decodings asked of the engine").toBe(0);
 
   // Just after the first line's last word began: its earlier words sung (the active colour), its last word and
   // the second line not yet (the text colour), in the lower rows; above them, the video's red and no lyric.

@@ -1,12 +1,15 @@
 // A song timed the way a user times one, in the real desktop program, with no video at all: a 4-minute M4A (AAC
 // at 192 kb/s) added through the timeline's audio slot, the lyrics typed key by key, every word stamped with
 // Space presses while the song plays. Every key reaches the lyrics, the stamps follow the presses, and the
-// window's web process lives through it all. (Exporting four minutes takes longer than the stage can give; the
+// window's web process lives through it all. The engine's own decoding of sound is held open, as it was seen to
+// stall for good: the waveform comes from the shell's decoding of the song. (Exporting four minutes takes longer than the stage can give; the
 // music-video flow exports.)
 import { afterAll, beforeAll, expect, it } from "vitest";
 import {
   asReturningUser,
   type DesktopApp,
+  engineSoundDecodes,
+  holdEngineSoundDecoding,
   mediaElementStates,
   recordMediaEvents,
   recordToasts,
@@ -30,6 +33,7 @@ beforeAll(async () => {
   await asReturningUser(app.browser, { ready: "[data-timeline]" });
   await recordToasts(app.browser);
   await recordMediaEvents(app.browser);
+  await holdEngineSoundDecoding(app.browser);
 }, 300_000);
 
 afterAll(async () => {
@@ -95,6 +99,15 @@ it("adds a 4-minute song, takes typed lyrics and stamps each word with Space, in
   expect(starts, report).toHaveLength(WORDS);
   for (let i = 1; i < starts.length; i++) expect(starts[i], report).toBeGreaterThan(starts[i - 1]);
   await b.$('button[title="Pause"]').click();
+
+  // The song's waveform is drawn: its lane is no longer marked as being analysed.
+  await b.waitUntil(
+    async () =>
+      (await b.$('[data-track-lane="audio"]').isExisting()) &&
+      !(await b.$('[data-track-lane="audio"] [data-analysing]').isExisting()),
+    { timeout: 60_000, timeoutMsg: "the song's sound was not analysed" },
+  );
+  expect(await engineSoundDecodes(b), "sound decodings asked of the engine").toBe(0);
 
   expect(webProcessPids(app.pid)).toEqual([webProcess]);
   expect(app.stderr()).not.toContain("the window's page stopped:");

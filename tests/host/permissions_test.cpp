@@ -29,11 +29,11 @@ TEST(PermissionCatalogue, HoldsSeventeenAreasAndTheirPermissions) {
       {"core", 0},          {"core:app", 30},     {"core:event", 8},     {"core:image", 10},
       {"core:menu", 44},    {"core:path", 16},    {"core:resources", 2}, {"core:tray", 24},
       {"core:webview", 36}, {"core:window", 156}, {"dialog", 10},        {"log", 2},
-      {"media", 8},         {"opener", 7},        {"process", 4},        {"shell", 10},
+      {"media", 10},        {"opener", 7},        {"process", 4},        {"shell", 10},
       {"updater", 8},
   };
   EXPECT_EQ(per_area, expected);
-  EXPECT_EQ(total, 375u);
+  EXPECT_EQ(total, 377u);
 }
 
 TEST(PermissionCatalogue, NamesFollowTheAllowDenyRuleWithItsExceptions) {
@@ -100,6 +100,7 @@ TEST(MainGrant, AllowsWhatThePageUsesAndRefusesTheRest) {
       {"main", "plugin:media|write", true},
       {"main", "plugin:media|close", true},
       {"main", "plugin:media|release", true},
+      {"main", "plugin:media|sound", true},
       {"other", "plugin:media|open", false},
       {"main", "plugin:shell|execute", false},
       {"main", "plugin:shell|spawn", false},

@@ -1,4 +1,6 @@
 // The song's audible tracks mixed offline into one stereo buffer, and that buffer as a 16-bit WAV file.
+import { shellCopyAddress } from "../../media/playbackAddress";
+import { decodeInShell } from "../../media/shellSound";
 import type { MediaTrack } from "../../media/types";
 
 export const MIX_RATE = 48000;
@@ -20,6 +22,28 @@ async function holdsNoSound(bytes: ArrayBuffer): Promise<boolean> {
 }
 
 /**
+ * A track's sound; null for a video without one. In the desktop window the shell decodes it from the copy its
+ * elements play; elsewhere (and for a track the shell holds no copy of) the browser decodes the file.
+ */
+async function decodeTrack(track: MediaTrack, context: BaseAudioContext): Promise<AudioBuffer | null> {
+  const copy = shellCopyAddress(track.url);
+  if (copy !== null) {
+    try {
+      return await decodeInShell(copy, context);
+    } catch (error) {
+      throw new Error(
+        `Failed to decode track "${track.name}": ${error instanceof Error ? error.message : error}`,
+      );
+    }
+  }
+  const response = await fetch(track.url);
+  if (!response.ok) throw new Error(`Failed to read track "${track.name}": ${response.status}`);
+  const bytes = await response.arrayBuffer();
+  if (track.type === "video" && (await holdsNoSound(bytes))) return null;
+  return context.decodeAudioData(bytes);
+}
+
+/**
  * The tracks mixed as the timeline plays them; null when nothing is audible or there is no time. A video with no
  * sound track plays silence: it is left out rather than failing the decoder, and when nothing else sounds the
  * mix is null as well.
@@ -34,11 +58,8 @@ export async function mixdownTracks(
   let sounding = 0;
   await Promise.all(
     audible.map(async (track) => {
-      const response = await fetch(track.url);
-      if (!response.ok) throw new Error(`Failed to read track "${track.name}": ${response.status}`);
-      const bytes = await response.arrayBuffer();
-      if (track.type === "video" && (await holdsNoSound(bytes))) return;
-      const decoded = await context.decodeAudioData(bytes);
+      const decoded = await decodeTrack(track, context);
+      if (!decoded) return;
       sounding += 1;
       const source = context.createBufferSource();
       source.buffer = decoded;

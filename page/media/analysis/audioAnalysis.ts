@@ -1,5 +1,7 @@
 // The analysis queue: each added file's audio decoded and reduced to waveform peaks, one file at a time.
 import { peaksCacheKey } from "../peaksCacheKey";
+import { shellCopyOf } from "../playbackAddress";
+import { decodeInShell } from "../shellSound";
 import type { MediaTrack } from "../types";
 import { reportUnreadableSound } from "../unplayable";
 import {
@@ -20,6 +22,9 @@ export interface AnalysisState {
   audioBuffer: AudioBuffer | null;
 }
 
+/** The analysis's error for a file without sound. */
+export const NO_SOUND = "The file has no sound.";
+
 export const idleAnalysis: AnalysisState = {
   loading: false,
   progress: 0,
@@ -38,7 +43,9 @@ export interface AnalysisMedia {
 }
 
 /** The part of an audio context that an analysis uses. */
-export type AnalysisAudioContext = Pick<BaseAudioContext, "decodeAudioData"> & { close: () => Promise<void> };
+export type AnalysisAudioContext = Pick<BaseAudioContext, "decodeAudioData" | "createBuffer"> & {
+  close: () => Promise<void>;
+};
 
 export interface AnalysisEnvironment {
   media: () => AnalysisMedia;
@@ -47,6 +54,11 @@ export interface AnalysisEnvironment {
   startWorker: () => Worker;
   /** Told when the file's sound could not be read or decoded, with the failure's message. */
   soundUnreadable: (file: File, message: string) => void;
+  /**
+   * The file's sound decoded by the desktop shell (null when it has none), or undefined where the shell holds
+   * no copy of the file (the website): the browser then decodes it.
+   */
+  decodeInShell: (file: File, context: AnalysisAudioContext) => Promise<AudioBuffer | null | undefined>;
 }
 
 export function browserAudioContext(): AnalysisAudioContext | null {
@@ -111,10 +123,17 @@ export class AudioAnalysisQueue {
     try {
       context = this.env.createAudioContext();
       if (!context) throw new Error("Web Audio API is not supported in your browser.");
-      const bytes = await readFileBytes(file, (progress) => this.report({ progress }));
-      this.report({ progress: 35 });
       decoding = true;
-      const audio = await decodeAudioBytes(context, bytes);
+      let decoded = await this.env.decodeInShell(file, context);
+      if (decoded === undefined) {
+        decoding = false;
+        const bytes = await readFileBytes(file, (progress) => this.report({ progress }));
+        this.report({ progress: 35 });
+        decoding = true;
+        decoded = await decodeAudioBytes(context, bytes);
+      }
+      if (decoded === null) throw new Error(NO_SOUND);
+      const audio = decoded;
       decoding = false;
       this.report({ audioBuffer: audio, progress: 80 });
       const samples = audio.getChannelData(0).slice();
@@ -153,5 +172,9 @@ export function defaultAnalysisEnvironment(media: () => AnalysisMedia): Analysis
     createAudioContext: browserAudioContext,
     startWorker: startPeakWorker,
     soundUnreadable: reportUnreadableSound,
+    decodeInShell: async (file, context) => {
+      const copy = await shellCopyOf(file);
+      return copy === null ? undefined : decodeInShell(copy, context);
+    },
   };
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shell/support/byte_range.h"
+#include "shell/support/web_rules.h"
 
 namespace mirolune::shell {
 
@@ -87,6 +88,8 @@ void serve(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, g
   ByteRange range = byte_range(range_header != nullptr ? range_header : "", copy->size());
   soup_message_headers_append(response, "Accept-Ranges", "bytes");
   soup_message_headers_append(response, "Cache-Control", "no-store");
+  // The window's page reads a decoded sound with fetch, which the engine lets through for this origin only.
+  soup_message_headers_append(response, "Access-Control-Allow-Origin", std::string(kOrigin).c_str());
   if (range.kind == ByteRange::Kind::kUnsatisfiable) {
     std::string unsatisfied = "bytes */" + std::to_string(copy->size());
     soup_message_headers_append(response, "Content-Range", unsatisfied.c_str());

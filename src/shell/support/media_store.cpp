@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sodium.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -129,6 +130,7 @@ bool MediaStore::release(std::string_view id) {
 
 void MediaStore::release_all() {
   std::lock_guard lock(mutex_);
+  ++releases_;
   drop_pending();
   std::error_code ec;
   for (const auto& [id, finished] : copies_) std::filesystem::remove(finished.path, ec);
@@ -139,6 +141,52 @@ std::shared_ptr<const MediaCopy> MediaStore::find(std::string_view id) const {
   std::lock_guard lock(mutex_);
   auto it = copies_.find(id);
   return it == copies_.end() ? nullptr : it->second.copy;
+}
+
+std::optional<std::filesystem::path> MediaStore::path_of(std::string_view id) const {
+  std::lock_guard lock(mutex_);
+  auto it = copies_.find(id);
+  if (it == copies_.end()) return std::nullopt;
+  return it->second.path;
+}
+
+Result<std::string> MediaStore::make(std::string_view content_type, const std::function<Result<void>(int fd)>& fill) {
+  auto folder = folder_();
+  if (!folder) return fail("failed to copy the media file: " + folder.error());
+  std::uint64_t releases = 0;
+  {
+    std::lock_guard lock(mutex_);
+    releases = releases_;
+  }
+  std::string id = random_hex(16);
+  std::filesystem::path path = *folder / (std::string(kFilePrefix) + id);
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return fail("failed to copy the media file: " + system_text(errno));
+  ::flock(fd, LOCK_EX | LOCK_NB);
+  auto discard = [&] {
+    ::close(fd);
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+  };
+  if (auto filled = fill(fd); !filled) {
+    discard();
+    return std::move(filled).take_error();
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    std::string text = "failed to copy the media file: " + system_text(errno);
+    discard();
+    return fail(std::move(text));
+  }
+  std::lock_guard lock(mutex_);
+  if (releases_ != releases) {
+    discard();
+    return fail("the page was closed");
+  }
+  auto copy =
+      std::make_shared<const MediaCopy>(fd, static_cast<std::uint64_t>(info.st_size), media_content_type(content_type));
+  copies_[id] = Finished{std::move(copy), std::move(path)};
+  return id;
 }
 
 void MediaStore::remove_leftovers(const std::filesystem::path& folder) {

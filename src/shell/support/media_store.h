@@ -64,6 +64,12 @@ class MediaStore {
   void release_all();
   // The finished copy with that id, or null.
   std::shared_ptr<const MediaCopy> find(std::string_view id) const;
+  // The file of the finished copy with that id, or nothing.
+  std::optional<std::filesystem::path> path_of(std::string_view id) const;
+  // Makes a finished copy of what `fill` writes into the file it is given (apart from the unfinished copy, so a
+  // hand-over may go on meanwhile) and answers its id. Nothing is kept when `fill` fails, or when every copy
+  // was released while it ran (the page that asked is gone): then it fails with "the page was closed".
+  Result<std::string> make(std::string_view content_type, const std::function<Result<void>(int fd)>& fill);
 
   // Deletes the copies that no running program holds (left by a run that crashed or was killed).
   static void remove_leftovers(const std::filesystem::path& folder);
@@ -86,6 +92,7 @@ class MediaStore {
   mutable std::mutex mutex_;  // guards pending_ and copies_: the server thread looks copies up
   std::optional<Pending> pending_;
   std::map<std::string, Finished, std::less<>> copies_;
+  std::uint64_t releases_ = 0;  // how many times every copy was released
 };
 
 // `bytes` random bytes in hex, from the system's random source: copy ids and the server's token.

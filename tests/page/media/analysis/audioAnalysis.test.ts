@@ -61,6 +61,9 @@ function fakeContext(decode: Decode = async (b) => audioOf(b)) {
       decode(bytes).then(ok, fail);
       return Promise.resolve(undefined as unknown as AudioBuffer);
     }) as AnalysisAudioContext["decodeAudioData"],
+    createBuffer: (() => {
+      throw new Error("the fake context makes no buffers");
+    }) as AnalysisAudioContext["createBuffer"],
     close: async () => {
       ctx.closed++;
     },
@@ -89,7 +92,11 @@ function fakeWorker(answer: Answer = (r) => answerPeakRequest(r).answer, fail?: 
 
 function setup(
   tracks: MediaTrack[],
-  opts: { context?: ReturnType<typeof fakeContext> | null; worker?: ReturnType<typeof fakeWorker> } = {},
+  opts: {
+    context?: ReturnType<typeof fakeContext> | null;
+    worker?: ReturnType<typeof fakeWorker>;
+    shell?: (file: File) => Promise<AudioBuffer | null | undefined>;
+  } = {},
 ) {
   const media = fakeMedia(tracks);
   const context = opts.context === undefined ? fakeContext() : opts.context;
@@ -100,6 +107,7 @@ function setup(
     createAudioContext: () => context,
     startWorker: () => worker as unknown as Worker,
     soundUnreadable: (file, message) => unreadable.push(`${file.name}: ${message}`),
+    decodeInShell: opts.shell ?? (async () => undefined),
   });
   return { media, context, worker, unreadable, ...watched };
 }
@@ -233,6 +241,28 @@ describe("audio analysis", () => {
     expect(Object.keys(t.media.cachedPeaks)).toEqual([]);
     if (t.context) expect(t.context.closed).toBe(1);
     expect(t.unreadable).toEqual(told ? [`song.mp3: ${error}`] : []);
+  });
+
+  // The desktop shell decodes the copy it holds; the engine's decoder (which can stall for good) is never asked.
+  test.each([
+    // name, the shell's answer, the analysis's error, whether the user is told
+    ["the shell's samples", async (f: File) => audioOf(await f.arrayBuffer()), null, false],
+    ["a file without sound", async () => null, "The file has no sound.", true],
+    [
+      "the shell's reason",
+      () => Promise.reject(new Error("could not decode the sound: Invalid data found when processing input")),
+      "could not decode the sound: Invalid data found when processing input",
+      true,
+    ],
+  ] as const)("desktop window: %s", async (_, shell, error, told) => {
+    const stalled = fakeContext(() => new Promise(() => {}));
+    const t = setup([track("t1", "song.mp3")], { context: stalled, shell });
+    await t.queue.analyze(song());
+    expect(t.state()).toMatchObject({ error, loading: false });
+    if (error === null) expect(t.state().waveformData?.peaks).toHaveLength(4000);
+    expect(t.media.log.at(-1)).toBe("analyzing t1 false");
+    expect(t.unreadable).toEqual(told ? [`song.mp3: ${error}`] : []);
+    expect(stalled.closed).toBe(1);
   });
 
   test("clearing ends a running worker; its analysis settles quietly and the queue starts afresh", async () => {
