@@ -341,7 +341,7 @@ Result<std::optional<std::string>> ShellApp::media_sound(std::string_view addres
   auto ffmpeg = ffmpeg_path(*host_);
   if (!ffmpeg) return std::move(ffmpeg).take_error();
   bool silent = false;
-  auto id = media_store_.make("application/octet-stream", [&](int fd) -> Result<void> {
+  auto id = media_store_.make("audio/wav", ".wav", [&](int fd) -> Result<void> {
     auto decoded = decode_sound(*ffmpeg, *input, fd);
     if (!decoded) return std::move(decoded).take_error();
     silent = *decoded == SoundOutcome::no_sound;

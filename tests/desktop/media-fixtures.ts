@@ -1,6 +1,6 @@
 // Songs and music videos at the sizes users bring them, made by ffmpeg: four-minute songs as MP3, M4A, FLAC and
 // WAV, and 30-second videos as the downloader hands them over (1080p H.264 High at a real bitrate with AAC,
-// muxed into an MP4 with its index first), besides a 720p MOV and a 1080p VP9 + Opus WebM.
+// muxed into an MP4 with its index first), besides a 720p MOV, a 1080p VP9 + Opus WebM and an 8-second 720p AVI.
 //
 // Each file is made once and kept in the build folder, in a folder named after the recipes, so the test files
 // of a run (and later runs of the checkout) share it; a file appears under its name only once it is whole. The
@@ -83,18 +83,19 @@ function h264Piece(name: string, size: string, fps: number, seconds: number, rat
   };
 }
 
-// A video of VIDEO_SECONDS: the piece repeated without encoding, with the song's first seconds as its sound.
+// A video of `seconds`: the piece repeated without encoding, with the song's first seconds as its sound.
 function repeated(
   file: string,
   piece: string,
   pieceSeconds: number,
   audio: string[],
   extra: string[] = [],
+  seconds = VIDEO_SECONDS,
 ): Recipe {
   return {
     file,
     kind: "video",
-    seconds: VIDEO_SECONDS,
+    seconds,
     needs: [piece, SONG_SOURCE],
     args: [
       "-f",
@@ -110,13 +111,13 @@ function repeated(
       "-map",
       "1:a",
       "-t",
-      String(VIDEO_SECONDS),
+      String(seconds),
       "-c:v",
       "copy",
       ...audio,
       ...extra,
     ],
-    repeats: Math.ceil(VIDEO_SECONDS / pieceSeconds),
+    repeats: Math.ceil(seconds / pieceSeconds),
   };
 }
 
@@ -160,6 +161,9 @@ const VIDEOS = [
   repeated("video-1080p60.mp4", "piece-1080p60.mp4", 1, AAC_128, FASTSTART),
   repeated("video-720p.mov", "piece-720p30.mp4", 2, AAC_128),
   repeated("video-1080p.webm", "piece-1080p30.webm", 2, ["-c:a", "libopus", "-b:a", "128k"]),
+  // A container the page's media library does not read (the export then measures the picture with an element);
+  // short, since it is exported whole.
+  repeated("video-720p.avi", "piece-720p30.mp4", 2, ["-c:a", "libmp3lame", "-b:a", "192k"], [], 8),
 ];
 
 const RECIPES: Recipe[] = [
@@ -196,6 +200,7 @@ export const REAL_SIZE = {
   mp4_1080p60: "video-1080p60.mp4",
   mov_720p: "video-720p.mov",
   webm_1080p: "video-1080p.webm",
+  avi_720p: "video-720p.avi",
 } as const;
 
 export const FOLDER = resolve(

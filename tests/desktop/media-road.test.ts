@@ -81,10 +81,12 @@ const playButton = (app: DesktopApp) =>
         .find((title) => title === "Play" || title === "Pause") ?? null,
   );
 
-const copiesIn = (app: DesktopApp) => {
+// The shell's files: the copies the elements play, and each file's decoded sound (".wav") while the page reads it.
+const shellFiles = (app: DesktopApp) => {
   const temp = programTempFolder(app.home);
   return existsSync(temp) ? readdirSync(temp).filter((name) => name.startsWith("mirolune_media_")) : [];
 };
+const copiesIn = (app: DesktopApp) => shellFiles(app).filter((name) => !name.endsWith(".wav"));
 
 // Byte ranges as the engine asks them: the head, a stretch a few MB in, the tail, an open end.
 function rangesOf(size: number): [number, number | null][] {
@@ -184,9 +186,9 @@ describe("the media elements' source", () => {
         ))
           if (button.title === "Remove Track") button.click();
       });
-      await b.waitUntil(async () => copiesIn(app as DesktopApp).length === 0, {
+      await b.waitUntil(async () => shellFiles(app as DesktopApp).length === 0, {
         timeout: 10_000,
-        timeoutMsg: `the copy of ${file} stayed after its track was removed: ${copiesIn(app as DesktopApp)}`,
+        timeoutMsg: `the copy of ${file} stayed after its track was removed: ${shellFiles(app as DesktopApp)}`,
       });
       expect((await fetch(source)).status).toBe(404);
     },
@@ -202,7 +204,7 @@ describe("the media elements' source", () => {
     expect(copiesIn(current)).toHaveLength(1);
     await b.refresh();
     await b.$("[data-timeline]").waitForExist({ timeout: 20_000 });
-    expect(copiesIn(current)).toEqual([]);
+    expect(shellFiles(current)).toEqual([]);
     expect((await fetch(source)).status).toBe(404);
   }, 120_000);
 });

@@ -139,23 +139,23 @@ TEST_F(SoundCopyTest, TheStoreKeepsAMadeCopyOnlyWhenItWasWholeAndStillWanted) {
     };
   };
 
-  auto id = store.make("application/octet-stream", write("twelve bytes"));
+  auto id = store.make("audio/wav", ".wav", write("twelve bytes"));
   ASSERT_TRUE(id) << id.error();
   auto copy = store.find(*id);
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->size(), 12U);
   ASSERT_TRUE(store.path_of(*id).has_value());
-  EXPECT_EQ(store.path_of(*id)->filename().string(), std::string(MediaStore::kFilePrefix) + *id);
+  EXPECT_EQ(store.path_of(*id)->filename().string(), std::string(MediaStore::kFilePrefix) + *id + ".wav");
   EXPECT_FALSE(store.path_of("nothing").has_value());
 
   // A failed decode leaves no file behind.
-  auto failed = store.make("application/octet-stream", [](int) -> Result<void> { return fail("encoder gone"); });
+  auto failed = store.make("audio/wav", ".wav", [](int) -> Result<void> { return fail("encoder gone"); });
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), "encoder gone");
   EXPECT_EQ(files_in(folder_).size(), 1U);
 
   // The page went while the encoder ran: the result is not kept for a page that will never read or release it.
-  auto orphan = store.make("application/octet-stream", [&](int fd) -> Result<void> {
+  auto orphan = store.make("audio/wav", ".wav", [&](int fd) -> Result<void> {
     store.release_all();
     return write("late")(fd);
   });

@@ -1,5 +1,6 @@
 // Background media for the export roads: the image and video loaders, seeking, and a decoder that hands
 // out video frames in order without one seek per frame.
+import { playbackAddress } from "../../media/playbackAddress";
 import type { MediaType } from "../../media/types";
 import type { BackgroundAssets } from "../../render/frame";
 import type { StyleConfig } from "../../render/styleConfig";
@@ -60,7 +61,11 @@ export function loadVideoElement(url: string): Promise<HTMLVideoElement> {
       resolve(video);
     };
     video.onerror = fail;
-    video.src = url;
+    // In the desktop window the shell's copy on loopback, as the editor plays it (the engine reads large object
+    // URLs wrong); asked with CORS, so the frames drawn from it can be read back.
+    const address = playbackAddress(url);
+    if (address !== url) video.crossOrigin = "anonymous";
+    video.src = address;
   });
 }
 

@@ -6,6 +6,7 @@ import { playbackAddress } from "../playbackAddress";
 import type { MediaTrack } from "../types";
 import { forgetNotStarted, reportMediaElementError, reportUnplayableMedia } from "../unplayable";
 import { alignSecondaryAudio, insideTrack } from "./secondaryAudio";
+import { watchElementStall } from "./stallWatcher";
 import { watchElementStart } from "./startWatcher";
 
 type ClockSelection = Pick<ProjectState, "currentTime" | "isPlaying" | "tracks">;
@@ -51,6 +52,16 @@ export function SecondaryAudioPlayer({ track }: { track: MediaTrack }) {
       },
       onFail: (reason) => reportUnplayableMedia(latest.current.name, reason),
       onStarted: () => forgetNotStarted(id),
+    });
+  }, [id]);
+
+  // Inside its range the element should be playing; one the engine left standing still is set going again.
+  useEffect(() => {
+    const element = ref.current;
+    if (!element) return;
+    return watchElementStall(element, () => {
+      const { isPlaying, currentTime, tracks } = useProjectStore.getState();
+      return isPlaying && insideTrack(tracks.find((t) => t.id === id) ?? latest.current, currentTime);
     });
   }, [id]);
 

@@ -150,7 +150,8 @@ std::optional<std::filesystem::path> MediaStore::path_of(std::string_view id) co
   return it->second.path;
 }
 
-Result<std::string> MediaStore::make(std::string_view content_type, const std::function<Result<void>(int fd)>& fill) {
+Result<std::string> MediaStore::make(std::string_view content_type, std::string_view suffix,
+                                     const std::function<Result<void>(int fd)>& fill) {
   auto folder = folder_();
   if (!folder) return fail("failed to copy the media file: " + folder.error());
   std::uint64_t releases = 0;
@@ -159,7 +160,7 @@ Result<std::string> MediaStore::make(std::string_view content_type, const std::f
     releases = releases_;
   }
   std::string id = random_hex(16);
-  std::filesystem::path path = *folder / (std::string(kFilePrefix) + id);
+  std::filesystem::path path = *folder / (std::string(kFilePrefix) + id + std::string(suffix));
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return fail("failed to copy the media file: " + system_text(errno));
   ::flock(fd, LOCK_EX | LOCK_NB);

@@ -67,9 +67,11 @@ class MediaStore {
   // The file of the finished copy with that id, or nothing.
   std::optional<std::filesystem::path> path_of(std::string_view id) const;
   // Makes a finished copy of what `fill` writes into the file it is given (apart from the unfinished copy, so a
-  // hand-over may go on meanwhile) and answers its id. Nothing is kept when `fill` fails, or when every copy
-  // was released while it ran (the page that asked is gone): then it fails with "the page was closed".
-  Result<std::string> make(std::string_view content_type, const std::function<Result<void>(int fd)>& fill);
+  // hand-over may go on meanwhile), named with `suffix` after its id (a decoded sound: ".wav"), and answers its id.
+  // Nothing is kept when `fill` fails, or when every copy was released while it ran (the page that asked is gone): then
+  // it fails with "the page was closed".
+  Result<std::string> make(std::string_view content_type, std::string_view suffix,
+                           const std::function<Result<void>(int fd)>& fill);
 
   // Deletes the copies that no running program holds (left by a run that crashed or was killed).
   static void remove_leftovers(const std::filesystem::path& folder);

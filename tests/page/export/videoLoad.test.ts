@@ -3,6 +3,12 @@
 import { afterEach, beforeEach, expect, test, vi } from "vitest";
 import { loadVideoElement, VIDEO_LOAD_GIVE_UP_MS } from "../../../page/export/stream/backgroundMedia";
 
+// The desktop shell's copies, by the track's object URL.
+const shellCopies = vi.hoisted(() => new Map<string, string>());
+vi.mock("../../../page/media/playbackAddress", () => ({
+  playbackAddress: (url: string) => shellCopies.get(url) ?? url,
+}));
+
 let made: HTMLVideoElement[];
 
 beforeEach(() => {
@@ -50,4 +56,20 @@ test.each([
   }
   await vi.advanceTimersByTimeAsync(2 * VIDEO_LOAD_GIVE_UP_MS);
   expect(settled.mock.calls).toEqual([[outcome]]);
+});
+
+test.each([
+  ["the website: the object URL", null, "blob:song", null],
+  [
+    "the desktop window: the shell's copy, with CORS",
+    "http://127.0.0.1:4000/t/c1",
+    "http://127.0.0.1:4000/t/c1",
+    "anonymous",
+  ],
+])("%s", (_, copy, src, crossOrigin) => {
+  shellCopies.clear();
+  if (copy) shellCopies.set("blob:song", copy);
+  loadVideoElement("blob:song").catch(() => {});
+  const [video] = made;
+  expect([video.getAttribute("src"), video.crossOrigin]).toEqual([src, crossOrigin]);
 });

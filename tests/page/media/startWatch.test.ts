@@ -264,3 +264,49 @@ describe("a second track that does not follow a press", () => {
     expect(store.getState().isPlaying).toBe(true);
   });
 });
+
+describe("a second track that stands still while the clock is inside it", () => {
+  beforeEach(() => {
+    vi.useFakeTimers();
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    store.setState(store.getInitialState(), true);
+  });
+
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.restoreAllMocks();
+  });
+
+  it("is paused and played again after 3 s, and left alone while the clock is outside it", () => {
+    const video = track({ id: "track-video", name: "clip.mp4", url: "blob:clip", type: "video" });
+    const song = track({ offset: 10 });
+    store.getState().syncMasterTrack([video, song]);
+    render(createElement(SecondaryAudioPlayers));
+    const element = document.querySelector<HTMLAudioElement>("audio[data-track-id]")!;
+    // Playing as far as the engine says, its time standing at 2 s into the file.
+    Object.defineProperties(element, {
+      paused: { get: () => false },
+      readyState: { get: () => 4 },
+      seeking: { get: () => false },
+      currentTime: { get: () => 2, set: () => {} },
+    });
+    const pause = vi.spyOn(element, "pause").mockImplementation(() => {});
+    const play = vi.spyOn(element, "play").mockImplementation(async () => {});
+    act(() => {
+      store.getState().setCurrentTime(5);
+      store.getState().setIsPlaying(true);
+    });
+    act(() => element.dispatchEvent(new Event("timeupdate")));
+    pass(6000);
+    expect(play).not.toHaveBeenCalled();
+    pause.mockClear();
+
+    act(() => store.getState().setCurrentTime(12));
+    act(() => element.dispatchEvent(new Event("timeupdate")));
+    pass(2999);
+    expect(play).not.toHaveBeenCalled();
+    pass(1);
+    expect(pause).toHaveBeenCalledTimes(1);
+    expect(play).toHaveBeenCalledTimes(1);
+  });
+});
