@@ -60,7 +60,7 @@ TEST(PermissionCatalogue, NamesFollowTheAllowDenyRuleWithItsExceptions) {
             Json::parse(R"([{"url":"mailto:*"},{"url":"tel:*"},{"url":"http://*"},{"url":"https://*"}])"));
 }
 
-TEST(MainGrant, ResolvesToTheHundredAndFiveCommandsByArea) {
+TEST(MainGrant, ResolvesToTheHundredAndSixCommandsByArea) {
   std::map<std::string, int> per_area;
   for (const auto& [name, entry] : main_grant().allowed) {
     auto bar = name.find('|');
@@ -71,10 +71,10 @@ TEST(MainGrant, ResolvesToTheHundredAndFiveCommandsByArea) {
       {"plugin:app", 8},     {"plugin:event", 4},     {"plugin:image", 5},  {"plugin:menu", 22},
       {"plugin:path", 8},    {"plugin:resources", 1}, {"plugin:tray", 12},  {"plugin:webview", 4},
       {"plugin:window", 28}, {"plugin:dialog", 2},    {"plugin:opener", 1}, {"plugin:process", 1},
-      {"plugin:shell", 1},   {"plugin:updater", 4},   {"plugin:media", 4},
+      {"plugin:shell", 1},   {"plugin:updater", 4},   {"plugin:media", 5},
   };
   EXPECT_EQ(per_area, expected);
-  EXPECT_EQ(main_grant().allowed.size(), 105u);
+  EXPECT_EQ(main_grant().allowed.size(), 106u);
 }
 
 TEST(MainGrant, AllowsWhatThePageUsesAndRefusesTheRest) {
