@@ -22,6 +22,21 @@ bool is_token_char(char c) {
          c == '-' || c == '_';
 }
 
+// Creates a copy's file, 0600, never over an existing file or through a link. It is locked until it is deleted:
+// the start-up clean-up of another run leaves a locked copy alone.
+Result<int> create_copy_file(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return fail("failed to copy the media file: " + system_text(errno));
+  ::flock(fd, LOCK_EX | LOCK_NB);
+  return fd;
+}
+
+void delete_copy_file(int fd, const std::filesystem::path& path) {
+  ::close(fd);
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+}
+
 }  // namespace
 
 std::string random_hex(std::size_t bytes) {
@@ -62,9 +77,7 @@ MediaStore::~MediaStore() { release_all(); }
 
 void MediaStore::drop_pending() {
   if (!pending_) return;
-  ::close(pending_->fd);
-  std::error_code ec;
-  std::filesystem::remove(pending_->path, ec);
+  delete_copy_file(pending_->fd, pending_->path);
   pending_.reset();
 }
 
@@ -77,10 +90,9 @@ Result<void> MediaStore::open(std::string_view content_type) {
   pending.id = random_hex(16);
   pending.content_type = media_content_type(content_type);
   pending.path = *folder / (std::string(kFilePrefix) + pending.id);
-  pending.fd = ::open(pending.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (pending.fd < 0) return fail("failed to copy the media file: " + system_text(errno));
-  // Held until the copy is deleted: the start-up clean-up of another run leaves a locked copy alone.
-  ::flock(pending.fd, LOCK_EX | LOCK_NB);
+  auto fd = create_copy_file(pending.path);
+  if (!fd) return std::move(fd).take_error();
+  pending.fd = *fd;
   pending_ = std::move(pending);
   return {};
 }
@@ -161,14 +173,10 @@ Result<std::string> MediaStore::make(std::string_view content_type, std::string_
   }
   std::string id = random_hex(16);
   std::filesystem::path path = *folder / (std::string(kFilePrefix) + id + std::string(suffix));
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return fail("failed to copy the media file: " + system_text(errno));
-  ::flock(fd, LOCK_EX | LOCK_NB);
-  auto discard = [&] {
-    ::close(fd);
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-  };
+  auto created = create_copy_file(path);
+  if (!created) return std::move(created).take_error();
+  int fd = *created;
+  auto discard = [&] { delete_copy_file(fd, path); };
   if (auto filled = fill(fd); !filled) {
     discard();
     return std::move(filled).take_error();
