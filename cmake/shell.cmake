@@ -1,5 +1,7 @@
 # The desktop window: a thin GTK 3 + WebKitGTK 4.1 shell over the core, with the built page embedded.
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
+# EGL and OpenGL ES: the shell asks which GL renderer the engine will draw with.
+pkg_check_modules(GLES REQUIRED IMPORTED_TARGET egl glesv2)
 
 # The shell's logic that needs no GUI (page files, address rules, event delivery, the media server on
 # loopback), tested on its own.
@@ -30,7 +32,7 @@ file(GLOB SHELL_SCRIPTS CONFIGURE_DEPENDS src/shell/scripts/*.js)
 # The program is compiled once; each executable adds the updater settings it was built for.
 add_library(mirolune_shell OBJECT ${SHELL_SOURCES} ${PAGE_FILES_DIR}/page_files.cpp)
 add_dependencies(mirolune_shell page_files)
-target_link_libraries(mirolune_shell PUBLIC mirolune_shell_support mirolune_shell_updater PkgConfig::WEBKIT)
+target_link_libraries(mirolune_shell PUBLIC mirolune_shell_support mirolune_shell_updater PkgConfig::WEBKIT PkgConfig::GLES)
 target_compile_definitions(mirolune_shell PRIVATE MIROLUNE_SHELL_SCRIPTS="${CMAKE_SOURCE_DIR}/src/shell/scripts")
 set_source_files_properties(src/shell/scripts.cpp PROPERTIES OBJECT_DEPENDS "${SHELL_SCRIPTS}")
 add_executable(mirolune)

@@ -5,18 +5,30 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
 
 #include "config/app_config.h"
 #include "config/permissions.h"
 #include "platform/platform.h"
+#include "shell/gl_renderer.h"
 #include "shell/shell_app.h"
 #include "shell/support/page_files.h"
+#include "shell/support/software_gl.h"
 
 namespace {
 
 constexpr int kFatalStatus = 101;
+
+// On a machine whose GL is software the engine paints on the CPU (see software_gl.h). Its web processes read
+// the environment when they start, so this runs before any of them, and before GTK starts threads of its own.
+bool choose_drawing(const std::string& renderer) {
+  if (!mirolune::shell::is_software_renderer(renderer)) return false;
+  for (const auto& [name, value] : mirolune::shell::software_drawing_environment()) setenv(name, value, 0);
+  std::fprintf(stderr, "drawing on the CPU: this machine's GL is a software rasterizer (%s)\n", renderer.c_str());
+  return true;
+}
 
 // Builds and runs the application; returns when the main window has closed.
 int run(int argc, char** argv) {
@@ -32,6 +44,8 @@ int run(int argc, char** argv) {
       options.argv.push_back(arg);
   }
 
+  // The probe takes a while with a software rasterizer: it runs beside the building of the context.
+  std::future<std::string> renderer = std::async(std::launch::async, mirolune::shell::gl_renderer);
   auto context = mirolune::config::build_context_on_large_stack(mirolune::shell::embedded_page_files());
   if (!context) {
     if (context.error() == mirolune::config::kContextThreadFailure)
@@ -45,6 +59,8 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "the generated application context failed during creation: %s\n", grant.error().c_str());
     return kFatalStatus;
   }
+
+  options.software_gl = choose_drawing(renderer.get());
 
   if (!gtk_init_check(&argc, &argv)) {
     std::fprintf(stderr, "error while running the application: cannot open a display\n");

@@ -27,6 +27,7 @@ struct ShellOptions {
   bool automation = false;        // let WebKitWebDriver drive the window
   std::vector<std::string> argv;  // the program's own arguments, for a restart
   std::string executable;         // the program's path at start (an update may replace the file meanwhile)
+  bool software_gl = false;       // the machine's GL is a software rasterizer: the engine paints on the CPU
 };
 
 class ShellApp;

@@ -16,6 +16,7 @@
 #include "shell/support/page_events.h"
 #include "shell/support/page_server.h"
 #include "shell/support/save_path.h"
+#include "shell/support/software_gl.h"
 #include "shell/support/view_restarts.h"
 #include "shell/support/web_rules.h"
 
@@ -272,3 +273,20 @@ TEST(ViewRestarts, AllowsThreeRestartsWithinAMinuteAndCountsOnlyThoseAllowed) {
 
 }  // namespace
 }  // namespace mirolune::shell
+
+TEST(SoftwareGl, OnlyMesasRasterizersAreSoftware) {
+  const std::pair<const char*, bool> cases[] = {
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+      {"softpipe", true},
+      {"Software Rasterizer", true},
+      // Hardware drivers, some of them built with LLVM too.
+      {"AMD Radeon RX 580 Series (polaris10, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
+      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+      {"NVIDIA GeForce GTX 1660/PCIe/SSE2", false},
+      {"virgl (NVIDIA GeForce GTX 1660/PCIe/SSE2)", false},
+      // No context could be made: the engine falls back on its own.
+      {"", false},
+  };
+  for (const auto& [renderer, software] : cases)
+    EXPECT_EQ(mirolune::shell::is_software_renderer(renderer), software) << renderer;
+}

@@ -1,0 +1,22 @@
+// Machines without a GPU driver (a virtual machine, a bare X server) draw GL with Mesa's software rasterizer.
+// There the web engine's GPU painting ends the page now and then: its GPU painting threads and accelerated
+// canvases each hold a GL context of their own beside the compositor's, and the page ended on a failed check in
+// the engine's GPU resource cache or a fault inside the rasterizer while the compositor drew. On such a machine
+// the program has the engine paint on the CPU (layers and canvases), where that code is not run; the rasterizer's
+// "GPU" is the CPU anyway. Can go when the engine no longer fails so.
+#pragma once
+
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace mirolune::shell {
+
+// Whether a GL_RENDERER string names a software rasterizer (llvmpipe, softpipe, the classic swrast).
+bool is_software_renderer(std::string_view gl_renderer);
+
+// The engine's environment variables (name, value) for drawing on a machine whose GL is software; a variable
+// the user already set is left as it is.
+const std::vector<std::pair<const char*, const char*>>& software_drawing_environment();
+
+}  // namespace mirolune::shell

@@ -1,0 +1,58 @@
+// How the window draws on a machine without a GPU driver, as under Xvfb here: the program finds that the GL it
+// would draw with is a software rasterizer, says so, and has the engine paint on the CPU, where its GPU
+// painting threads are not started (with them, the page ended now and then in the engine's GPU resource cache
+// or inside the rasterizer). A choice the user made in the environment stands.
+import { readdirSync, readFileSync } from "node:fs";
+import { afterEach, expect, it } from "vitest";
+import { asReturningUser, type DesktopApp, startApp, webProcessPids } from "./app";
+
+const CPU_PAINTING = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
+// The engine's name for its threads that paint page layers with GL.
+const GPU_PAINTER = "SkiaGPUWorker";
+
+let app: DesktopApp | undefined;
+
+afterEach(async () => {
+  await app?.close();
+  app = undefined;
+});
+
+function environment(pid: number): Map<string, string> {
+  const entries = readFileSync(`/proc/${pid}/environ`, "utf8").split("\0").filter(Boolean);
+  return new Map(
+    entries.map((entry) => [entry.slice(0, entry.indexOf("=")), entry.slice(entry.indexOf("=") + 1)]),
+  );
+}
+
+function threadNames(pid: number): string[] {
+  return readdirSync(`/proc/${pid}/task`).map((tid) => {
+    try {
+      return readFileSync(`/proc/${pid}/task/${tid}/comm`, "utf8").trim();
+    } catch {
+      return ""; // the thread ended meanwhile
+    }
+  });
+}
+
+const CASES: { user: string; env: Record<string, string>; cpuPainting: string; gpuPainters: boolean }[] = [
+  { user: "nothing", env: {}, cpuPainting: "1", gpuPainters: false },
+  { user: `${CPU_PAINTING}=0`, env: { [CPU_PAINTING]: "0" }, cpuPainting: "0", gpuPainters: true },
+];
+
+it.each(CASES)(
+  "with software GL and the user having set $user, the engine paints on the CPU unless the user chose otherwise",
+  async ({ env, cpuPainting, gpuPainters }) => {
+    app = await startApp(undefined, env);
+    // The editor with its timeline and canvases has been painted once it stands.
+    await asReturningUser(app.browser, { ready: "[data-timeline]" });
+    expect(app.stderr()).toMatch(/drawing on the CPU: this machine's GL is a software rasterizer \(llvmpipe/);
+    const [webProcess] = webProcessPids(app.pid);
+    expect(webProcess, "the window's web process").toBeDefined();
+    expect(environment(webProcess).get(CPU_PAINTING)).toBe(cpuPainting);
+    const names = threadNames(webProcess);
+    expect(names.includes(GPU_PAINTER), `threads of the web process: ${[...new Set(names)].join(", ")}`).toBe(
+      gpuPainters,
+    );
+  },
+  90_000,
+);
