@@ -17,7 +17,7 @@ import {
   toastsSeen,
   watchExportLog,
 } from "./app";
-import { addThroughSlot, PICTURE_RGB, REAL_SIZE, realMedia } from "./media-fixtures";
+import { addThroughSlot, PICTURE_RGB, REAL_SIZE, realMedia, rgbFrame } from "./media-fixtures";
 
 let app: DesktopApp;
 let outDir: string;
@@ -36,22 +36,7 @@ afterAll(async () => {
 
 // The mean colour of the export's frame at `t` seconds, above the lyrics (the top half of 1920 × 1080).
 function pictureAbove(file: string, t: number): number[] {
-  const rgb = execFileSync(
-    "ffmpeg",
-    [
-      "-v",
-      "error",
-      "-ss",
-      String(t),
-      "-i",
-      file,
-      "-frames:v",
-      "1",
-      "-vf",
-      "crop=1920:540:0:0,scale=1:1",
-    ].concat(["-f", "rawvideo", "-pix_fmt", "rgb24", "-"]),
-  );
-  return [...rgb];
+  return [...rgbFrame(file, { atSec: t, filter: "crop=1920:540:0:0,scale=1:1" })];
 }
 
 it("exports an AVI music video over its own picture and sound", async () => {

@@ -12,6 +12,7 @@ import { parseLrc } from "../../page/media/subtitles/lrcReader";
 import { parseLyricFile } from "../../page/media/subtitles/parseLyricFile";
 import { type DesktopApp, inPage, programTempFolder, startWithExportFolder, watchExportLog } from "./app";
 import { chooseInFileDialog, hasXdotool, requireXdotool } from "./dialogs";
+import { rgbFrame } from "./media-fixtures";
 
 let app: DesktopApp;
 let exportLog: () => Promise<string[]>;
@@ -158,7 +159,7 @@ function probe(file: string): { streams: Record<string, string>[]; format: Recor
 
 // One RGB frame of the video at time t, 1920 × 1080.
 function frameAt(file: string, t: number): Buffer {
-  return ffmpeg("-ss", String(t), "-i", file, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-");
+  return rgbFrame(file, { atSec: t });
 }
 
 beforeAll(async () => {

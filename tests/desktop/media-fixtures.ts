@@ -279,13 +279,19 @@ export async function previewMiddle(app: DesktopApp): Promise<number[]> {
     return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
   });
   const crop = `crop=16:16:${Math.round(rect.x) - 8}:${Math.round(rect.y) - 8}`;
-  const rgb = execFileSync(
-    "ffmpeg",
-    ["-hide_banner", "-v", "error", "-i", shot, "-vf", crop, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
-    { maxBuffer: 1024 * 1024 },
-  );
+  const rgb = rgbFrame(shot, { filter: crop });
   const mean = [0, 0, 0];
   for (let i = 0; i < rgb.length; i += 3)
     for (let c = 0; c < 3; c++) mean[c] += rgb[i + c] / (rgb.length / 3);
   return mean.map(Math.round);
+}
+
+/** One picture of `file` (the frame at `atSec` of a video) as RGB bytes, after the ffmpeg filter `filter`. */
+export function rgbFrame(file: string, { atSec, filter }: { atSec?: number; filter?: string } = {}): Buffer {
+  const seek = atSec === undefined ? [] : ["-ss", atSec.toFixed(3)];
+  const filtered = filter === undefined ? [] : ["-vf", filter];
+  const args = ["-hide_banner", "-v", "error", ...seek, "-i", file, "-frames:v", "1", ...filtered];
+  return execFileSync("ffmpeg", [...args, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"], {
+    maxBuffer: 64 * 1024 * 1024,
+  });
 }

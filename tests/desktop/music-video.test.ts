@@ -25,7 +25,7 @@ import {
   watchExportLog,
   withMediaStates,
 } from "./app";
-import { PICTURE_RGB, REAL_SIZE, realMedia } from "./media-fixtures";
+import { PICTURE_RGB, REAL_SIZE, realMedia, rgbFrame } from "./media-fixtures";
 
 // Two lines of long words: more than the twenty keys after which keys were once lost, and few presses, so
 // that the lyrics end early in the video and the export (cut after them) stays short.
@@ -93,26 +93,7 @@ const watchLoading = () =>
   });
 
 // The frame of the export at `t` seconds, 1920 × 1080 RGB.
-const frameAt = (file: string, t: number): Buffer =>
-  execFileSync(
-    "ffmpeg",
-    [
-      "-v",
-      "error",
-      "-ss",
-      t.toFixed(3),
-      "-i",
-      file,
-      "-frames:v",
-      "1",
-      "-f",
-      "rawvideo",
-      "-pix_fmt",
-      "rgb24",
-      "-",
-    ],
-    { maxBuffer: 64 * 1024 * 1024 },
-  );
+const frameAt = (file: string, t: number): Buffer => rgbFrame(file, { atSec: t });
 
 // Pixels of the frame in the rows [top, bottom) whose colour passes `test`, and the region's mean colour.
 function region(
