@@ -58,10 +58,16 @@ async function enterLyrics(text: string): Promise<void> {
     text,
   );
   await b.$("button=Confirm Lyrics").click();
-  await b.waitUntil(async () => (await b.$$("[data-preview-line-id]").length) > 0, {
-    timeout: 10_000,
-    timeoutMsg: "the preview shows no lyric row",
-  });
+  // Rows of earlier lyrics may still stand: wait for the first row of these.
+  const firstWord = text.split(/\s/)[0];
+  await b.waitUntil(
+    async () =>
+      b.execute(
+        (word) => document.querySelector("[data-preview-line-id]")?.textContent?.includes(word) === true,
+        firstWord,
+      ),
+    { timeout: 10_000, timeoutMsg: `the preview does not show the lyrics starting with "${firstWord}"` },
+  );
 }
 
 /** The first lyric line element of the preview: its drawn family, its width and whether that face is loaded. */
