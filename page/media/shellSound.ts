@@ -1,93 +1,104 @@
 // A track's sound decoded by the desktop shell's encoder program from the copy it already holds. The desktop
 // engine's own decoding of a file's sound can stall for good (no end, no error), which left an export at 30% or
 // a waveform "generating" with no word; the encoder does not. The website decodes in the browser as before.
+// The decoded samples are read, split into channels and reduced to peaks by the waveform worker; the page's
+// thread only copies them into an audio buffer, a slice at a time.
 import { invokeCommand } from "../frame/bridge";
+import { startPeakWorker } from "./analysis/decodeAudio";
+import type { SoundAnswer, SoundRequest } from "./analysis/soundRequest";
 
-/** Samples of a WAV file of 32-bit floats, interleaved. */
-export interface FloatWav {
-  channels: number;
+export { type FloatWav, readFloatWav } from "./analysis/floatWav";
+
+/** The shell's decoded sound, one array per channel, with the peaks asked for (lists by count). */
+export interface ShellSound {
   sampleRate: number;
   frames: number;
-  samples: Float32Array;
-}
-
-const WAVE_FORMAT_IEEE_FLOAT = 3;
-const WAVE_FORMAT_EXTENSIBLE = 0xfffe;
-// A size the writer could not go back and fill in: the chunk runs to the end of the file.
-const STREAMED = 0xffffffff;
-
-function fourCC(view: DataView, at: number): string {
-  return String.fromCharCode(
-    view.getUint8(at),
-    view.getUint8(at + 1),
-    view.getUint8(at + 2),
-    view.getUint8(at + 3),
-  );
-}
-
-/** Reads the shell's decoded sound: a RIFF/WAVE file of 32-bit float samples (plain or extensible format tag). */
-export function readFloatWav(bytes: ArrayBuffer): FloatWav {
-  const view = new DataView(bytes);
-  if (bytes.byteLength < 12 || fourCC(view, 0) !== "RIFF" || fourCC(view, 8) !== "WAVE")
-    throw new Error("the decoded sound is not a WAV file");
-  let format: { channels: number; sampleRate: number; bits: number; tag: number } | null = null;
-  for (let at = 12; at + 8 <= bytes.byteLength; ) {
-    const id = fourCC(view, at);
-    const size = view.getUint32(at + 4, true);
-    const body = at + 8;
-    if (id === "fmt " && body + 16 <= bytes.byteLength) {
-      let tag = view.getUint16(body, true);
-      // The extensible form names the real format in the first two bytes of its sub-format.
-      if (tag === WAVE_FORMAT_EXTENSIBLE && size >= 40) tag = view.getUint16(body + 24, true);
-      format = {
-        tag,
-        channels: view.getUint16(body + 2, true),
-        sampleRate: view.getUint32(body + 4, true),
-        bits: view.getUint16(body + 14, true),
-      };
-    } else if (id === "data") {
-      if (!format || format.tag !== WAVE_FORMAT_IEEE_FLOAT || format.bits !== 32 || format.channels < 1)
-        throw new Error("the decoded sound is not 32-bit float samples");
-      const end = size === STREAMED ? bytes.byteLength : Math.min(bytes.byteLength, body + size);
-      const frameBytes = 4 * format.channels;
-      const frames = Math.floor((end - body) / frameBytes);
-      // A view where the data sits on a sample boundary, else a copy.
-      const samples =
-        body % 4 === 0
-          ? new Float32Array(bytes, body, frames * format.channels)
-          : new Float32Array(bytes.slice(body, body + frames * frameBytes));
-      return { channels: format.channels, sampleRate: format.sampleRate, frames, samples };
-    }
-    if (size === STREAMED) break;
-    at = body + size + (size % 2);
-  }
-  throw new Error("the decoded sound has no samples");
+  channels: Float32Array[];
+  peaks: Record<number, number[]>;
 }
 
 /**
- * The sound of the shell's copy at `address` in a buffer made by `context`; null when the file has no sound.
- * Rejects with the shell's reason when the encoder could not decode it.
+ * The sound of the shell's copy at `address`, read by `worker` (ended afterwards), with `numPeaksList` peak
+ * lists of its first channel; null when the file has no sound. Rejects with the shell's reason when the encoder
+ * could not decode it. `track` receives a function that ends the worker early.
  */
+export async function readShellSound(
+  address: string,
+  numPeaksList: readonly number[] = [],
+  worker: Worker = startPeakWorker(),
+  track: (end: (() => void) | null) => void = () => {},
+): Promise<ShellSound | null> {
+  let soundAddress: string | null;
+  try {
+    soundAddress = await invokeCommand<string | null>("plugin:media|sound", { url: address });
+  } catch (error) {
+    worker.terminate();
+    throw error;
+  }
+  if (soundAddress === null) {
+    worker.terminate();
+    return null;
+  }
+  const request: SoundRequest = { soundUrl: soundAddress, numPeaksList: [...numPeaksList] };
+  let answer: SoundAnswer;
+  try {
+    answer = await new Promise<SoundAnswer>((resolve, reject) => {
+      track(() => reject(new SoundReadingEnded()));
+      worker.onmessage = (event: MessageEvent<SoundAnswer>) => resolve(event.data);
+      worker.onerror = (event) => reject(new Error(event.message || "the sound worker failed"));
+      worker.postMessage(request);
+    });
+  } finally {
+    track(null);
+    worker.terminate();
+    invokeCommand("plugin:media|release", { url: soundAddress }).catch(() => {});
+  }
+  if ("error" in answer) throw new Error(answer.error);
+  const { sound, peaksMap } = answer;
+  if (sound.frames === 0) return null;
+  const peaks: Record<number, number[]> = {};
+  for (const n of numPeaksList) peaks[n] = Array.from(new Float32Array(peaksMap[n]));
+  return {
+    sampleRate: sound.sampleRate,
+    frames: sound.frames,
+    channels: sound.channels.map((buffer) => new Float32Array(buffer)),
+    peaks,
+  };
+}
+
+/** Thrown into a reading of the shell's sound whose worker was ended from outside. */
+export class SoundReadingEnded extends Error {
+  constructor() {
+    super("sound worker ended");
+  }
+}
+
+// Frames copied in one go: a few milliseconds of the page's thread.
+const FRAMES_PER_SLICE = 1 << 19;
+
+const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+/** The samples in a buffer made by `context`, copied a slice at a time so that the page keeps drawing. */
+export async function toAudioBuffer(
+  sound: Pick<ShellSound, "sampleRate" | "frames" | "channels">,
+  context: Pick<BaseAudioContext, "createBuffer">,
+): Promise<AudioBuffer> {
+  const buffer = context.createBuffer(sound.channels.length, sound.frames, sound.sampleRate);
+  for (const [ch, samples] of sound.channels.entries()) {
+    const out = buffer.getChannelData(ch);
+    for (let at = 0; at < sound.frames; at += FRAMES_PER_SLICE) {
+      await nextTask();
+      out.set(samples.subarray(at, Math.min(at + FRAMES_PER_SLICE, sound.frames)), at);
+    }
+  }
+  return buffer;
+}
+
+/** The shell's sound of the copy at `address` in a buffer made by `context`; null when the file has no sound. */
 export async function decodeInShell(
   address: string,
   context: Pick<BaseAudioContext, "createBuffer">,
 ): Promise<AudioBuffer | null> {
-  const soundAddress = await invokeCommand<string | null>("plugin:media|sound", { url: address });
-  if (soundAddress === null) return null;
-  let bytes: ArrayBuffer;
-  try {
-    const response = await fetch(soundAddress);
-    if (!response.ok) throw new Error(`the decoded sound could not be read (${response.status})`);
-    bytes = await response.arrayBuffer();
-  } finally {
-    invokeCommand("plugin:media|release", { url: soundAddress }).catch(() => {});
-  }
-  const wav = readFloatWav(bytes);
-  if (wav.frames === 0) return null;
-  const buffer = context.createBuffer(wav.channels, wav.frames, wav.sampleRate);
-  for (let ch = 0; ch < wav.channels; ch++) {
-    const out = buffer.getChannelData(ch);
-    for (let i = 0, at = ch; i < wav.frames; i++, at += wav.channels) out[i] = wav.samples[at];
-  }
-  return buffer;
+  const sound = await readShellSound(address);
+  return sound === null ? null : toAudioBuffer(sound, context);
 }

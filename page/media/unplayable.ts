@@ -7,6 +7,7 @@ import { lookup } from "../frame/i18n/translate";
 import { useProjectStore } from "../frame/store/projectStore";
 import { showToast } from "../frame/widgets/toast";
 import { playbackAddress } from "./playbackAddress";
+import { listStreamsInWorker, type StreamList } from "./streamList";
 import type { UnplayableReason } from "./types";
 
 export type { UnplayableReason } from "./types";
@@ -131,31 +132,22 @@ export interface MediaStreams {
 }
 
 /**
- * Reads the file's streams from its container (nothing is decoded) and asks the engine whether it has a
- * decoder for each. A codec the table does not know is given the benefit of the doubt.
+ * Reads the file's streams from its container (nothing is decoded; on a worker, by `list`) and asks the engine
+ * whether it has a decoder for each. A codec the table does not know is given the benefit of the doubt.
  */
 export async function inspectMediaStreams(
   file: Blob,
   canPlayType: (type: string) => string = (type) => document.createElement("video").canPlayType(type),
+  list: (file: Blob) => Promise<StreamList | null> = listStreamsInWorker,
 ): Promise<MediaStreams> {
   const undecodable: MediaStreams["undecodable"] = { video: [], sound: [] };
-  try {
-    const mb = await import("mediabunny");
-    const formats = [mb.MP4, mb.QTFF, mb.MATROSKA, mb.WEBM, mb.OGG, mb.WAVE, mb.MP3, mb.ADTS, mb.FLAC];
-    const input = new mb.Input({ formats, source: new mb.BlobSource(file) });
-    try {
-      const tracks = await input.getTracks();
-      for (const track of tracks) {
-        const probe = track.codec ? CODEC_PROBES[track.codec] : undefined;
-        if (probe && canPlayType(probe.type) === "") undecodable[probe.kind].push(probe.name);
-      }
-      return { hasAudio: tracks.some((t) => t.isAudioTrack()), undecodable };
-    } finally {
-      input.dispose();
-    }
-  } catch {
-    return { hasAudio: null, undecodable };
+  const found = await list(file);
+  if (found === null) return { hasAudio: null, undecodable };
+  for (const { codec } of found.streams) {
+    const probe = codec ? CODEC_PROBES[codec] : undefined;
+    if (probe && canPlayType(probe.type) === "") undecodable[probe.kind].push(probe.name);
   }
+  return { hasAudio: found.streams.some((s) => s.isAudio), undecodable };
 }
 
 const noDecoder = ({ video, sound }: MediaStreams["undecodable"]): UnplayableReason | null =>

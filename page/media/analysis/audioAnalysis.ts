@@ -1,11 +1,12 @@
 // The analysis queue: each added file's audio decoded and reduced to waveform peaks, one file at a time.
 import { peaksCacheKey } from "../peaksCacheKey";
 import { shellCopyOf } from "../playbackAddress";
-import { decodeInShell } from "../shellSound";
+import { readShellSound, type ShellSound, SoundReadingEnded, toAudioBuffer } from "../shellSound";
 import type { MediaTrack } from "../types";
 import { reportUnreadableSound } from "../unplayable";
 import {
   computePeaksInWorker,
+  copyChannelInSlices,
   DECODE_FAILED,
   decodeAudioBytes,
   PeakWorkerEnded,
@@ -55,10 +56,16 @@ export interface AnalysisEnvironment {
   /** Told when the file's sound could not be read or decoded, with the failure's message. */
   soundUnreadable: (file: File, message: string) => void;
   /**
-   * The file's sound decoded by the desktop shell (null when it has none), or undefined where the shell holds
-   * no copy of the file (the website): the browser then decodes it.
+   * The file's sound decoded by the desktop shell, read and reduced to the given peak counts by a worker made
+   * by `worker` (null when it has none), or undefined where the shell holds no copy of the file (the website):
+   * the browser then decodes it. `track` receives a function that ends the worker early.
    */
-  decodeInShell: (file: File, context: AnalysisAudioContext) => Promise<AudioBuffer | null | undefined>;
+  decodeInShell: (
+    file: File,
+    numPeaksList: readonly number[],
+    worker: () => Worker,
+    track: (end: (() => void) | null) => void,
+  ) => Promise<ShellSound | null | undefined>;
 }
 
 export function browserAudioContext(): AnalysisAudioContext | null {
@@ -124,22 +131,30 @@ export class AudioAnalysisQueue {
       context = this.env.createAudioContext();
       if (!context) throw new Error("Web Audio API is not supported in your browser.");
       decoding = true;
-      let decoded = await this.env.decodeInShell(file, context);
-      if (decoded === undefined) {
+      const track = (end: (() => void) | null) => {
+        this.endWorker = end;
+      };
+      const shell = await this.env.decodeInShell(file, PEAK_RESOLUTIONS, this.env.startWorker, track);
+      let audio: AudioBuffer;
+      let lists: Record<number, number[]>;
+      if (shell === undefined) {
         decoding = false;
         const bytes = await readFileBytes(file, (progress) => this.report({ progress }));
         this.report({ progress: 35 });
         decoding = true;
-        decoded = await decodeAudioBytes(context, bytes);
+        audio = await decodeAudioBytes(context, bytes, () => readFileBytes(file, () => {}));
+        decoding = false;
+        this.report({ audioBuffer: audio, progress: 80 });
+        const samples = await copyChannelInSlices(audio, 0);
+        lists = await computePeaksInWorker(samples, PEAK_RESOLUTIONS, this.env.startWorker(), track);
+      } else {
+        if (shell === null) throw new Error(NO_SOUND);
+        decoding = false;
+        this.report({ progress: 35 });
+        audio = await toAudioBuffer(shell, context);
+        this.report({ audioBuffer: audio, progress: 80 });
+        lists = shell.peaks;
       }
-      if (decoded === null) throw new Error(NO_SOUND);
-      const audio = decoded;
-      decoding = false;
-      this.report({ audioBuffer: audio, progress: 80 });
-      const samples = audio.getChannelData(0).slice();
-      const lists = await computePeaksInWorker(samples, PEAK_RESOLUTIONS, this.env.startWorker(), (end) => {
-        this.endWorker = end;
-      });
       const data: WaveformData = {
         peaks: lists[4000],
         duration: audio.duration,
@@ -153,7 +168,7 @@ export class AudioAnalysisQueue {
       this.report({ progress: 100, loading: false });
     } catch (error) {
       this.markAnalyzing(file, false);
-      if (error instanceof PeakWorkerEnded) return;
+      if (error instanceof PeakWorkerEnded || error instanceof SoundReadingEnded) return;
       console.error("audio analysis failed", error);
       const message = (error as { message?: unknown } | null)?.message;
       const text = typeof message === "string" && message !== "" ? message : DECODE_FAILED;
@@ -172,9 +187,9 @@ export function defaultAnalysisEnvironment(media: () => AnalysisMedia): Analysis
     createAudioContext: browserAudioContext,
     startWorker: startPeakWorker,
     soundUnreadable: reportUnreadableSound,
-    decodeInShell: async (file, context) => {
+    decodeInShell: async (file, numPeaksList, worker, track) => {
       const copy = await shellCopyOf(file);
-      return copy === null ? undefined : decodeInShell(copy, context);
+      return copy === null ? undefined : readShellSound(copy, numPeaksList, worker(), track);
     },
   };
 }

@@ -20,17 +20,19 @@ export function readFileBytes(file: Blob, onProgress: (percent: number) => void)
 }
 
 /**
- * Decodes with the promise form of the call, then with the callback form that older engines offer.
- * The first call detaches the bytes it is given, so the fallback decodes a copy taken beforehand.
+ * Decodes with the promise form of the call, then with the callback form that older engines offer. The first
+ * call detaches the bytes it is given, so the fallback decodes the bytes `again` reads anew (no copy of a whole
+ * file is taken on the page's thread in case it is needed).
  */
 export async function decodeAudioBytes(
   context: Pick<BaseAudioContext, "decodeAudioData">,
   bytes: ArrayBuffer,
+  again: () => Promise<ArrayBuffer>,
 ): Promise<AudioBuffer> {
-  const spare = bytes.slice(0);
   try {
     return await context.decodeAudioData(bytes);
   } catch {
+    const spare = await again();
     return await new Promise<AudioBuffer>((resolve, reject) => {
       const pending = context.decodeAudioData(spare, resolve, (error) =>
         reject(error ?? new Error(DECODE_FAILED)),
@@ -39,6 +41,23 @@ export async function decodeAudioBytes(
       (pending as Promise<AudioBuffer> | undefined)?.catch?.(() => {});
     });
   }
+}
+
+// Samples copied in one go: a few milliseconds of the page's thread.
+const SAMPLES_PER_SLICE = 1 << 19;
+
+/** A fresh copy of one channel of `audio`, taken a slice at a time so that the page keeps drawing. */
+export async function copyChannelInSlices(
+  audio: Pick<AudioBuffer, "getChannelData">,
+  channel: number,
+): Promise<Float32Array> {
+  const source = audio.getChannelData(channel);
+  const copy = new Float32Array(source.length);
+  for (let at = 0; at < source.length; at += SAMPLES_PER_SLICE) {
+    if (at > 0) await new Promise<void>((resolve) => setTimeout(resolve, 0));
+    copy.set(source.subarray(at, at + SAMPLES_PER_SLICE), at);
+  }
+  return copy;
 }
 
 export function startPeakWorker(): Worker {

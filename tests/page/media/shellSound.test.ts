@@ -14,7 +14,10 @@ vi.mock("../../../page/frame/bridge", () => ({
   },
 }));
 
-import { decodeInShell, readFloatWav } from "../../../page/media/shellSound";
+import { computePeaks } from "../../../page/media/analysis/computePeaks";
+import { readWholeBody } from "../../../page/media/analysis/floatWav";
+import { answerSoundRequest, type SoundRequest } from "../../../page/media/analysis/soundRequest";
+import { readFloatWav, readShellSound, toAudioBuffer } from "../../../page/media/shellSound";
 
 interface WavParts {
   tag?: number; // 3: float, 0xfffe: extensible with a float sub-format, 1: integer PCM
@@ -104,6 +107,22 @@ function fakeContext() {
   } as unknown as Pick<BaseAudioContext, "createBuffer">;
 }
 
+// The waveform worker run in this thread: the same answer, posted back after a turn.
+function inThreadWorker() {
+  const worker = {
+    terminated: 0,
+    onmessage: null as ((e: { data: unknown }) => void) | null,
+    onerror: null as ((e: unknown) => void) | null,
+    postMessage: (request: SoundRequest) => {
+      answerSoundRequest(request).then(({ answer }) => worker.onmessage?.({ data: answer }));
+    },
+    terminate: () => {
+      worker.terminated++;
+    },
+  };
+  return worker;
+}
+
 describe("the shell's decoding of a copy", () => {
   const SOUND = "http://127.0.0.1:40000/token/sound-1";
   beforeEach(() => {
@@ -111,13 +130,18 @@ describe("the shell's decoding of a copy", () => {
     bridge.sound = SOUND;
   });
 
-  it("gives each channel its samples and lets the decoded copy go", async () => {
+  it("gives each channel its samples and the first one's peaks, and lets the decoded copy go", async () => {
     globalThis.fetch = vi.fn(
       async () => new Response(wav({ tag: 0xfffe, channels: 2, streamed: true, samples: stereo })),
     );
-    const buffer = (await decodeInShell("http://127.0.0.1:40000/token/copy-1", fakeContext()))!;
+    const worker = inThreadWorker();
+    const sound = (await readShellSound("http://127.0.0.1:40000/token/copy-1", [3], worker as never))!;
+    expect(vi.mocked(globalThis.fetch)).toHaveBeenCalledWith(SOUND);
+    const buffer = await toAudioBuffer(sound, fakeContext());
     expect([...buffer.getChannelData(0)]).toEqual([0.5, 0.125, -1]);
     expect([...buffer.getChannelData(1)]).toEqual([-0.25, 1, 0]);
+    expect(sound.peaks[3]).toEqual(Array.from(computePeaks(Float32Array.of(0.5, 0.125, -1), 3)));
+    expect(worker.terminated).toBe(1);
     expect(bridge.calls).toEqual([
       { name: "plugin:media|sound", args: { url: "http://127.0.0.1:40000/token/copy-1" } },
       { name: "plugin:media|release", args: { url: SOUND } },
@@ -126,10 +150,29 @@ describe("the shell's decoding of a copy", () => {
 
   it("answers null for a file without sound and lets the copy go when it cannot be read", async () => {
     bridge.sound = null;
-    expect(await decodeInShell("http://x/copy", fakeContext())).toBeNull();
+    const silent = inThreadWorker();
+    expect(await readShellSound("http://x/copy", [], silent as never)).toBeNull();
+    expect(silent.terminated).toBe(1);
     bridge.sound = SOUND;
     globalThis.fetch = vi.fn(async () => new Response("gone", { status: 404 }));
-    await expect(decodeInShell("http://x/copy", fakeContext())).rejects.toThrow("could not be read (404)");
+    const worker = inThreadWorker();
+    await expect(readShellSound("http://x/copy", [], worker as never)).rejects.toThrow(
+      "could not be read (404)",
+    );
+    expect(worker.terminated).toBe(1);
     expect(bridge.calls.at(-1)).toEqual({ name: "plugin:media|release", args: { url: SOUND } });
+  });
+
+  it("reads a body whose pieces outgrow its declared length", async () => {
+    const bytes = new Uint8Array(wav({ channels: 1, samples: [0.25, -0.5, 1] }));
+    const body = new ReadableStream<Uint8Array>({
+      start(controller) {
+        controller.enqueue(bytes.subarray(0, 10));
+        controller.enqueue(bytes.subarray(10));
+        controller.close();
+      },
+    });
+    const response = new Response(body, { headers: { "Content-Length": "12" } });
+    expect(new Uint8Array(await readWholeBody(response))).toEqual(bytes);
   });
 });

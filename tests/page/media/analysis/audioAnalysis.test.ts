@@ -4,8 +4,13 @@ import {
   type AnalysisMedia,
   idleAnalysis,
 } from "../../../../page/media/analysis/audioAnalysis";
-import { answerPeakRequest, type PeakRequest } from "../../../../page/media/analysis/computePeaks";
+import {
+  answerPeakRequest,
+  computePeaks,
+  type PeakRequest,
+} from "../../../../page/media/analysis/computePeaks";
 import type { WaveformData } from "../../../../page/media/analysis/waveform";
+import type { ShellSound } from "../../../../page/media/shellSound";
 import type { MediaTrack } from "../../../../page/media/types";
 import { watchedAnalysisQueue } from "./watchedQueue";
 
@@ -49,6 +54,14 @@ const audioOf = (bytes: ArrayBuffer) =>
     getChannelData: () => Float32Array.from(new Uint8Array(bytes), (v) => v / 255 - 0.5),
   }) as unknown as AudioBuffer;
 
+// What the shell's worker answers: the samples by channel and the peaks of the first.
+function shellSoundOf(bytes: ArrayBuffer): ShellSound {
+  const samples = audioOf(bytes).getChannelData(0);
+  const peaks: Record<number, number[]> = {};
+  for (const n of [1000, 4000, 16000]) peaks[n] = Array.from(computePeaks(samples, n));
+  return { sampleRate: 48000, frames: samples.length, channels: [samples], peaks };
+}
+
 type Decode = (bytes: ArrayBuffer) => Promise<AudioBuffer>;
 
 function fakeContext(decode: Decode = async (b) => audioOf(b)) {
@@ -61,9 +74,10 @@ function fakeContext(decode: Decode = async (b) => audioOf(b)) {
       decode(bytes).then(ok, fail);
       return Promise.resolve(undefined as unknown as AudioBuffer);
     }) as AnalysisAudioContext["decodeAudioData"],
-    createBuffer: (() => {
-      throw new Error("the fake context makes no buffers");
-    }) as AnalysisAudioContext["createBuffer"],
+    createBuffer: ((channels: number, length: number, sampleRate: number) => {
+      const data = Array.from({ length: channels }, () => new Float32Array(length));
+      return { duration: length / sampleRate, sampleRate, getChannelData: (ch: number) => data[ch] };
+    }) as unknown as AnalysisAudioContext["createBuffer"],
     close: async () => {
       ctx.closed++;
     },
@@ -95,7 +109,7 @@ function setup(
   opts: {
     context?: ReturnType<typeof fakeContext> | null;
     worker?: ReturnType<typeof fakeWorker>;
-    shell?: (file: File) => Promise<AudioBuffer | null | undefined>;
+    shell?: (file: File) => Promise<ShellSound | null | undefined>;
   } = {},
 ) {
   const media = fakeMedia(tracks);
@@ -246,7 +260,7 @@ describe("audio analysis", () => {
   // The desktop shell decodes the copy it holds; the engine's decoder (which can stall for good) is never asked.
   test.each([
     // name, the shell's answer, the analysis's error, whether the user is told
-    ["the shell's samples", async (f: File) => audioOf(await f.arrayBuffer()), null, false],
+    ["the shell's samples", async (f: File) => shellSoundOf(await f.arrayBuffer()), null, false],
     ["a file without sound", async () => null, "The file has no sound.", true],
     [
       "the shell's reason",
