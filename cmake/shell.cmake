@@ -1,7 +1,7 @@
 # The desktop window: a thin GTK 3 + WebKitGTK 4.1 shell over the core, with the built page embedded.
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
-# EGL and OpenGL ES: the shell asks which GL renderer the engine will draw with.
-pkg_check_modules(GLES REQUIRED IMPORTED_TARGET egl glesv2)
+# EGL, OpenGL ES and GBM: the shell asks which GL renderer the engine will draw with.
+pkg_check_modules(GLES REQUIRED IMPORTED_TARGET egl glesv2 gbm)
 
 # The shell's logic that needs no GUI (page files, address rules, event delivery, the media server on
 # loopback), tested on its own.

@@ -3,7 +3,7 @@
 set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config clang-format
-  libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libegl-dev libgles-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libegl-dev libgles-dev libgbm-dev
   nlohmann-json3-dev libspng-dev libbrotli-dev libcurl4-openssl-dev libsodium-dev libtbb-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg yt-dlp

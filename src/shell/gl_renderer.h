@@ -5,9 +5,10 @@
 
 namespace mirolune::shell {
 
-// GL_RENDERER of an OpenGL ES context made the way the engine's web process makes its own (EGL, without a
-// window: Mesa's surfaceless platform where there is one); empty when no context can be made. Needs no display
-// connection and may run on any thread; takes about a tenth of a second with a software rasterizer.
+// GL_RENDERER of an OpenGL ES context made the way the engine's web process makes its own, without a window:
+// through GBM on the machine's DRM render node where one opens, through Mesa's surfaceless platform otherwise
+// (see engine_gl_renderer). Empty when no context can be made. Needs no display connection and may run on any
+// thread; takes about a tenth of a second with a software rasterizer.
 std::string gl_renderer();
 
 }  // namespace mirolune::shell

@@ -2,7 +2,9 @@
 // would draw with is a software rasterizer, says so, and has the engine paint on the CPU, where its GPU
 // painting threads are not started (with them, the page ended now and then in the engine's GPU resource cache
 // or inside the rasterizer). A choice the user made in the environment stands.
-import { readdirSync, readFileSync } from "node:fs";
+// Needs a machine without a render node: with one, the engine draws through it and what it draws with depends
+// on the GPU there.
+import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { afterEach, expect, it } from "vitest";
 import { asReturningUser, type DesktopApp, startApp, webProcessPids } from "./app";
 
@@ -34,14 +36,25 @@ function threadNames(pid: number): string[] {
   });
 }
 
+// The render nodes the engine could draw through.
+const renderNodes = existsSync("/dev/dri")
+  ? readdirSync("/dev/dri").filter((name) => name.startsWith("renderD"))
+  : [];
+
 const CASES: { user: string; env: Record<string, string>; cpuPainting: string; gpuPainters: boolean }[] = [
   { user: "nothing", env: {}, cpuPainting: "1", gpuPainters: false },
   { user: `${CPU_PAINTING}=0`, env: { [CPU_PAINTING]: "0" }, cpuPainting: "0", gpuPainters: true },
 ];
 
-it.each(CASES)(
+it.for(CASES)(
   "with software GL and the user having set $user, the engine paints on the CPU unless the user chose otherwise",
-  async ({ env, cpuPainting, gpuPainters }) => {
+  { timeout: 90_000 },
+  async ({ env, cpuPainting, gpuPainters }, context) => {
+    if (renderNodes.length > 0) {
+      const why = `this machine has a render node (${renderNodes.join(", ")}): drawing with software GL is not tested`;
+      console.warn(why);
+      context.skip(why);
+    }
     app = await startApp(undefined, env);
     // The editor with its timeline and canvases has been painted once it stands.
     await asReturningUser(app.browser, { ready: "[data-timeline]" });
@@ -54,5 +67,4 @@ it.each(CASES)(
       gpuPainters,
     );
   },
-  90_000,
 );

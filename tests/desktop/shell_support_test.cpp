@@ -290,3 +290,42 @@ TEST(SoftwareGl, OnlyMesasRasterizersAreSoftware) {
   for (const auto& [renderer, software] : cases)
     EXPECT_EQ(mirolune::shell::is_software_renderer(renderer), software) << renderer;
 }
+
+// The engine's web process draws through GBM on the machine's render node where one opens and without a window
+// only otherwise: the GL asked about is the one on that road, and the other road is not asked at all.
+TEST(SoftwareGl, TheEnginesOwnRoadDecidesCpuPainting) {
+  using mirolune::shell::GlRoad;
+  using mirolune::shell::RenderNode;
+  constexpr const char* kLlvmpipe = "llvmpipe (LLVM 15.0.6, 256 bits)";
+  struct Case {
+    const char* machine;
+    RenderNode render_node;
+    const char* on_render_node;  // what each road's context would say of its renderer ("": none made)
+    const char* surfaceless;
+    bool cpu;
+  };
+  const Case cases[] = {
+      // A GPU driver with an EGL of its own: the windowless platform falls to Mesa's rasterizer.
+      {"vendor driver", RenderNode::kOpened, "NVIDIA GeForce RTX 3060/PCIe/SSE2", kLlvmpipe, false},
+      {"Mesa AMD driver", RenderNode::kOpened,
+       "AMD Radeon RX 580 Series (polaris10, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)",
+       "AMD Radeon RX 580 Series (polaris10, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
+      {"Mesa Intel driver", RenderNode::kOpened, "Mesa Intel(R) UHD Graphics 620 (KBL GT2)",
+       "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+      {"llvmpipe, no render node", RenderNode::kNone, "", kLlvmpipe, true},
+      {"virtual GPU whose render node answers with llvmpipe", RenderNode::kOpened, kLlvmpipe, kLlvmpipe, true},
+      {"virtual GPU whose render node answers with softpipe", RenderNode::kOpened, "softpipe", kLlvmpipe, true},
+      {"render node that does not open", RenderNode::kUnusable, "", kLlvmpipe, true},
+      // No context on the engine's road: it falls back on its own, nothing is changed.
+      {"render node without GBM in EGL", RenderNode::kOpened, "", kLlvmpipe, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<GlRoad> asked;
+    std::string renderer = mirolune::shell::engine_gl_renderer(c.render_node, [&](GlRoad road) {
+      asked.push_back(road);
+      return std::string(road == GlRoad::kRenderNode ? c.on_render_node : c.surfaceless);
+    });
+    EXPECT_EQ(mirolune::shell::is_software_renderer(renderer), c.cpu) << c.machine << ": " << renderer;
+    EXPECT_EQ(asked.size(), 1u) << c.machine;
+  }
+}

@@ -4,6 +4,10 @@
 
 namespace mirolune::shell {
 
+std::string engine_gl_renderer(RenderNode render_node, const std::function<std::string(GlRoad)>& renderer_on) {
+  return renderer_on(render_node == RenderNode::kOpened ? GlRoad::kRenderNode : GlRoad::kSurfaceless);
+}
+
 bool is_software_renderer(std::string_view gl_renderer) {
   // Mesa names its rasterizers at the start ("llvmpipe (LLVM 15.0.6, 256 bits)", "softpipe",
   // "Software Rasterizer"); a hardware driver built with LLVM ("AMD Radeon ... (radeonsi, LLVM 15.0.6)") is not

@@ -6,11 +6,32 @@
 // "GPU" is the CPU anyway. Can go when the engine no longer fails so.
 #pragma once
 
+#include <functional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 namespace mirolune::shell {
+
+// What this machine offers the engine's web process of a DRM render node (/dev/dri/renderD*).
+enum class RenderNode {
+  kNone,      // there is none
+  kUnusable,  // there is one, but it does not open or no GBM device can be made on it
+  kOpened,    // a GBM device was made on it
+};
+
+// The two roads by which the engine's web process makes its EGL display.
+enum class GlRoad {
+  kRenderNode,   // GBM on the render node
+  kSurfaceless,  // Mesa's windowless platform
+};
+
+// GL_RENDERER the engine will draw with: the answer of `renderer_on` for the road the web process takes, through
+// the render node where a GBM device opens on it and without a window otherwise. The other road is not asked: on
+// a machine whose GPU driver brings its own EGL, the windowless platform may answer with Mesa's software
+// rasterizer while the engine draws on the GPU.
+std::string engine_gl_renderer(RenderNode render_node, const std::function<std::string(GlRoad)>& renderer_on);
 
 // Whether a GL_RENDERER string names a software rasterizer (llvmpipe, softpipe, the classic swrast).
 bool is_software_renderer(std::string_view gl_renderer);
