@@ -224,8 +224,14 @@ void ShellApp::create_window() {
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-  // Canvases too are painted by the CPU where GL is software (see software_gl.h).
-  if (options_.software_gl) webkit_settings_set_enable_2d_canvas_acceleration(settings, FALSE);
+  // Canvases too are painted by the CPU where GL is software (see software_gl.h). There every frame of a running
+  // animation is composited by the rasterizer on all the machine's cores (a pulsing button alone took most of two
+  // of them, and the page's own thread waited its turn): the page is asked for reduced motion, which the engine
+  // reads from GTK's animation setting.
+  if (options_.software_gl) {
+    webkit_settings_set_enable_2d_canvas_acceleration(settings, FALSE);
+    g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
+  }
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
                                        content, "settings", settings, "is-controlled-by-automation",

@@ -2,6 +2,8 @@
 // would draw with is a software rasterizer, says so, and has the engine paint on the CPU, where its GPU
 // painting threads are not started (with them, the page ended now and then in the engine's GPU resource cache
 // or inside the rasterizer). A choice the user made in the environment stands.
+// There the page is asked to reduce motion: every frame of an endless animation (the media button pulsing
+// while there is no media) kept the rasterizer busy on all the cores, and the page's own thread waited.
 // Needs a machine without a render node: with one, the engine draws through it and what it draws with depends
 // on the GPU there.
 import { existsSync, readdirSync, readFileSync } from "node:fs";
@@ -66,5 +68,13 @@ it.for(CASES)(
     expect(names.includes(GPU_PAINTER), `threads of the web process: ${[...new Set(names)].join(", ")}`).toBe(
       gpuPainters,
     );
+    const motion = await app.browser.execute(() => ({
+      reduce: matchMedia("(prefers-reduced-motion: reduce)").matches,
+      endless: document
+        .getAnimations()
+        .filter((a) => a.playState === "running" && a.effect?.getTiming().iterations === Number.POSITIVE_INFINITY)
+        .map((a) => (a as CSSAnimation).animationName ?? "?"),
+    }));
+    expect(motion).toEqual({ reduce: true, endless: [] });
   },
 );
