@@ -1,32 +1,29 @@
 // A track's sound decoded by the desktop shell's encoder program from the copy it already holds. The desktop
 // engine's own decoding of a file's sound can stall for good (no end, no error), which left an export at 30% or
 // a waveform "generating" with no word; the encoder does not. The website decodes in the browser as before.
-// The decoded samples are read, split into channels and reduced to peaks by the waveform worker; the page's
-// thread only copies them into an audio buffer, a slice at a time.
+// The waveform is reduced by the shell itself; where the samples are wanted (the export's mix-down) they are read
+// and split into channels by the waveform worker, and the page's thread only copies them into an audio buffer, a
+// slice at a time.
 import { invokeCommand } from "../frame/bridge";
 import { startPeakWorker } from "./analysis/decodeAudio";
 import type { SoundAnswer, SoundRequest } from "./analysis/soundRequest";
 
 export { type FloatWav, readFloatWav } from "./analysis/floatWav";
 
-/** The shell's decoded sound, one array per channel, with the peaks asked for (lists by count). */
+/** The shell's decoded sound, one array per channel. */
 export interface ShellSound {
   sampleRate: number;
   frames: number;
   channels: Float32Array[];
-  peaks: Record<number, number[]>;
 }
 
 /**
- * The sound of the shell's copy at `address`, read by `worker` (ended afterwards), with `numPeaksList` peak
- * lists of its first channel; null when the file has no sound. Rejects with the shell's reason when the encoder
- * could not decode it. `track` receives a function that ends the worker early.
+ * The sound of the shell's copy at `address`, read by `worker` (ended afterwards); null when the file has no
+ * sound. Rejects with the shell's reason when the encoder could not decode it.
  */
 export async function readShellSound(
   address: string,
-  numPeaksList: readonly number[] = [],
   worker: Worker = startPeakWorker(),
-  track: (end: (() => void) | null) => void = () => {},
 ): Promise<ShellSound | null> {
   let soundAddress: string | null;
   try {
@@ -39,38 +36,62 @@ export async function readShellSound(
     worker.terminate();
     return null;
   }
-  const request: SoundRequest = { soundUrl: soundAddress, numPeaksList: [...numPeaksList] };
+  const request: SoundRequest = { soundUrl: soundAddress };
   let answer: SoundAnswer;
   try {
     answer = await new Promise<SoundAnswer>((resolve, reject) => {
-      track(() => reject(new SoundReadingEnded()));
       worker.onmessage = (event: MessageEvent<SoundAnswer>) => resolve(event.data);
       worker.onerror = (event) => reject(new Error(event.message || "the sound worker failed"));
       worker.postMessage(request);
     });
   } finally {
-    track(null);
     worker.terminate();
     invokeCommand("plugin:media|release", { url: soundAddress }).catch(() => {});
   }
   if ("error" in answer) throw new Error(answer.error);
-  const { sound, peaksMap } = answer;
+  const { sound } = answer;
   if (sound.frames === 0) return null;
-  const peaks: Record<number, number[]> = {};
-  for (const n of numPeaksList) peaks[n] = Array.from(new Float32Array(peaksMap[n]));
   return {
     sampleRate: sound.sampleRate,
     frames: sound.frames,
     channels: sound.channels.map((buffer) => new Float32Array(buffer)),
-    peaks,
   };
 }
 
-/** Thrown into a reading of the shell's sound whose worker was ended from outside. */
-export class SoundReadingEnded extends Error {
-  constructor() {
-    super("sound worker ended");
+/** The waveform of a file's sound as the shell reduced it: the first channel's peak lists by bucket count. */
+export interface ShellPeaks {
+  sampleRate: number;
+  frames: number;
+  peaks: Record<number, number[]>;
+}
+
+interface PeaksAnswer {
+  sampleRate: number;
+  frames: number;
+  peaks: Record<string, number[]>;
+}
+
+/**
+ * The sound of the shell's copy at `address` decoded and reduced to `counts` peaks by the shell, where its
+ * samples are: in the window every byte the page reads passes through its own thread, workers' reads too, and a
+ * song's samples are some 90 MB. Null when the file has no sound; rejects with the shell's reason.
+ */
+export async function shellPeaks(address: string, counts: readonly number[]): Promise<ShellPeaks | null> {
+  const soundAddress = await invokeCommand<string | null>("plugin:media|sound", { url: address });
+  if (soundAddress === null) return null;
+  let answer: PeaksAnswer;
+  try {
+    answer = await invokeCommand<PeaksAnswer>("plugin:media|peaks", {
+      url: soundAddress,
+      counts: [...counts],
+    });
+  } finally {
+    invokeCommand("plugin:media|release", { url: soundAddress }).catch(() => {});
   }
+  if (answer.frames === 0) return null;
+  const peaks: Record<number, number[]> = {};
+  for (const n of counts) peaks[n] = answer.peaks[String(n)];
+  return { sampleRate: answer.sampleRate, frames: answer.frames, peaks };
 }
 
 // Frames copied in one go: a few milliseconds of the page's thread.
@@ -80,7 +101,7 @@ const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 /** The samples in a buffer made by `context`, copied a slice at a time so that the page keeps drawing. */
 export async function toAudioBuffer(
-  sound: Pick<ShellSound, "sampleRate" | "frames" | "channels">,
+  sound: ShellSound,
   context: Pick<BaseAudioContext, "createBuffer">,
 ): Promise<AudioBuffer> {
   const buffer = context.createBuffer(sound.channels.length, sound.frames, sound.sampleRate);

@@ -335,6 +335,33 @@ void media_sound(ShellApp& app, const Request& req, const config::GrantEntry&, R
   if (!started) reply(std::move(started).take_error());
 }
 
+// The waveform of a decoded sound, reduced on a worker where its samples are; the page gets the peak lists, not
+// the samples. {url, counts: [bucket counts]} answers {sampleRate, frames, peaks: {count: [values]}}.
+void media_peaks(ShellApp& app, const Request& req, const config::GrantEntry&, Reply reply) {
+  auto address = args::text(req, short_name(req), "url");
+  if (!address) return reply(std::move(address).take_error());
+  auto listed = args::lookup(req, short_name(req), "counts");
+  if (!listed) return reply(std::move(listed).take_error());
+  if (!(*listed)->is_array())
+    return reply(
+        fail(args::invalid(short_name(req), "counts",
+                           "invalid type: " + args::describe(**listed) + ", expected a list of bucket counts")));
+  std::vector<std::size_t> counts;
+  for (const Json& count : **listed) {
+    if (!count.is_number_unsigned() || count.get<std::uint64_t>() == 0 || count.get<std::uint64_t>() > 1000000)
+      return reply(fail(args::invalid(short_name(req), "counts", "a count is not a whole number from 1 to 1000000")));
+    counts.push_back(count.get<std::size_t>());
+  }
+  auto started = app.host().run_async([&app, address = *address, counts = std::move(counts), reply] {
+    auto peaks = app.media_peaks(address, counts);
+    if (!peaks) return reply(std::move(peaks).take_error());
+    Json lists = Json::object();
+    for (const auto& [count, values] : peaks->peaks) lists[std::to_string(count)] = values;
+    reply(Answer::value(Json{{"sampleRate", peaks->sample_rate}, {"frames", peaks->frames}, {"peaks", lists}}));
+  });
+  if (!started) reply(std::move(started).take_error());
+}
+
 constexpr std::array kServices = {
     // -- events
     ServiceRow{"plugin:event|listen", event_listen},
@@ -356,6 +383,7 @@ constexpr std::array kServices = {
     ServiceRow{"plugin:media|close", media_close},
     ServiceRow{"plugin:media|release", media_release},
     ServiceRow{"plugin:media|sound", media_sound},
+    ServiceRow{"plugin:media|peaks", media_peaks},
 };
 
 }  // namespace

@@ -363,6 +363,12 @@ Result<std::optional<std::string>> ShellApp::media_sound(std::string_view addres
   return std::optional<std::string>(media_server_.address_of(*id));
 }
 
+Result<SoundPeaks> ShellApp::media_peaks(std::string_view address, std::span<const std::size_t> counts) const {
+  auto wav = media_store_.path_of(media_server_.id_of(address));
+  if (!wav) return fail("no decoded sound at that address");
+  return float_wav_peaks(*wav, counts);
+}
+
 void ShellApp::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
   static_cast<ShellApp*>(self)->web_process_ended(reason);
 }

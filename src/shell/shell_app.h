@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "shell/support/event_hub.h"
 #include "shell/support/media_server.h"
 #include "shell/support/media_store.h"
+#include "shell/support/sound_peaks.h"
 #include "shell/support/view_restarts.h"
 
 namespace mirolune::shell {
@@ -82,6 +84,9 @@ class ShellApp {
   // Decodes the sound of the copy at `address` into a copy of its own (see sound_copy.h) and answers that
   // copy's address; nothing when the file has no sound. Blocks while the encoder runs: call it on a worker.
   Result<std::optional<std::string>> media_sound(std::string_view address);
+  // The waveform peaks of the decoded sound at `address` (see sound_peaks.h). Reads the whole copy: call it on a
+  // worker.
+  Result<SoundPeaks> media_peaks(std::string_view address, std::span<const std::size_t> counts) const;
   // Ends the loop after starting a new instance of the program.
   void restart();
   // Counts the documents the window has shown; what was queued for one page is not handed to the next.

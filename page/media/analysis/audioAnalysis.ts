@@ -1,7 +1,7 @@
 // The analysis queue: each added file's audio decoded and reduced to waveform peaks, one file at a time.
 import { peaksCacheKey } from "../peaksCacheKey";
 import { shellCopyOf } from "../playbackAddress";
-import { readShellSound, type ShellSound, SoundReadingEnded, toAudioBuffer } from "../shellSound";
+import { type ShellPeaks, shellPeaks } from "../shellSound";
 import type { MediaTrack } from "../types";
 import { reportUnreadableSound } from "../unplayable";
 import {
@@ -56,16 +56,10 @@ export interface AnalysisEnvironment {
   /** Told when the file's sound could not be read or decoded, with the failure's message. */
   soundUnreadable: (file: File, message: string) => void;
   /**
-   * The file's sound decoded by the desktop shell, read and reduced to the given peak counts by a worker made
-   * by `worker` (null when it has none), or undefined where the shell holds no copy of the file (the website):
-   * the browser then decodes it. `track` receives a function that ends the worker early.
+   * The file's sound decoded by the desktop shell and reduced there to the given peak counts (null when it has
+   * none), or undefined where the shell holds no copy of the file (the website): the browser then decodes it.
    */
-  decodeInShell: (
-    file: File,
-    numPeaksList: readonly number[],
-    worker: () => Worker,
-    track: (end: (() => void) | null) => void,
-  ) => Promise<ShellSound | null | undefined>;
+  decodeInShell: (file: File, numPeaksList: readonly number[]) => Promise<ShellPeaks | null | undefined>;
 }
 
 export function browserAudioContext(): AnalysisAudioContext | null {
@@ -131,34 +125,34 @@ export class AudioAnalysisQueue {
       context = this.env.createAudioContext();
       if (!context) throw new Error("Web Audio API is not supported in your browser.");
       decoding = true;
-      const track = (end: (() => void) | null) => {
-        this.endWorker = end;
-      };
-      const shell = await this.env.decodeInShell(file, PEAK_RESOLUTIONS, this.env.startWorker, track);
-      let audio: AudioBuffer;
+      const shell = await this.env.decodeInShell(file, PEAK_RESOLUTIONS);
       let lists: Record<number, number[]>;
+      let sound: { duration: number; sampleRate: number };
       if (shell === undefined) {
         decoding = false;
         const bytes = await readFileBytes(file, (progress) => this.report({ progress }));
         this.report({ progress: 35 });
         decoding = true;
-        audio = await decodeAudioBytes(context, bytes, () => readFileBytes(file, () => {}));
+        const audio = await decodeAudioBytes(context, bytes, () => readFileBytes(file, () => {}));
         decoding = false;
         this.report({ audioBuffer: audio, progress: 80 });
         const samples = await copyChannelInSlices(audio, 0);
-        lists = await computePeaksInWorker(samples, PEAK_RESOLUTIONS, this.env.startWorker(), track);
+        lists = await computePeaksInWorker(samples, PEAK_RESOLUTIONS, this.env.startWorker(), (end) => {
+          this.endWorker = end;
+        });
+        sound = audio;
       } else {
+        // The shell reduced the sound where its samples are; the page holds no copy of them.
         if (shell === null) throw new Error(NO_SOUND);
         decoding = false;
-        this.report({ progress: 35 });
-        audio = await toAudioBuffer(shell, context);
-        this.report({ audioBuffer: audio, progress: 80 });
+        this.report({ progress: 80 });
         lists = shell.peaks;
+        sound = { duration: shell.frames / shell.sampleRate, sampleRate: shell.sampleRate };
       }
       const data: WaveformData = {
         peaks: lists[4000],
-        duration: audio.duration,
-        sampleRate: audio.sampleRate,
+        duration: sound.duration,
+        sampleRate: sound.sampleRate,
         multiRes: { overview: lists[1000], standard: lists[4000], detail: lists[16000] },
       };
       this.report({ waveformData: data });
@@ -168,7 +162,7 @@ export class AudioAnalysisQueue {
       this.report({ progress: 100, loading: false });
     } catch (error) {
       this.markAnalyzing(file, false);
-      if (error instanceof PeakWorkerEnded || error instanceof SoundReadingEnded) return;
+      if (error instanceof PeakWorkerEnded) return;
       console.error("audio analysis failed", error);
       const message = (error as { message?: unknown } | null)?.message;
       const text = typeof message === "string" && message !== "" ? message : DECODE_FAILED;
@@ -187,9 +181,9 @@ export function defaultAnalysisEnvironment(media: () => AnalysisMedia): Analysis
     createAudioContext: browserAudioContext,
     startWorker: startPeakWorker,
     soundUnreadable: reportUnreadableSound,
-    decodeInShell: async (file, numPeaksList, worker, track) => {
+    decodeInShell: async (file, numPeaksList) => {
       const copy = await shellCopyOf(file);
-      return copy === null ? undefined : readShellSound(copy, numPeaksList, worker(), track);
+      return copy === null ? undefined : shellPeaks(copy, numPeaksList);
     },
   };
 }

@@ -5,19 +5,20 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 const bridge = vi.hoisted(() => ({
   calls: [] as { name: string; args: unknown }[],
   sound: null as string | null,
+  peaks: null as unknown,
 }));
 
 vi.mock("../../../page/frame/bridge", () => ({
   invokeCommand: async (name: string, args: unknown) => {
     bridge.calls.push({ name, args });
-    return name === "plugin:media|sound" ? bridge.sound : null;
+    if (name === "plugin:media|peaks" && bridge.peaks instanceof Error) throw bridge.peaks.message;
+    return name === "plugin:media|sound" ? bridge.sound : name === "plugin:media|peaks" ? bridge.peaks : null;
   },
 }));
 
-import { computePeaks } from "../../../page/media/analysis/computePeaks";
 import { readWholeBody } from "../../../page/media/analysis/floatWav";
 import { answerSoundRequest, type SoundRequest } from "../../../page/media/analysis/soundRequest";
-import { readFloatWav, readShellSound, toAudioBuffer } from "../../../page/media/shellSound";
+import { readFloatWav, readShellSound, shellPeaks, toAudioBuffer } from "../../../page/media/shellSound";
 
 interface WavParts {
   tag?: number; // 3: float, 0xfffe: extensible with a float sub-format, 1: integer PCM
@@ -130,17 +131,16 @@ describe("the shell's decoding of a copy", () => {
     bridge.sound = SOUND;
   });
 
-  it("gives each channel its samples and the first one's peaks, and lets the decoded copy go", async () => {
+  it("gives each channel its samples and lets the decoded copy go", async () => {
     globalThis.fetch = vi.fn(
       async () => new Response(wav({ tag: 0xfffe, channels: 2, streamed: true, samples: stereo })),
     );
     const worker = inThreadWorker();
-    const sound = (await readShellSound("http://127.0.0.1:40000/token/copy-1", [3], worker as never))!;
+    const sound = (await readShellSound("http://127.0.0.1:40000/token/copy-1", worker as never))!;
     expect(vi.mocked(globalThis.fetch)).toHaveBeenCalledWith(SOUND);
     const buffer = await toAudioBuffer(sound, fakeContext());
     expect([...buffer.getChannelData(0)]).toEqual([0.5, 0.125, -1]);
     expect([...buffer.getChannelData(1)]).toEqual([-0.25, 1, 0]);
-    expect(sound.peaks[3]).toEqual(Array.from(computePeaks(Float32Array.of(0.5, 0.125, -1), 3)));
     expect(worker.terminated).toBe(1);
     expect(bridge.calls).toEqual([
       { name: "plugin:media|sound", args: { url: "http://127.0.0.1:40000/token/copy-1" } },
@@ -151,18 +151,15 @@ describe("the shell's decoding of a copy", () => {
   it("answers null for a file without sound and lets the copy go when it cannot be read", async () => {
     bridge.sound = null;
     const silent = inThreadWorker();
-    expect(await readShellSound("http://x/copy", [], silent as never)).toBeNull();
+    expect(await readShellSound("http://x/copy", silent as never)).toBeNull();
     expect(silent.terminated).toBe(1);
     bridge.sound = SOUND;
     globalThis.fetch = vi.fn(async () => new Response("gone", { status: 404 }));
     const worker = inThreadWorker();
-    await expect(readShellSound("http://x/copy", [], worker as never)).rejects.toThrow(
-      "could not be read (404)",
-    );
+    await expect(readShellSound("http://x/copy", worker as never)).rejects.toThrow("could not be read (404)");
     expect(worker.terminated).toBe(1);
     expect(bridge.calls.at(-1)).toEqual({ name: "plugin:media|release", args: { url: SOUND } });
   });
-
   it("reads a body whose pieces outgrow its declared length", async () => {
     const bytes = new Uint8Array(wav({ channels: 1, samples: [0.25, -0.5, 1] }));
     const body = new ReadableStream<Uint8Array>({
@@ -174,5 +171,38 @@ describe("the shell's decoding of a copy", () => {
     });
     const response = new Response(body, { headers: { "Content-Length": "12" } });
     expect(new Uint8Array(await readWholeBody(response))).toEqual(bytes);
+  });
+});
+
+describe("the waveform the shell reduces", () => {
+  const SOUND = "http://127.0.0.1:40000/token/sound-2";
+  beforeEach(() => {
+    bridge.calls.length = 0;
+    bridge.sound = SOUND;
+  });
+
+  it("asks for the peaks of the decoded copy, then lets it go; the samples never reach the page", async () => {
+    globalThis.fetch = vi.fn();
+    bridge.peaks = { sampleRate: 48000, frames: 96000, peaks: { "2": [0.5, 1], "3": [1, 0, 1] } };
+    expect(await shellPeaks("http://x/copy", [2, 3])).toEqual({
+      sampleRate: 48000,
+      frames: 96000,
+      peaks: { 2: [0.5, 1], 3: [1, 0, 1] },
+    });
+    expect(bridge.calls).toEqual([
+      { name: "plugin:media|sound", args: { url: "http://x/copy" } },
+      { name: "plugin:media|peaks", args: { url: SOUND, counts: [2, 3] } },
+      { name: "plugin:media|release", args: { url: SOUND } },
+    ]);
+    expect(globalThis.fetch).not.toHaveBeenCalled();
+  });
+
+  it("answers null without sound and lets the copy go when the shell cannot reduce it", async () => {
+    bridge.sound = null;
+    expect(await shellPeaks("http://x/copy", [2])).toBeNull();
+    bridge.sound = SOUND;
+    bridge.peaks = new Error("the decoded sound is not a WAV file");
+    await expect(shellPeaks("http://x/copy", [2])).rejects.toBe("the decoded sound is not a WAV file");
+    expect(bridge.calls.at(-1)).toEqual({ name: "plugin:media|release", args: { url: SOUND } });
   });
 });

@@ -10,7 +10,7 @@ import {
   type PeakRequest,
 } from "../../../../page/media/analysis/computePeaks";
 import type { WaveformData } from "../../../../page/media/analysis/waveform";
-import type { ShellSound } from "../../../../page/media/shellSound";
+import type { ShellPeaks } from "../../../../page/media/shellSound";
 import type { MediaTrack } from "../../../../page/media/types";
 import { watchedAnalysisQueue } from "./watchedQueue";
 
@@ -54,12 +54,12 @@ const audioOf = (bytes: ArrayBuffer) =>
     getChannelData: () => Float32Array.from(new Uint8Array(bytes), (v) => v / 255 - 0.5),
   }) as unknown as AudioBuffer;
 
-// What the shell's worker answers: the samples by channel and the peaks of the first.
-function shellSoundOf(bytes: ArrayBuffer): ShellSound {
+// What the shell answers: the peaks of the decoded sound's first channel.
+function shellPeaksOf(bytes: ArrayBuffer): ShellPeaks {
   const samples = audioOf(bytes).getChannelData(0);
   const peaks: Record<number, number[]> = {};
   for (const n of [1000, 4000, 16000]) peaks[n] = Array.from(computePeaks(samples, n));
-  return { sampleRate: 48000, frames: samples.length, channels: [samples], peaks };
+  return { sampleRate: 48000, frames: samples.length, peaks };
 }
 
 type Decode = (bytes: ArrayBuffer) => Promise<AudioBuffer>;
@@ -74,10 +74,9 @@ function fakeContext(decode: Decode = async (b) => audioOf(b)) {
       decode(bytes).then(ok, fail);
       return Promise.resolve(undefined as unknown as AudioBuffer);
     }) as AnalysisAudioContext["decodeAudioData"],
-    createBuffer: ((channels: number, length: number, sampleRate: number) => {
-      const data = Array.from({ length: channels }, () => new Float32Array(length));
-      return { duration: length / sampleRate, sampleRate, getChannelData: (ch: number) => data[ch] };
-    }) as unknown as AnalysisAudioContext["createBuffer"],
+    createBuffer: (() => {
+      throw new Error("the fake context makes no buffers");
+    }) as AnalysisAudioContext["createBuffer"],
     close: async () => {
       ctx.closed++;
     },
@@ -109,7 +108,7 @@ function setup(
   opts: {
     context?: ReturnType<typeof fakeContext> | null;
     worker?: ReturnType<typeof fakeWorker>;
-    shell?: (file: File) => Promise<ShellSound | null | undefined>;
+    shell?: (file: File) => Promise<ShellPeaks | null | undefined>;
   } = {},
 ) {
   const media = fakeMedia(tracks);
@@ -260,7 +259,7 @@ describe("audio analysis", () => {
   // The desktop shell decodes the copy it holds; the engine's decoder (which can stall for good) is never asked.
   test.each([
     // name, the shell's answer, the analysis's error, whether the user is told
-    ["the shell's samples", async (f: File) => shellSoundOf(await f.arrayBuffer()), null, false],
+    ["the shell's samples", async (f: File) => shellPeaksOf(await f.arrayBuffer()), null, false],
     ["a file without sound", async () => null, "The file has no sound.", true],
     [
       "the shell's reason",
