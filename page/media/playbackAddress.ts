@@ -19,11 +19,17 @@ let handOvers: Promise<unknown> = Promise.resolve();
 
 async function handOver(file: File): Promise<string> {
   await invokeCommand("plugin:media|open", { type: file.type });
-  for (let offset = 0; offset < file.size; offset += HAND_OVER_CHUNK_BYTES) {
-    const chunk = await file.slice(offset, offset + HAND_OVER_CHUNK_BYTES).arrayBuffer();
-    await invokeCommand("plugin:media|write", new Uint8Array(chunk));
+  try {
+    for (let offset = 0; offset < file.size; offset += HAND_OVER_CHUNK_BYTES) {
+      const chunk = await file.slice(offset, offset + HAND_OVER_CHUNK_BYTES).arrayBuffer();
+      await invokeCommand("plugin:media|write", new Uint8Array(chunk));
+    }
+    return await invokeCommand<string>("plugin:media|close");
+  } catch (error) {
+    // The shell deletes the partial copy now, not at the next hand-over.
+    await invokeCommand("plugin:media|abandon").catch(() => {});
+    throw error;
   }
-  return invokeCommand<string>("plugin:media|close");
 }
 
 /**

@@ -316,6 +316,12 @@ void media_close(ShellApp& app, const Request&, const config::GrantEntry&, Reply
   reply(Answer::value(*address));
 }
 
+// The page gave its hand-over up (a chunk it could not read): the partial copy goes at once.
+void media_abandon(ShellApp& app, const Request&, const config::GrantEntry&, Reply reply) {
+  app.media_store().abandon();
+  reply(Answer::null());
+}
+
 void media_release(ShellApp& app, const Request& req, const config::GrantEntry&, Reply reply) {
   auto address = args::text(req, short_name(req), "url");
   if (!address) return reply(std::move(address).take_error());
@@ -381,6 +387,7 @@ constexpr std::array kServices = {
     ServiceRow{"plugin:media|open", media_open},
     ServiceRow{"plugin:media|write", media_write},
     ServiceRow{"plugin:media|close", media_close},
+    ServiceRow{"plugin:media|abandon", media_abandon},
     ServiceRow{"plugin:media|release", media_release},
     ServiceRow{"plugin:media|sound", media_sound},
     ServiceRow{"plugin:media|peaks", media_peaks},

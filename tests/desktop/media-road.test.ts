@@ -5,7 +5,7 @@
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { basename, join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import {
   asReturningUser,
@@ -17,6 +17,7 @@ import {
   toastsSeen,
   withMediaStates,
 } from "./app";
+import { REAL_SIZE, realMedia } from "./media-fixtures";
 
 type Kind = "audio" | "video";
 
@@ -206,5 +207,38 @@ describe("the media elements' source", () => {
     await b.$("[data-timeline]").waitForExist({ timeout: 20_000 });
     expect(shellFiles(current)).toEqual([]);
     expect((await fetch(source)).status).toBe(404);
+  }, 120_000);
+});
+
+describe("a hand-over the page gives up", () => {
+  it("leaves no partial copy behind: a 1080p video that cannot be read after its first chunk", async () => {
+    const app = await startApp();
+    try {
+      const b = app.browser;
+      await asReturningUser(b, { ready: "[data-timeline]" });
+      await recordToasts(b);
+      const path = realMedia(REAL_SIZE.mp4_1080p30);
+      // The file moved once its first 8 MiB had gone over: every later part of it fails to read.
+      await b.execute((moved: string) => {
+        const slice = Blob.prototype.slice;
+        Blob.prototype.slice = function (this: Blob, start?: number, end?: number, type?: string) {
+          const part = slice.call(this, start, end, type);
+          if (this instanceof File && this.name === moved && (start ?? 0) > 0)
+            part.arrayBuffer = () => Promise.reject(new DOMException("The file moved", "NotReadableError"));
+          return part;
+        };
+      }, basename(path));
+      await b.$('[data-timeline] [data-media-input="video"]').addValue(path);
+      await b.waitUntil(
+        async () => (await toastsSeen(b)).some((t) => t.includes("could not be handed to the player")),
+        { timeout: 30_000, timeoutMsg: "the hand-over did not fail as the file moved" },
+      );
+      await b.waitUntil(async () => shellFiles(app).length === 0, {
+        timeout: 10_000,
+        timeoutMsg: `the partial copy stayed after the hand-over was given up: ${shellFiles(app)}`,
+      });
+    } finally {
+      await app.close();
+    }
   }, 120_000);
 });

@@ -5,15 +5,23 @@
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "shell/support/byte_range.h"
@@ -301,6 +309,155 @@ TEST_F(MediaServerTest, StartUpCleanUpRemovesOnlyCopiesNoProgramHolds) {
   EXPECT_EQ(names[1], "mirolune_media_" + server_->id_of(held));
   EXPECT_EQ(names[2], "mirolune_yt");
   EXPECT_EQ(request(held).status, 200);
+}
+
+// The descriptor this process holds on the file at `path`, or -1.
+int descriptor_of(const fs::path& path) {
+  struct stat want {};
+  if (::stat(path.c_str(), &want) != 0) return -1;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    int fd = std::stoi(entry.path().filename().string());
+    struct stat got {};
+    if (::fstat(fd, &got) == 0 && got.st_dev == want.st_dev && got.st_ino == want.st_ino) return fd;
+  }
+  return -1;
+}
+
+// A disk that takes a chunk and then stands still: the unfinished copy's descriptor is turned into a pipe that
+// nobody reads until let_go(), so a write into it is stuck until then.
+class StuckDisk {
+ public:
+  explicit StuckDisk(const fs::path& copy) {
+    int fd = descriptor_of(copy);
+    EXPECT_GE(fd, 0) << copy;
+    int ends[2];
+    EXPECT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    read_end_ = ends[0];
+    EXPECT_GE(::dup2(ends[1], fd), 0);
+    ::close(ends[1]);
+    // Without a reader after all (a test that fails early), the stuck write ends this way rather than never.
+    watchdog_ = std::thread([this] {
+      std::unique_lock lock(mutex_);
+      if (!cv_.wait_for(lock, std::chrono::seconds(30), [this] { return let_go_; })) let_go_by_watchdog_ = true;
+      lock.unlock();
+      char buffer[65536];
+      for (ssize_t n; (n = ::read(read_end_, buffer, sizeof buffer)) != 0;)
+        if (n > 0) drained_ += static_cast<std::size_t>(n);
+    });
+  }
+  ~StuckDisk() {
+    let_go();
+    watchdog_.join();
+    ::close(read_end_);
+  }
+  // Waits until a writer has filled the pipe: it is then stuck in its write.
+  void wait_until_full() const {
+    const int capacity = ::fcntl(read_end_, F_GETPIPE_SZ);
+    for (int held = 0; ::ioctl(read_end_, FIONREAD, &held) == 0 && held < capacity;) std::this_thread::yield();
+  }
+  void let_go() {
+    std::lock_guard lock(mutex_);
+    let_go_ = true;
+    cv_.notify_all();
+  }
+  // Whether the writer was still stuck when the test let it go (not the watchdog).
+  bool held_until_let_go() {
+    std::lock_guard lock(mutex_);
+    return !let_go_by_watchdog_;
+  }
+  // Everything written into the pipe, once its last writer has closed it.
+  std::size_t drained() {
+    let_go();
+    watchdog_.join();
+    watchdog_ = std::thread([] {});
+    return drained_;
+  }
+
+ private:
+  int read_end_ = -1;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool let_go_ = false;
+  bool let_go_by_watchdog_ = false;
+  std::size_t drained_ = 0;
+  std::thread watchdog_;
+};
+
+TEST_F(MediaServerTest, AStuckDiskWriteHoldsUpNoOtherCopyNoReleaseAndNoNewHandOver) {
+  std::signal(SIGPIPE, SIG_IGN);
+  const auto played = random_bytes(200000, 8);
+  const std::string playing = hand_over(played, "audio/mpeg", 65536);
+  const std::string released = hand_over(random_bytes(1000, 9), "audio/mpeg", 1000);
+  ASSERT_TRUE(store_->open("video/mp4").ok());
+  const std::string stuck_id = store_->pending_id();
+  StuckDisk disk(folder_ / ("mirolune_media_" + stuck_id));
+  const auto chunk = random_bytes(1024 * 1024, 10);
+  Result<void> written;
+  std::atomic<bool> write_returned = false;
+  std::thread writer([&] {
+    written = store_->write(stuck_id, chunk);
+    write_returned = true;
+  });
+  disk.wait_until_full();
+
+  // Another track's range read, a track's removal, the page's end and the next hand-over all go on meanwhile.
+  Response range = request(playing, "bytes=1000-1999");
+  EXPECT_EQ(range.status, 206);
+  EXPECT_TRUE(range.body == std::string(played.begin() + 1000, played.begin() + 2000));
+  EXPECT_TRUE(store_->release(server_->id_of(released)));
+  store_->release_all();
+  EXPECT_EQ(request(playing).status, 404);
+  ASSERT_TRUE(store_->open("video/mp4").ok());
+  const std::string next_id = store_->pending_id();
+  EXPECT_FALSE(write_returned);
+  EXPECT_TRUE(disk.held_until_let_go()) << "the store waited for the stuck write";
+
+  // A signal cuts the stuck write short (as a child's end may), so the rest of the chunk goes in another write:
+  // it still goes to the dropped copy's own file, whatever file the next hand-over opened meanwhile.
+  struct sigaction interrupt {
+  }, before{};
+  interrupt.sa_handler = [](int) {};
+  ::sigemptyset(&interrupt.sa_mask);
+  ::sigaction(SIGUSR1, &interrupt, &before);
+  ::pthread_kill(writer.native_handle(), SIGUSR1);
+
+  // Let go, the write ends in its own dropped copy, and none of its bytes reach the next one.
+  EXPECT_EQ(disk.drained(), chunk.size());
+  writer.join();
+  ::sigaction(SIGUSR1, &before, nullptr);
+  EXPECT_EQ(written.error(), "no media copy open");
+  const auto next = random_bytes(70000, 11);
+  ASSERT_TRUE(store_->write(next_id, next).ok());
+  auto closed = store_->close();
+  ASSERT_TRUE(closed.ok());
+  EXPECT_TRUE(request(server_->address_of(*closed)).body == std::string(next.begin(), next.end()));
+  EXPECT_EQ(media_files(folder_), std::vector<std::string>{"mirolune_media_" + next_id});
+}
+
+// The start-up clean-up of a second program deletes every copy it finds unlocked; a copy must never be seen so.
+TEST_F(MediaServerTest, AnotherRunsStartUpCleanUpNeverDeletesACopyBeingMade) {
+  std::atomic<bool> stop = false;
+  std::thread other_run([&] {
+    while (!stop) MediaStore::remove_leftovers(folder_);
+  });
+  std::vector<std::string> lost;
+  for (int i = 0; i < 2000 && lost.size() < 5; ++i) {
+    if (i % 2 == 0) {
+      ASSERT_TRUE(store_->open("video/mp4").ok());
+      std::string id = store_->pending_id();
+      if (!fs::exists(folder_ / ("mirolune_media_" + id))) lost.push_back("hand-over " + id);
+    } else {
+      auto made = store_->make("audio/wav", ".wav", [](int fd) -> Result<void> {
+        return ::write(fd, "RIFF", 4) == 4 ? Result<void>() : fail("write");
+      });
+      ASSERT_TRUE(made.ok()) << made.error();
+      if (!fs::exists(*store_->path_of(*made))) lost.push_back("decoded sound " + *made);
+      store_->release(*made);
+    }
+  }
+  stop = true;
+  other_run.join();
+  EXPECT_TRUE(lost.empty()) << lost.size() << " live copies deleted, first " << lost.front();
 }
 
 }  // namespace

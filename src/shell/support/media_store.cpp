@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace mirolune::shell {
@@ -22,19 +23,39 @@ bool is_token_char(char c) {
          c == '-' || c == '_';
 }
 
-// Creates a copy's file, 0600, never over an existing file or through a link. It is locked until it is deleted:
-// the start-up clean-up of another run leaves a locked copy alone.
+// Creates a copy's file at `path`, 0600, never over an existing file or through a link. It is locked until it is
+// deleted, and locked before its name appears: it is made without a name, locked, and only then linked under
+// `path`. The start-up clean-up of another run deletes every copy it finds unlocked, so it never sees one unlocked.
 Result<int> create_copy_file(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  int fd = ::open(path.parent_path().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd < 0) return fail("failed to copy the media file: " + system_text(errno));
-  ::flock(fd, LOCK_EX | LOCK_NB);
-  return fd;
+  std::string error;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    error = "failed to lock the media copy: " + system_text(errno);
+  } else {
+    std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0)
+      error = "failed to copy the media file: " + system_text(errno);
+  }
+  if (error.empty()) return fd;
+  ::close(fd);
+  return fail(std::move(error));
 }
 
-void delete_copy_file(int fd, const std::filesystem::path& path) {
-  ::close(fd);
+void delete_copy_file(const std::filesystem::path& path) {
   std::error_code ec;
   std::filesystem::remove(path, ec);
+}
+
+Result<void> write_all(int fd, std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fail("failed to copy the media file: " + system_text(n < 0 ? errno : ENOSPC));
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
 }
 
 }  // namespace
@@ -71,29 +92,49 @@ Result<std::size_t> MediaCopy::read_at(std::uint64_t offset, std::span<std::uint
   }
 }
 
+// The unfinished copy. Whoever writes into it holds it, so its descriptor stays open (and its number is not
+// given to another file) until that write is over, even when the copy is dropped meanwhile.
+struct MediaStore::Pending {
+  Pending(int fd, std::filesystem::path path, std::string id, std::string content_type)
+      : path(std::move(path)), id(std::move(id)), content_type(std::move(content_type)), fd(fd) {}
+  ~Pending() {
+    if (fd >= 0) ::close(fd);
+  }
+  Pending(const Pending&) = delete;
+  Pending& operator=(const Pending&) = delete;
+
+  const std::filesystem::path path;
+  const std::string id;
+  const std::string content_type;
+  std::mutex writing;      // one write, or the close, at a time; guards fd and size
+  int fd;                  // -1 once the finished copy has it
+  std::uint64_t size = 0;  // the bytes written
+};
+
 MediaStore::MediaStore(std::function<Result<std::filesystem::path>()> folder) : folder_(std::move(folder)) {}
 
 MediaStore::~MediaStore() { release_all(); }
 
-void MediaStore::drop_pending() {
-  if (!pending_) return;
-  delete_copy_file(pending_->fd, pending_->path);
-  pending_.reset();
+std::shared_ptr<MediaStore::Pending> MediaStore::take_pending() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(pending_, nullptr);
 }
 
 Result<void> MediaStore::open(std::string_view content_type) {
+  if (auto earlier = take_pending()) delete_copy_file(earlier->path);
   auto folder = folder_();
   if (!folder) return fail("failed to copy the media file: " + folder.error());
-  std::lock_guard lock(mutex_);
-  drop_pending();
-  Pending pending;
-  pending.id = random_hex(16);
-  pending.content_type = media_content_type(content_type);
-  pending.path = *folder / (std::string(kFilePrefix) + pending.id);
-  auto fd = create_copy_file(pending.path);
+  std::string id = random_hex(16);
+  std::filesystem::path path = *folder / (std::string(kFilePrefix) + id);
+  auto fd = create_copy_file(path);
   if (!fd) return std::move(fd).take_error();
-  pending.fd = *fd;
-  pending_ = std::move(pending);
+  auto pending = std::make_shared<Pending>(*fd, std::move(path), std::move(id), media_content_type(content_type));
+  {
+    std::lock_guard lock(mutex_);
+    std::swap(pending_, pending);
+  }
+  // `pending` is now an earlier copy only if another hand-over was opened meanwhile: it goes as well.
+  if (pending) delete_copy_file(pending->path);
   return {};
 }
 
@@ -103,50 +144,81 @@ std::string MediaStore::pending_id() const {
 }
 
 Result<void> MediaStore::write(std::string_view id, std::span<const std::uint8_t> chunk) {
-  std::lock_guard lock(mutex_);
-  if (!pending_ || pending_->id != id) return fail("no media copy open");
-  std::size_t done = 0;
-  while (done < chunk.size()) {
-    ssize_t n = ::write(pending_->fd, chunk.data() + done, chunk.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      std::string text = "failed to copy the media file: " + system_text(n < 0 ? errno : ENOSPC);
-      drop_pending();
-      return fail(std::move(text));
-    }
-    done += static_cast<std::size_t>(n);
+  std::shared_ptr<Pending> pending;
+  {
+    std::lock_guard lock(mutex_);
+    if (!pending_ || pending_->id != id) return fail("no media copy open");
+    pending = pending_;
   }
-  pending_->size += chunk.size();
-  return {};
+  Result<void> written;
+  {
+    std::lock_guard writing(pending->writing);
+    if (pending->fd < 0) return fail("no media copy open");  // finished meanwhile
+    written = write_all(pending->fd, chunk);
+    if (written) pending->size += chunk.size();
+  }
+  std::unique_lock lock(mutex_);
+  // Dropped while the chunk was written (a new hand-over, the page gone): that write went nowhere else.
+  if (pending_ != pending) return fail("no media copy open");
+  if (written) return {};
+  pending_.reset();
+  lock.unlock();
+  delete_copy_file(pending->path);
+  return written;
 }
 
 Result<std::string> MediaStore::close() {
+  std::shared_ptr<Pending> pending;
+  {
+    std::lock_guard lock(mutex_);
+    if (!pending_) return fail("no media copy open");
+    pending = pending_;
+  }
+  int fd = -1;
+  std::uint64_t size = 0;
+  {
+    std::lock_guard writing(pending->writing);
+    fd = std::exchange(pending->fd, -1);
+    size = pending->size;
+  }
+  if (fd < 0) return fail("no media copy open");
+  auto copy = std::make_shared<const MediaCopy>(fd, size, pending->content_type);
   std::lock_guard lock(mutex_);
-  if (!pending_) return fail("no media copy open");
-  Pending done = std::move(*pending_);
+  // Dropped meanwhile: its file is deleted already, and `copy` closes it.
+  if (pending_ != pending) return fail("no media copy open");
   pending_.reset();
-  auto copy = std::make_shared<const MediaCopy>(done.fd, done.size, std::move(done.content_type));
-  copies_[done.id] = Finished{std::move(copy), std::move(done.path)};
-  return done.id;
+  copies_[pending->id] = Finished{std::move(copy), pending->path};
+  return pending->id;
+}
+
+void MediaStore::abandon() {
+  if (auto pending = take_pending()) delete_copy_file(pending->path);
 }
 
 bool MediaStore::release(std::string_view id) {
-  std::lock_guard lock(mutex_);
-  auto it = copies_.find(id);
-  if (it == copies_.end()) return false;
-  std::error_code ec;
-  std::filesystem::remove(it->second.path, ec);
-  copies_.erase(it);  // the file closes once no response reads it any more
-  return true;
+  Finished finished;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = copies_.find(id);
+    if (it == copies_.end()) return false;
+    finished = std::move(it->second);
+    copies_.erase(it);
+  }
+  delete_copy_file(finished.path);
+  return true;  // the file closes once no response reads it any more
 }
 
 void MediaStore::release_all() {
-  std::lock_guard lock(mutex_);
-  ++releases_;
-  drop_pending();
-  std::error_code ec;
-  for (const auto& [id, finished] : copies_) std::filesystem::remove(finished.path, ec);
-  copies_.clear();
+  std::shared_ptr<Pending> pending;
+  std::map<std::string, Finished, std::less<>> copies;
+  {
+    std::lock_guard lock(mutex_);
+    ++releases_;
+    pending = std::exchange(pending_, nullptr);
+    copies.swap(copies_);
+  }
+  if (pending) delete_copy_file(pending->path);
+  for (const auto& [id, finished] : copies) delete_copy_file(finished.path);
 }
 
 std::shared_ptr<const MediaCopy> MediaStore::find(std::string_view id) const {
@@ -176,26 +248,26 @@ Result<std::string> MediaStore::make(std::string_view content_type, std::string_
   auto created = create_copy_file(path);
   if (!created) return std::move(created).take_error();
   int fd = *created;
-  auto discard = [&] { delete_copy_file(fd, path); };
-  if (auto filled = fill(fd); !filled) {
-    discard();
-    return std::move(filled).take_error();
-  }
+  auto discard = [&](Error error) -> Result<std::string> {
+    ::close(fd);
+    delete_copy_file(path);
+    return error;
+  };
+  if (auto filled = fill(fd); !filled) return discard(std::move(filled).take_error());
   struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    std::string text = "failed to copy the media file: " + system_text(errno);
-    discard();
-    return fail(std::move(text));
-  }
-  std::lock_guard lock(mutex_);
-  if (releases_ != releases) {
-    discard();
-    return fail("the page was closed");
-  }
+  if (::fstat(fd, &info) != 0) return discard(fail("failed to copy the media file: " + system_text(errno)));
   auto copy =
       std::make_shared<const MediaCopy>(fd, static_cast<std::uint64_t>(info.st_size), media_content_type(content_type));
-  copies_[id] = Finished{std::move(copy), std::move(path)};
-  return id;
+  {
+    std::lock_guard lock(mutex_);
+    if (releases_ == releases) {
+      copies_[id] = Finished{std::move(copy), path};
+      return id;
+    }
+  }
+  // Every copy was released while it was made: the page that asked is gone. `copy` closes the file.
+  delete_copy_file(path);
+  return fail("the page was closed");
 }
 
 void MediaStore::remove_leftovers(const std::filesystem::path& folder) {

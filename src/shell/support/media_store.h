@@ -54,10 +54,13 @@ class MediaStore {
   // The id of the unfinished copy, or empty.
   std::string pending_id() const;
   // Appends the next chunk to the unfinished copy `id` (a chunk meant for a copy that was dropped meanwhile
-  // never reaches a later one); a failed write deletes the copy.
+  // never reaches a later one); a failed write deletes the copy. The disk is written without holding up
+  // lookups, releases or the dropping of this copy.
   Result<void> write(std::string_view id, std::span<const std::uint8_t> chunk);
   // Finishes the copy and answers its id.
   Result<std::string> close();
+  // Deletes the unfinished copy, if any (the page gave its hand-over up).
+  void abandon();
   // Deletes the copy with that id; false when there is none.
   bool release(std::string_view id);
   // Deletes every copy and the unfinished one (the page is gone, or the program ends).
@@ -77,22 +80,19 @@ class MediaStore {
   static void remove_leftovers(const std::filesystem::path& folder);
 
  private:
-  struct Pending {
-    int fd = -1;
-    std::filesystem::path path;
-    std::string id;
-    std::string content_type;
-    std::uint64_t size = 0;
-  };
+  struct Pending;
   struct Finished {
     std::shared_ptr<const MediaCopy> copy;
     std::filesystem::path path;
   };
-  void drop_pending();
+  // Takes the unfinished copy out (its file is then deleted by the caller, outside the lock).
+  std::shared_ptr<Pending> take_pending();
 
   std::function<Result<std::filesystem::path>()> folder_;
-  mutable std::mutex mutex_;  // guards pending_ and copies_: the server thread looks copies up
-  std::optional<Pending> pending_;
+  // Guards pending_, copies_ and releases_ only (the server thread looks copies up): no file is read, written,
+  // created or deleted while it is held.
+  mutable std::mutex mutex_;
+  std::shared_ptr<Pending> pending_;
   std::map<std::string, Finished, std::less<>> copies_;
   std::uint64_t releases_ = 0;  // how many times every copy was released
 };

@@ -113,6 +113,12 @@ describe("the address media elements play", () => {
       "the file could not be handed to the player (failed to copy the media file: No space left on device)",
     );
     expect(playbackAddress("blob:big")).toBe("blob:big");
+    // The partial copy goes at once, before the next hand-over opens.
+    expect(bridge.calls.map((c) => c.name)).toEqual([
+      "plugin:media|open",
+      "plugin:media|write",
+      "plugin:media|abandon",
+    ]);
     expect(await preparePlaybackAddress(file("empty.mp4", 0), "blob:next")).toBe(`${SHELL}/copy-9`);
     revokeTrackUrl("blob:next");
   });
