@@ -66,13 +66,18 @@ export function readFloatWav(bytes: ArrayBuffer): FloatWav {
 
 /**
  * The sound of the shell's copy at `address` in a buffer made by `context`; null when the file has no sound.
- * Rejects with the shell's reason when the encoder could not decode it.
+ * Rejects with an error whose message is the shell's reason when the encoder could not decode it.
  */
 export async function decodeInShell(
   address: string,
   context: Pick<BaseAudioContext, "createBuffer">,
 ): Promise<AudioBuffer | null> {
-  const soundAddress = await invokeCommand<string | null>("plugin:media|sound", { url: address });
+  const soundAddress = await invokeCommand<string | null>("plugin:media|sound", { url: address }).catch(
+    (reason: unknown) => {
+      // The shell answers its reason as plain text; as an error's message it reaches whoever tells the user.
+      throw reason instanceof Error ? reason : new Error(String(reason));
+    },
+  );
   if (soundAddress === null) return null;
   let bytes: ArrayBuffer;
   try {

@@ -5,11 +5,13 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 const bridge = vi.hoisted(() => ({
   calls: [] as { name: string; args: unknown }[],
   sound: null as string | null,
+  refusal: null as string | null, // the shell's plain text when it cannot decode the file
 }));
 
 vi.mock("../../../page/frame/bridge", () => ({
   invokeCommand: async (name: string, args: unknown) => {
     bridge.calls.push({ name, args });
+    if (name === "plugin:media|sound" && bridge.refusal !== null) throw bridge.refusal;
     return name === "plugin:media|sound" ? bridge.sound : null;
   },
 }));
@@ -109,6 +111,7 @@ describe("the shell's decoding of a copy", () => {
   beforeEach(() => {
     bridge.calls.length = 0;
     bridge.sound = SOUND;
+    bridge.refusal = null;
   });
 
   it("gives each channel its samples and lets the decoded copy go", async () => {
@@ -131,5 +134,13 @@ describe("the shell's decoding of a copy", () => {
     globalThis.fetch = vi.fn(async () => new Response("gone", { status: 404 }));
     await expect(decodeInShell("http://x/copy", fakeContext())).rejects.toThrow("could not be read (404)");
     expect(bridge.calls.at(-1)).toEqual({ name: "plugin:media|release", args: { url: SOUND } });
+  });
+
+  it("rejects with the shell's reason as the error's message", async () => {
+    const reason = "the file's format (hls) is not one this program reads";
+    bridge.refusal = reason;
+    const refused = decodeInShell("http://x/copy", fakeContext());
+    await expect(refused).rejects.toBeInstanceOf(Error);
+    await expect(refused).rejects.toThrow(reason);
   });
 });
