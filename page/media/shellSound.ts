@@ -10,6 +10,19 @@ import type { SoundAnswer, SoundRequest } from "./analysis/soundRequest";
 
 export { type FloatWav, readFloatWav } from "./analysis/floatWav";
 
+/**
+ * Asks the shell for something of a copy's sound. The shell answers a refusal as plain text; as an error's message
+ * it reaches whoever tells the user.
+ */
+function askShell<T>(command: string, args: Record<string, unknown>): Promise<T> {
+  return invokeCommand<T>(command, args).catch((reason: unknown) => {
+    throw reason instanceof Error ? reason : new Error(String(reason));
+  });
+}
+
+/** The decoded copy of the sound of the shell's copy at `address`; null when the file has no sound. */
+const decodedCopyOf = (address: string) => askShell<string | null>("plugin:media|sound", { url: address });
+
 /** The shell's decoded sound, one array per channel. */
 export interface ShellSound {
   sampleRate: number;
@@ -19,7 +32,7 @@ export interface ShellSound {
 
 /**
  * The sound of the shell's copy at `address`, read by `worker` (ended afterwards); null when the file has no
- * sound. Rejects with the shell's reason when the encoder could not decode it.
+ * sound. Rejects with an error whose message is the shell's reason when the encoder could not decode it.
  */
 export async function readShellSound(
   address: string,
@@ -27,7 +40,7 @@ export async function readShellSound(
 ): Promise<ShellSound | null> {
   let soundAddress: string | null;
   try {
-    soundAddress = await invokeCommand<string | null>("plugin:media|sound", { url: address });
+    soundAddress = await decodedCopyOf(address);
   } catch (error) {
     worker.terminate();
     throw error;
@@ -74,14 +87,15 @@ interface PeaksAnswer {
 /**
  * The sound of the shell's copy at `address` decoded and reduced to `counts` peaks by the shell, where its
  * samples are: in the window every byte the page reads passes through its own thread, workers' reads too, and a
- * song's samples are some 90 MB. Null when the file has no sound; rejects with the shell's reason.
+ * song's samples are some 90 MB. Null when the file has no sound; rejects with an error whose message is the
+ * shell's reason.
  */
 export async function shellPeaks(address: string, counts: readonly number[]): Promise<ShellPeaks | null> {
-  const soundAddress = await invokeCommand<string | null>("plugin:media|sound", { url: address });
+  const soundAddress = await decodedCopyOf(address);
   if (soundAddress === null) return null;
   let answer: PeaksAnswer;
   try {
-    answer = await invokeCommand<PeaksAnswer>("plugin:media|peaks", {
+    answer = await askShell<PeaksAnswer>("plugin:media|peaks", {
       url: soundAddress,
       counts: [...counts],
     });

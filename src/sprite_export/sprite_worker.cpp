@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "export/encoder_util.h"
+#include "export/user_media.h"
 #include "lib/host.h"
 #include "lib/threads.h"
 #include "platform/platform.h"
@@ -210,6 +211,9 @@ std::vector<std::string> sprite_encode_args(const BeginArgs& args, const Encoder
   std::string bg;
   if (!args.alpha && args.bgVideoPath) {
     if (args.bgTrimStartSec > 0) a.insert(a.end(), {"-ss", format_trim(args.bgTrimStartSec)});
+    // the user's own file: read only as itself, never as a list of other files
+    auto limits = user_media_input_options();
+    a.insert(a.end(), limits.begin(), limits.end());
     a.insert(a.end(), {"-i", *args.bgVideoPath});
     std::string bright;
     if (args.bgBrightness < 0.999f) {

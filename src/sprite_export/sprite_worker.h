@@ -44,7 +44,8 @@ Result<EncoderChoice> alpha_encoder(const std::optional<std::string>& codec);
 // The options of a non-transparent encoder ("libx264", "h264_nvenc", ...).
 EncoderChoice video_encoder(const std::string& name);
 
-// The encoding process's arguments for `threads` threads.
+// The encoding process's arguments for `threads` threads. The background video, the user's own file, is opened
+// only as one of the containers the program reads (export/user_media.h).
 std::vector<std::string> sprite_encode_args(const BeginArgs& args, const EncoderChoice& encoder, unsigned threads);
 
 // Runs a probe with no standard streams and a time limit; true when it exits with code 0 in time.

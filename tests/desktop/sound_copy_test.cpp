@@ -1,5 +1,6 @@
-// A copy's sound decoded by the encoder program: the samples the page reads as 32-bit floats, a video with no
-// sound, a file that is not media, and the decoded copy's life in the store.
+// A copy's sound decoded by the encoder program: the samples the page reads as 32-bit floats, every container
+// the program reads, a video with no sound, a file that is not media, a file that names other files of the
+// user's, and the decoded copy's life in the store.
 #include "shell/support/sound_copy.h"
 
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "shell/support/media_store.h"
+#include "tests/support/hostile_media.h"
 
 namespace mirolune::shell {
 namespace {
@@ -122,6 +124,60 @@ TEST_F(SoundCopyTest, TellsAVideoWithoutSoundAndAFileThatIsNotMedia) {
   ASSERT_FALSE(refused);
   EXPECT_TRUE(refused.error().starts_with("could not decode the sound: ")) << refused.error();
   EXPECT_GT(refused.error().size(), std::string("could not decode the sound: ").size());
+}
+
+TEST_F(SoundCopyTest, DecodesEveryContainerTheProgramReads) {
+  const std::string tone = "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=1 ";
+  const std::string picture = "-f lavfi -i testsrc2=size=160x120:rate=25:duration=1 ";
+  struct Case {
+    const char* name;
+    std::string args;
+  } cases[] = {
+      {"song.m4a", tone + "-c:a aac"},
+      {"clip.mov", picture + tone + "-c:v libx264 -preset ultrafast -c:a aac"},
+      {"clip.webm", picture + tone + "-c:v libvpx -deadline realtime -c:a libopus"},
+      {"clip.mkv", picture + tone + "-c:v libx264 -preset ultrafast -c:a flac"},
+      {"clip.avi", picture + tone + "-c:v mpeg4 -c:a libmp3lame"},
+      {"clip.mpg", picture + tone + "-c:v mpeg2video -c:a mp2"},
+      {"clip.ts", picture + tone + "-c:v libx264 -preset ultrafast -c:a aac"},
+      {"clip.wmv", picture + tone + "-c:v wmv2 -c:a wmav2"},
+      {"song.flac", tone + "-c:a flac"},
+      {"song.wav", tone + "-c:a pcm_s16le"},
+      {"song.ogg", tone + "-c:a libvorbis"},
+      {"song.opus", tone + "-c:a libopus"},
+      {"song.aac", tone + "-c:a aac"},
+      {"song.aiff", tone + "-c:a pcm_s16be"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SoundOutcome outcome{};
+    int channels = 0;
+    auto samples = decode(make(c.name, c.args + " -shortest"), &outcome, &channels);
+    ASSERT_TRUE(samples) << samples.error();
+    EXPECT_EQ(outcome, SoundOutcome::decoded);
+    ASSERT_EQ(channels, 1);
+    EXPECT_NEAR(static_cast<double>(samples->size()) / kSoundRate, 1.0, 0.1);
+  }
+}
+
+// A song that is in fact a playlist or a concat script naming another file: decoding it would draw and mix
+// that file's sound, read from wherever it lies. The encoder refuses it, with a reason the user can read,
+// before it opens the other file.
+TEST_F(SoundCopyTest, RefusesAFileThatNamesOtherFilesWithoutOpeningThem) {
+  fs::path secret;
+  auto hostile = testing::make_hostile_files(ffmpeg(), folder_, "mirolune_media_0123", secret);
+  testing::OpenWatch watch(secret);
+  for (const auto& file : hostile) {
+    SCOPED_TRACE(file.what);
+    auto refused = decode(file.path);
+    EXPECT_FALSE(refused) << "decoded " << refused->size() << " samples";
+    if (!refused)
+      EXPECT_EQ(refused.error(), "the file's format (" + std::string(file.format) + ") is not one this program reads");
+    EXPECT_FALSE(watch.opened());
+  }
+  // The watch does see the encoder open the file when it is given that file.
+  ASSERT_TRUE(decode(secret));
+  EXPECT_TRUE(watch.opened());
 }
 
 std::vector<std::string> files_in(const fs::path& folder) {

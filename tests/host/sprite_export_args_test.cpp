@@ -3,6 +3,7 @@
 
 #include "export/encoder_util.h"
 #include "export/frame_export.h"
+#include "export/user_media.h"
 #include "sprite_export/sprite_worker.h"
 
 namespace mirolune {
@@ -33,6 +34,10 @@ TEST(SpriteEncodeArgs, VideoBackgroundWithTrimAndAudio) {
                   "-y",
                   "-ss",
                   "1.500",
+                  "-protocol_whitelist",
+                  "file",
+                  "-format_whitelist",
+                  std::string(kUserMediaFormats),
                   "-i",
                   "bg.bin",
                   "-f",

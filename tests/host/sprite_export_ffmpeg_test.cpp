@@ -1,5 +1,5 @@
-// The sprite export with the real encoder: a lossless transparent round trip, and a small MP4 job driven
-// through mirolune-hostctl.
+// The sprite export with the real encoder: a lossless transparent round trip, a small MP4 job driven through
+// mirolune-hostctl, and a background "video" that names other files of the user's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +7,7 @@
 #include "export_fixtures.h"
 #include "platform/child_process.h"
 #include "sprite_export/compositor.h"
+#include "tests/support/hostile_media.h"
 
 namespace mirolune {
 namespace {
@@ -139,6 +140,38 @@ TEST(SpriteExportFfmpeg, HostctlJobMakesAnMp4WithTheRightFramesAndDuration) {
   EXPECT_EQ(streams[0]["nb_read_frames"], "15");
   EXPECT_EQ(streams[0]["duration"], "1.500000");
   EXPECT_EQ(streams[1]["codec_name"], "aac");
+}
+
+// The background video is the user's file: a playlist or a concat script in its place would put other files of
+// theirs into the video. The encoder refuses it before it opens them, and the export ends with its error.
+TEST(SpriteExportFfmpeg, ABackgroundThatNamesOtherFilesIsRefusedWithoutOpeningThem) {
+  testing::ExportTestHost t(testing::build_dir());
+  auto& [dir, events, host] = t;
+  fs::path secret;
+  auto hostile =
+      testing::make_hostile_files(testing::build_dir() / "ffmpeg", dir.path(), "mirolune_bg_video.bin", secret);
+  testing::OpenWatch watch(secret);
+  Sprite sprite = sweeping_sprite(4, 5, 30);
+  for (const auto& file : hostile) {
+    SCOPED_TRACE(file.what);
+    auto out = dir / "out.mp4";
+    Json args = {{"width", 32},
+                 {"height", 24},
+                 {"fps", 10},
+                 {"totalFrames", 5},
+                 {"sprites", Json::array({sprite.meta})},
+                 {"bgVideoPath", file.path.string()},
+                 {"outputPath", out.string()}};
+    ASSERT_TRUE(testing::call(host, "sprite_export_begin", Json{{"args", args}}).ok());
+    ASSERT_TRUE(testing::call(host, "sprite_export_upload", sprite.body).ok());
+    ASSERT_TRUE(testing::call(host, "sprite_export_run", Json::object()).ok());
+    auto last = t.final_event();
+    ASSERT_EQ(last.name, "export://error");
+    EXPECT_NE(last.payload->get<std::string>().find("Format not on whitelist"), std::string::npos)
+        << last.payload->dump();
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_FALSE(watch.opened());
+  }
 }
 
 }  // namespace

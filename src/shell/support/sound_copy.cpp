@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "export/encoder_util.h"
+#include "export/user_media.h"
 #include "lib/text.h"
 #include "platform/child_process.h"
 
@@ -29,10 +30,14 @@ std::string last_line(std::string_view text) {
 Result<SoundOutcome> decode_sound(const std::filesystem::path& ffmpeg, const std::filesystem::path& input, int out_fd) {
   SpawnOptions options;
   options.program = ffmpeg;
-  options.args = {"-nostdin", "-hide_banner", "-loglevel", "error", "-i", input.string(), "-map", "0:a:0", "-vn", "-ar",
-                  std::to_string(kSoundRate), "-c:a", "pcm_f32le",
-                  // no encoder tag: the samples then start on a four-byte boundary, as the page reads them best
-                  "-fflags", "+bitexact", "-f", "wav", "pipe:1"};
+  options.args = {"-nostdin", "-hide_banner", "-loglevel", "error"};
+  auto limits = user_media_input_options();
+  options.args.insert(options.args.end(), limits.begin(), limits.end());
+  options.args.insert(options.args.end(), {"-i", input.string(), "-map", "0:a:0", "-vn", "-ar",
+                                           std::to_string(kSoundRate), "-c:a", "pcm_f32le",
+                                           // no encoder tag: the samples then start on a four-byte boundary, as
+                                           // the page reads them best
+                                           "-fflags", "+bitexact", "-f", "wav", "pipe:1"});
   auto child = ChildProcess::spawn(options);
   if (!child) return fail("failed to start ffmpeg: " + cause_after_colon(child.error()));
   auto& process = **child;
@@ -59,6 +64,9 @@ Result<SoundOutcome> decode_sound(const std::filesystem::path& ffmpeg, const std
   std::string tail = errors.finish();
   if (!write_error.empty()) return fail("could not write the decoded sound: " + write_error);
   if (status.success()) return SoundOutcome::decoded;
+  if (auto format = refused_format(tail))
+    return fail(format->empty() ? std::string("the file's format is not one this program reads")
+                                : "the file's format (" + *format + ") is not one this program reads");
   if (tail.find(kNoStream) != std::string::npos) return SoundOutcome::no_sound;
   return fail("could not decode the sound: " + (tail.empty() ? format_exit_status(status) : last_line(tail)));
 }

@@ -6,11 +6,13 @@ const bridge = vi.hoisted(() => ({
   calls: [] as { name: string; args: unknown }[],
   sound: null as string | null,
   peaks: null as unknown,
+  refusal: null as string | null, // the shell's plain text when it cannot decode the file
 }));
 
 vi.mock("../../../page/frame/bridge", () => ({
   invokeCommand: async (name: string, args: unknown) => {
     bridge.calls.push({ name, args });
+    if (name === "plugin:media|sound" && bridge.refusal !== null) throw bridge.refusal;
     if (name === "plugin:media|peaks" && bridge.peaks instanceof Error) throw bridge.peaks.message;
     return name === "plugin:media|sound" ? bridge.sound : name === "plugin:media|peaks" ? bridge.peaks : null;
   },
@@ -202,7 +204,22 @@ describe("the waveform the shell reduces", () => {
     expect(await shellPeaks("http://x/copy", [2])).toBeNull();
     bridge.sound = SOUND;
     bridge.peaks = new Error("the decoded sound is not a WAV file");
-    await expect(shellPeaks("http://x/copy", [2])).rejects.toBe("the decoded sound is not a WAV file");
+    await expect(shellPeaks("http://x/copy", [2])).rejects.toThrow("the decoded sound is not a WAV file");
     expect(bridge.calls.at(-1)).toEqual({ name: "plugin:media|release", args: { url: SOUND } });
+  });
+
+  it.each([
+    ["the waveform", () => shellPeaks("http://x/copy", [2])],
+    ["the export's samples", () => readShellSound("http://x/copy", inThreadWorker() as never)],
+  ])("%s: rejects with the shell's reason as the error's message", async (_, ask) => {
+    const reason = "the file's format (hls) is not one this program reads";
+    bridge.refusal = reason;
+    try {
+      const refused = ask();
+      await expect(refused).rejects.toBeInstanceOf(Error);
+      await expect(refused).rejects.toThrow(reason);
+    } finally {
+      bridge.refusal = null;
+    }
   });
 });
