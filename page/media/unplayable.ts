@@ -91,6 +91,14 @@ export function forgetNotStarted(trackId: string): void {
   if (track?.playbackError?.kind === "notStarted") state.setTrackPlaybackError(trackId, undefined);
 }
 
+export const STILL_LOADING_KEY = "mediaSelector.stillLoading";
+
+/** Tells the user that a press waits on a file that is still loading: a slow start, not a failure. */
+export function tellStillLoading(element: HTMLMediaElement): void {
+  const track = trackOfElement(element);
+  if (track) showToast("info", STILL_LOADING_KEY, track.name);
+}
+
 /** The reason a media element gives for its error. */
 export function mediaErrorReason(error: Pick<MediaError, "code" | "message"> | null): UnplayableReason {
   return { kind: "mediaError", code: error?.code ?? null, message: error?.message ?? "" };

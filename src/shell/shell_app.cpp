@@ -233,11 +233,17 @@ void ShellApp::create_window() {
     g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
   }
 
+  // The page plays its own tracks: a second track's element, made while the song plays (a video added beside
+  // it), starts without a press of its own.
+  WebKitWebsitePolicies* policies =
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
-                                       content, "settings", settings, "is-controlled-by-automation",
-                                       options_.automation ? TRUE : FALSE, nullptr));
+                                       content, "settings", settings, "website-policies", policies,
+                                       "is-controlled-by-automation", options_.automation ? TRUE : FALSE, nullptr));
   g_object_unref(content);
   g_object_unref(settings);
+  g_object_unref(policies);
   GdkRGBA black = {cfg.background_color.r / 255.0, cfg.background_color.g / 255.0, cfg.background_color.b / 255.0,
                    cfg.background_color.a / 255.0};
   webkit_web_view_set_background_color(view_, &black);

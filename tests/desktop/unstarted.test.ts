@@ -1,12 +1,16 @@
 // A play press the window's engine cannot follow, in the real desktop program started without the MP3 and
-// MPEG video parsers: a 4-minute MP3 whose element never loads anything, and a 720p MPEG-2 video whose
-// element fails to decode. Either way the press ends by itself with the button back on Play and the file
-// told by name, instead of a Pause button over a clock standing at 0.
+// MPEG video parsers: a 4-minute MP3 whose element never loads anything, and a 720p MPEG-2 video with MPEG
+// sound whose element fails to decode. Either way the press ends by itself with the button back on Play and
+// the file told by name with the press's own reason (the element's error, or no progress at all), instead of
+// a Pause button over a clock standing at 0. Both files have sound the shell decodes for the waveform, so no
+// other report can stand in for the press's.
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { en } from "../../page/frame/i18n/dictionaries/en";
+import { NO_PROGRESS_MS } from "../../page/media/clock/startWatch";
 import {
   asReturningUser,
   type DesktopApp,
@@ -18,6 +22,16 @@ import {
 } from "./app";
 
 const UNPLAYABLE = "This file cannot be played here";
+// The reasons a press gives: the element's error, or that it did not start and showed no progress.
+const { mediaSelector: words } = en;
+const PRESS_REASONS = [
+  words.cannotPlayAborted,
+  words.cannotPlayNetwork,
+  words.cannotPlayDecode,
+  words.cannotPlayFormat,
+  words.cannotPlayRefused,
+  words.cannotPlayNotStarted,
+];
 const WITHOUT_PARSERS = "mpegaudioparse:NONE,mpegvideoparse:NONE";
 
 let folder = "";
@@ -106,7 +120,8 @@ async function pressPlayUntilItEnds(name: string): Promise<{ seconds: number; er
   expect(state.time).toBe(0);
   const told = (await toastsSeen(b)).filter((t) => t.includes(UNPLAYABLE) && t.includes(name));
   console.log(`${name}: told ${told.join(" | ")}`);
-  expect(told.length).toBeGreaterThan(0);
+  expect(told).toHaveLength(1);
+  expect(PRESS_REASONS.filter((reason) => told[0].includes(reason))).toHaveLength(1);
   expect(await b.$("[data-track-unplayable]").isExisting()).toBe(true);
   return { seconds, erred };
 }
@@ -120,13 +135,14 @@ describe("a play press the engine cannot follow", () => {
     const name = await addThroughSlot(mp3, "audio");
     // The engine either stalls with nothing loaded or gives up with an error; a stall is waited out first.
     const { seconds, erred } = await pressPlayUntilItEnds(name);
-    if (!erred) expect(seconds).toBeGreaterThanOrEqual(5);
+    if (!erred) expect(seconds).toBeGreaterThanOrEqual(NO_PROGRESS_MS / 1000);
   }, 120_000);
 
   it("a 720p video whose element cannot decode it stops by itself", async () => {
     const mpg = ffmpeg(
       ...["-f", "lavfi", "-i", "color=c=0xE02020:size=1280x720:rate=30:duration=30"],
-      ...["-c:v", "mpeg2video", "-b:v", "4M", "clip.mpg"],
+      ...["-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=30"],
+      ...["-c:v", "mpeg2video", "-b:v", "4M", "-c:a", "mp2", "-b:a", "192k", "clip.mpg"],
     );
     const name = await addThroughSlot(mpg, "video");
     await pressPlayUntilItEnds(name);

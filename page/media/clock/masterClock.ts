@@ -60,6 +60,30 @@ export function handleMasterEnded(element: HTMLMediaElement): void {
   rewind(element);
 }
 
+// HAVE_METADATA: the element knows its file and can be placed in it.
+const HAS_METADATA = 1;
+
+/**
+ * A new source leaves the master element paused at its start, even while a press stands (a track added,
+ * replaced or removed while the song plays). It plays on from the clock's time once it knows its file: element
+ * time = currentTime - m of the new master. Answers a function that stops waiting for the file.
+ */
+export function playOnWithNewSource(element: HTMLMediaElement): () => void {
+  if (!useProjectStore.getState().isPlaying) return () => {};
+  const playOn = () => {
+    const state = useProjectStore.getState();
+    element.currentTime = state.currentTime - masterOffset(state);
+    // Paused meanwhile: placed, not played.
+    if (state.isPlaying) element.play().catch((reason) => console.warn("Media play failed:", reason));
+  };
+  if (element.readyState >= HAS_METADATA) {
+    playOn();
+    return () => {};
+  }
+  element.addEventListener("loadedmetadata", playOn, { once: true });
+  return () => element.removeEventListener("loadedmetadata", playOn);
+}
+
 let userSeeks = 0;
 
 /** How many times the user has moved the playhead (every move goes through `seekMaster`). */

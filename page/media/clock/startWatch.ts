@@ -1,9 +1,17 @@
-// Whether a media element followed a play press: the rule that tells a file that does not start from one
-// that is only slow, a user's pause, a seek or the end of the song. Pure: the caller observes the element
-// and the store at its events and at the deadline this answers, and acts on what this tells.
+// Whether a media element followed a play press: the rule that tells a file that cannot be played from one
+// that is only slow (a busy machine, data still on its way), a user's pause, a seek or the end of the song.
+// Pure: the caller observes the element and the store at its events and at the time this answers, and acts on
+// what this tells.
 
-/** How long an element may take to start playing after a press reaches it. */
+/** How long an element may take to start before the user is told that it is still loading. */
 export const START_GRACE_MS = 5000;
+/** How long an element may show no progress at all while a press stands before its file is found unplayable. */
+export const NO_PROGRESS_MS = 10_000;
+/** How often a waiting element is looked at when nothing else happens. */
+export const LOOK_EVERY_MS = 1000;
+// Two looks this far apart mean the page itself was held (a busy or suspended machine): the element had no
+// time either, so that time is not held against it.
+const HELD_PAGE_MS = 2 * LOOK_EVERY_MS;
 
 export interface StartObservation {
   /** Milliseconds on a clock that only moves forward. */
@@ -19,23 +27,61 @@ export interface StartObservation {
   /** The element has an error. */
   errored: boolean;
   readyState: number;
+  networkState: number;
+  /** Seconds of the file the element holds. */
+  bufferedSec: number;
+  /** The element's time. */
+  timeSec: number;
+  /** How many times data reached the element (its "progress" events) so far. */
+  arrivals: number;
   /** How many times the user has moved the playhead so far; a seek gives a waiting element its time again. */
   seeks: number;
 }
 
+// What counts as progress of an element that has not started: any change of these.
+type Progress = [number, number, number, number, number];
+
+const progressOf = (seen: StartObservation): Progress => [
+  seen.readyState,
+  seen.networkState,
+  seen.bufferedSec,
+  seen.timeSec,
+  seen.arrivals,
+];
+
+const sameProgress = (a: Progress, b: Progress) => a.every((value, i) => value === b[i]);
+
 export type StartWatch =
   | { phase: "idle" }
-  | { phase: "waiting"; since: number; seeks: number }
+  | {
+      phase: "waiting";
+      /** When the press reached the element (or the user last moved the playhead). */
+      since: number;
+      seeks: number;
+      /** When the element was last looked at. */
+      lookedAt: number;
+      /** When it last showed progress, and what it showed. */
+      movedAt: number;
+      progress: Progress;
+      /** The user has been told that it is still loading. */
+      toldLoading: boolean;
+    }
   | { phase: "started" }
   | { phase: "failed" };
 
+export type StartTell =
+  | { kind: "error" }
+  | { kind: "notStarted"; readyState: number }
+  /** Not a failure: the start takes long, and the file is still loading. */
+  | { kind: "stillLoading" };
+
 export interface StartStep {
   watch: StartWatch;
-  /** What to tell the user, once per press: the element's error, or that it did not start in time. */
-  tell: null | { kind: "error" } | { kind: "notStarted"; readyState: number };
+  /** What to tell the user: each at most once per press. */
+  tell: null | StartTell;
   /** The element started playing at this observation. */
   started: boolean;
-  /** When to observe again if nothing else happens (the deadline of a waiting element), else null. */
+  /** When to observe again if nothing else happens, else null. */
   wakeAt: number | null;
 }
 
@@ -60,11 +106,35 @@ export function watchStart(watch: StartWatch, seen: StartObservation): StartStep
   if (seen.errored) return step({ phase: "failed" }, { tell: { kind: "error" } });
   if (watch.phase === "started") return step(watch);
   if (seen.playing) return step({ phase: "started" }, { started: true });
-  const waiting =
-    watch.phase === "waiting" && watch.seeks === seen.seeks
-      ? watch
-      : { phase: "waiting" as const, since: seen.now, seeks: seen.seeks };
-  if (seen.now - waiting.since >= START_GRACE_MS)
+
+  const progress = progressOf(seen);
+  let waiting: Extract<StartWatch, { phase: "waiting" }>;
+  if (watch.phase !== "waiting" || watch.seeks !== seen.seeks) {
+    waiting = {
+      phase: "waiting",
+      since: seen.now,
+      seeks: seen.seeks,
+      lookedAt: seen.now,
+      movedAt: seen.now,
+      progress,
+      toldLoading: watch.phase === "waiting" && watch.toldLoading,
+    };
+  } else {
+    const moved = !sameProgress(watch.progress, progress) || seen.now - watch.lookedAt >= HELD_PAGE_MS;
+    waiting = { ...watch, lookedAt: seen.now, ...(moved ? { movedAt: seen.now, progress } : {}) };
+  }
+
+  if (seen.now - waiting.movedAt >= NO_PROGRESS_MS)
     return step({ phase: "failed" }, { tell: { kind: "notStarted", readyState: seen.readyState } });
-  return step(waiting, { wakeAt: waiting.since + START_GRACE_MS });
+  let tell: StartTell | null = null;
+  if (!waiting.toldLoading && seen.now - waiting.since >= START_GRACE_MS) {
+    waiting = { ...waiting, toldLoading: true };
+    tell = { kind: "stillLoading" };
+  }
+  // Looked at on a grid from the press, so that observations in between keep the same wake time.
+  const nextLook =
+    waiting.since + (Math.floor((seen.now - waiting.since) / LOOK_EVERY_MS) + 1) * LOOK_EVERY_MS;
+  const deadlines = [nextLook, waiting.movedAt + NO_PROGRESS_MS];
+  if (!waiting.toldLoading) deadlines.push(waiting.since + START_GRACE_MS);
+  return step(waiting, { tell, wakeAt: Math.min(...deadlines) });
 }

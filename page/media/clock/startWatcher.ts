@@ -1,27 +1,34 @@
 // Wires the start rule to one media element: observes it at its events, at every store change and at the
-// rule's deadline, and hands on what the rule tells.
+// times the rule answers, and hands on what the rule tells.
 import { useProjectStore } from "../../frame/store/projectStore";
 import type { UnplayableReason } from "../types";
-import { mediaErrorReason } from "../unplayable";
+import { mediaErrorReason, tellStillLoading } from "../unplayable";
 import { userSeekCount } from "./masterClock";
 import { IDLE, type StartWatch, watchStart } from "./startWatch";
 
 export interface StartWatcherWiring {
   /** Whether a play press stands, and whether this element is meant to be playing now. */
   read: () => { pressed: boolean; due: boolean };
-  /** The element errored or did not start in time while a press stood; told once per press. */
+  /** The element errored, or showed no progress at all for long, while a press stood; told once per press. */
   onFail: (reason: UnplayableReason) => void;
   /** The element started playing. */
   onStarted: () => void;
 }
 
+// Every event that can mean a change of what the element holds or does.
 const ELEMENT_EVENTS = [
   "playing",
   "timeupdate",
   "pause",
   "waiting",
   "seeking",
+  "seeked",
+  "loadedmetadata",
+  "loadeddata",
   "canplay",
+  "progress",
+  "suspend",
+  "stalled",
   "error",
   "emptied",
   "loadstart",
@@ -30,9 +37,16 @@ const ELEMENT_EVENTS = [
 // HAVE_FUTURE_DATA: enough to advance.
 const CAN_ADVANCE = 3;
 
+function bufferedSeconds(ranges: TimeRanges): number {
+  let total = 0;
+  for (let i = 0; i < ranges.length; i++) total += ranges.end(i) - ranges.start(i);
+  return total;
+}
+
 /** Watches the element's starts until the answer is called. */
 export function watchElementStart(element: HTMLMediaElement, wiring: StartWatcherWiring): () => void {
   let watch: StartWatch = IDLE;
+  let arrivals = 0;
   let timer: ReturnType<typeof setTimeout> | undefined;
   let timerAt: number | null = null;
 
@@ -40,7 +54,8 @@ export function watchElementStart(element: HTMLMediaElement, wiring: StartWatche
     timerAt = null;
     observe();
   };
-  const observe = () => {
+  const observe = (event?: Event) => {
+    if (event?.type === "progress") arrivals++;
     const { pressed, due } = wiring.read();
     const result = watchStart(watch, {
       now: performance.now(),
@@ -50,6 +65,10 @@ export function watchElementStart(element: HTMLMediaElement, wiring: StartWatche
       playing: !element.paused && element.readyState >= CAN_ADVANCE,
       errored: Boolean(element.error),
       readyState: element.readyState,
+      networkState: element.networkState,
+      bufferedSec: bufferedSeconds(element.buffered),
+      timeSec: element.currentTime,
+      arrivals,
       seeks: userSeekCount(),
     });
     watch = result.watch;
@@ -58,7 +77,8 @@ export function watchElementStart(element: HTMLMediaElement, wiring: StartWatche
       timerAt = result.wakeAt;
       timer = timerAt === null ? undefined : setTimeout(wake, Math.max(0, timerAt - performance.now()));
     }
-    if (result.tell)
+    if (result.tell?.kind === "stillLoading") tellStillLoading(element);
+    else if (result.tell)
       wiring.onFail(
         result.tell.kind === "error"
           ? mediaErrorReason(element.error)
@@ -68,7 +88,7 @@ export function watchElementStart(element: HTMLMediaElement, wiring: StartWatche
   };
 
   for (const type of ELEMENT_EVENTS) element.addEventListener(type, observe);
-  const unsubscribe = useProjectStore.subscribe(observe);
+  const unsubscribe = useProjectStore.subscribe(() => observe());
   observe();
   return () => {
     for (const type of ELEMENT_EVENTS) element.removeEventListener(type, observe);

@@ -14,6 +14,7 @@ import {
   handleMasterEnded,
   handleMasterMetadata,
   playingTrack,
+  playOnWithNewSource,
 } from "./masterClock";
 import { watchElementStall } from "./stallWatcher";
 import { watchElementStart } from "./startWatcher";
@@ -37,8 +38,15 @@ export function useMasterClock(elementRef: RefObject<HTMLMediaElement | null>): 
     if (element && master) applyMasterLevel(element, master);
   }, [elementRef, master]);
 
-  // A press the element does not follow (an error, or no start within the grace time) is told, and the
-  // play button goes back to Play.
+  // The master changed while the song plays: the new source plays on from the clock's time.
+  useEffect(() => {
+    const element = elementRef.current;
+    if (!element || !mediaUrl) return;
+    return playOnWithNewSource(element);
+  }, [elementRef, mediaUrl]);
+
+  // A press the element does not follow (an error, or no progress at all for long) is told, and the play
+  // button goes back to Play.
   useEffect(() => {
     const element = elementRef.current;
     if (!element || !mediaUrl) return;

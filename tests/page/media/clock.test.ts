@@ -14,6 +14,7 @@ import {
 import { SecondaryAudioPlayers } from "../../../page/media/clock/SecondaryAudioPlayer";
 import { alignSecondaryAudio } from "../../../page/media/clock/secondaryAudio";
 import { useFreeClock } from "../../../page/media/clock/useFreeClock";
+import { useMasterClock } from "../../../page/media/clock/useMasterClock";
 import { useSeekSignal } from "../../../page/media/clock/useSeekSignal";
 import type { MediaTrack } from "../../../page/media/types";
 import { asMedia, fakeMediaElement } from "./fakeMediaElement";
@@ -179,6 +180,44 @@ describe("the master element as the clock", () => {
     act(() => store.setState((s) => ({ styleConfig: { ...s.styleConfig, bgType: "color" } })));
     expect(element.style.opacity).toBe("0");
   });
+
+  // A song playing at 25 s when a video trimmed at its start by 3 s becomes the master.
+  it.each([
+    ["plays on from the clock's time, at the new master's file time", true, false, [[28], 1]],
+    ["is placed but not played when the song was paused before the file was known", true, true, [[28], 0]],
+    ["is left alone when the song was not playing", false, false, [[], 0]],
+  ] as const)(
+    "a master changed while the song plays %s",
+    (_name, playing, pauseMeanwhile, [seeks, plays]) => {
+      const song = track({ id: "song", url: "blob:song", duration: 240, originalDuration: 240 });
+      store.getState().syncMasterTrack([song]);
+      const element = fakeMediaElement(25, !playing);
+      const ref = { current: asMedia(element) };
+      renderHook(() => useMasterClock(ref));
+      act(() => store.setState({ isPlaying: playing, currentTime: 25 }));
+
+      // the new source leaves the element paused at its start, knowing nothing of its file yet
+      const video = track({
+        id: "video",
+        url: "blob:video",
+        type: "video",
+        originalOffset: -3,
+        duration: 27,
+      });
+      act(() => {
+        Object.assign(element, { paused: true, time: 0, readyState: 0, src: "blob:video" });
+        store.getState().syncMasterTrack([song, video]);
+      });
+      expect(store.getState().mediaUrl).toBe("blob:video");
+      if (pauseMeanwhile) act(() => store.getState().setIsPlaying(false));
+      expect(element.play).not.toHaveBeenCalled();
+      act(() => {
+        element.readyState = 1;
+        element.emit("loadedmetadata");
+      });
+      expect([element.seeks, element.play.mock.calls.length]).toEqual([seeks, plays]);
+    },
+  );
 
   it("takes the video's aspect from its metadata", () => {
     const element = fakeMediaElement();

@@ -1,5 +1,6 @@
 // A media element for tests: it plays and pauses on demand, counts its seeks, and sends the events a test
-// fires with `emit`. `readyState` (4 unless set) and `error` stand for what the engine has loaded.
+// fires with `emit`. `readyState` (4 unless set), `networkState`, `ranges` (what it holds, as its `buffered`) and
+// `error` stand for what the engine has loaded.
 import { vi } from "vitest";
 
 export function fakeMediaElement(currentTime = 0, paused = true) {
@@ -21,6 +22,15 @@ export function fakeMediaElement(currentTime = 0, paused = true) {
     videoWidth: 0,
     videoHeight: 0,
     readyState: 4,
+    networkState: 1,
+    ranges: [] as [number, number][],
+    get buffered() {
+      return {
+        length: element.ranges.length,
+        start: (i: number) => element.ranges[i][0],
+        end: (i: number) => element.ranges[i][1],
+      };
+    },
     error: null as { code: number; message: string } | null,
     src: "",
     getAttribute: (name: string) => (name === "src" ? element.src : null),

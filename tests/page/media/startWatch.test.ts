@@ -26,36 +26,93 @@ const SEEN: StartObservation = {
   playing: false,
   errored: false,
   readyState: 0,
+  networkState: 2,
+  bufferedSec: 0,
+  timeSec: 0,
+  arrivals: 0,
   seeks: 0,
 };
-const waitingSince = (since: number, seeks = 0): StartWatch => ({ phase: "waiting", since, seeks });
+// A watch waiting since `since`, looked at last 0.5 s before SEEN, showing SEEN's progress since `movedAt`.
+const waiting = (
+  since: number,
+  more: Partial<Extract<StartWatch, { phase: "waiting" }>> = {},
+): StartWatch => ({
+  phase: "waiting",
+  since,
+  seeks: 0,
+  lookedAt: 9500,
+  movedAt: since,
+  progress: [0, 2, 0, 0, 0],
+  toldLoading: false,
+  ...more,
+});
 const STARTED: StartWatch = { phase: "started" };
 const FAILED: StartWatch = { phase: "failed" };
+const STILL_LOADING = { kind: "stillLoading" };
 
 describe("the rule of a play press the element must follow", () => {
   it.each<[string, StartWatch, Partial<StartObservation>, StartWatch, unknown, number | null]>([
     [
-      "a press reaching an element with its source starts the count",
+      "a press reaching an element with its source starts the count, looked at again each second",
       IDLE,
       {},
-      waitingSince(10_000),
+      waiting(10_000, { lookedAt: 10_000 }),
       null,
-      15_000,
+      11_000,
     ],
     ["an element without its source yet does not count", IDLE, { hasSource: false }, IDLE, null, null],
     ["a second track before its window does not count", IDLE, { due: false }, IDLE, null, null],
-    ["a source taken away ends the count", waitingSince(8000), { hasSource: false }, IDLE, null, null],
-    ["4.999 s after the press it still waits", waitingSince(5001), {}, waitingSince(5001), null, 10_001],
+    ["a source taken away ends the count", waiting(8000), { hasSource: false }, IDLE, null, null],
     [
-      "5 s after the press it tells that the element did not start, with what it had loaded",
-      waitingSince(5000),
-      { readyState: 1 },
+      "4.999 s after the press it still waits",
+      waiting(5001),
+      {},
+      waiting(5001, { lookedAt: 10_000 }),
+      null,
+      10_001,
+    ],
+    [
+      "5 s after the press without a start the user hears that it is still loading, which is no failure",
+      waiting(5000),
+      {},
+      waiting(5000, { lookedAt: 10_000, toldLoading: true }),
+      STILL_LOADING,
+      11_000,
+    ],
+    [
+      "still loading is told once per press",
+      waiting(2000, { toldLoading: true }),
+      { now: 10_200 },
+      waiting(2000, { lookedAt: 10_200, toldLoading: true }),
+      null,
+      11_000,
+    ],
+    [
+      "9.999 s without any progress it still waits",
+      waiting(0, { movedAt: 1, toldLoading: true }),
+      {},
+      waiting(0, { movedAt: 1, lookedAt: 10_000, toldLoading: true }),
+      null,
+      10_001,
+    ],
+    [
+      "10 s without any progress it tells that the element did not start, with what it had loaded",
+      waiting(0, { progress: [1, 1, 0, 0, 0], toldLoading: true }),
+      { readyState: 1, networkState: 1 },
       FAILED,
       { kind: "notStarted", readyState: 1 },
       null,
     ],
-    ["a slow start before 5 s is a start", waitingSince(5100), { playing: true }, STARTED, null, null],
-    ["the user's pause ends the press", waitingSince(5000), { pressed: false }, IDLE, null, null],
+    [
+      "a page held for seconds (a busy machine) does not count against the element",
+      waiting(0, { lookedAt: 7000, toldLoading: true }),
+      {},
+      waiting(0, { movedAt: 10_000, lookedAt: 10_000, toldLoading: true }),
+      null,
+      11_000,
+    ],
+    ["a slow start after 9.9 s is a start", waiting(100), { playing: true }, STARTED, null, null],
+    ["the user's pause ends the press", waiting(0), { pressed: false }, IDLE, null, null],
     [
       "the song's end ends the press after a start",
       STARTED,
@@ -65,16 +122,16 @@ describe("the rule of a play press the element must follow", () => {
       null,
     ],
     [
-      "a seek gives a waiting element its time again",
-      waitingSince(5000),
+      "a seek gives a waiting element its time again (still loading was told already)",
+      waiting(0, { toldLoading: true }),
       { seeks: 1 },
-      waitingSince(10_000, 1),
+      waiting(10_000, { seeks: 1, lookedAt: 10_000, toldLoading: true }),
       null,
-      15_000,
+      11_000,
     ],
     [
       "an error while waiting is told at once",
-      waitingSince(9000),
+      waiting(9000),
       { errored: true },
       FAILED,
       { kind: "error" },
@@ -99,24 +156,43 @@ describe("the rule of a play press the element must follow", () => {
     expect(step.wakeAt).toBe(wakeAt);
     expect(step.started).toBe(after.phase === "started" && before.phase !== "started");
   });
+
+  // 9 s without progress, then one kind of progress: the element waits on, its 10 s counted from now.
+  it.each<[string, Partial<StartObservation>]>([
+    ["its metadata or first picture loaded", { readyState: 1 }],
+    ["its loading went idle or on again", { networkState: 1 }],
+    ["more of it held", { bufferedSec: 12.5 }],
+    ["its time moved", { timeSec: 0.2 }],
+    ["data arrived", { arrivals: 1 }],
+  ])("%s counts as progress", (_name, change) => {
+    const step = watchStart(waiting(0, { movedAt: 1000, toldLoading: true }), { ...SEEN, ...change });
+    expect(step.tell).toBeNull();
+    expect(step.watch).toMatchObject({ phase: "waiting", movedAt: 10_000 });
+    expect(step.wakeAt).toBe(11_000);
+  });
 });
 
 // The page's wiring, with the clock faked: the master element's hook and the second track's player.
 const store = useProjectStore;
 const english = (key: string) => lookup(en, key);
-// Every toast shown, also those gone after their 4 s.
-let told: (string | undefined)[] = [];
+// Every toast shown, also those gone after their 4 s, as its message and detail.
+let told: string[] = [];
 useToastStore.subscribe((state, before) => {
   for (const toast of state.toasts)
     if (!before.toasts.includes(toast))
-      told.push(typeof toast.detail === "function" ? toast.detail(english) : toast.detail);
+      told.push(
+        `${english(toast.messageKey)} | ${typeof toast.detail === "function" ? toast.detail(english) : toast.detail}`,
+      );
 });
 const toasts = () => told;
+const unplayableToasts = () => told.filter((text) => text.startsWith(UNPLAYABLE));
 
 const track = (fields: Partial<MediaTrack>) =>
   mediaTrack({ id: "track-song", duration: 240, originalDuration: 240, ...fields });
 
-const NOT_STARTED = "song.mp3: it did not start playing within 5 seconds: nothing of it had loaded";
+const UNPLAYABLE = "This file cannot be played here";
+const NOT_STARTED = `${UNPLAYABLE} | song.mp3: it did not start playing and made no progress for 10 seconds: nothing of it had loaded`;
+const STILL_LOADING_TOAST = "Still loading: playback starts once enough of the file has loaded | song.mp3";
 
 function press(element: ReturnType<typeof fakeMediaElement>) {
   act(() => {
@@ -140,45 +216,65 @@ describe("a master element that does not follow a press", () => {
     element = fakeMediaElement();
     element.src = "blob:song";
     element.readyState = 0;
-    renderHook(() => useMasterClock({ current: asMedia(element) }));
+    const ref = { current: asMedia(element) };
+    renderHook(() => useMasterClock(ref));
   });
 
   afterEach(() => {
     vi.useRealTimers();
   });
 
-  it("is told 5 s after the press, the button goes back to Play, and a later start forgets it", () => {
+  it("is said to be still loading after 5 s, told unplayable after 10 s without any progress, and forgotten once it plays", () => {
     press(element);
     pass(4999);
     expect([toasts(), store.getState().isPlaying]).toEqual([[], true]);
     pass(1);
-    expect(toasts()).toEqual([NOT_STARTED]);
+    expect([toasts(), store.getState().isPlaying]).toEqual([[STILL_LOADING_TOAST], true]);
+    pass(4999);
+    expect([toasts(), store.getState().isPlaying]).toEqual([[STILL_LOADING_TOAST], true]);
+    pass(1);
+    expect(toasts()).toEqual([STILL_LOADING_TOAST, NOT_STARTED]);
     expect(store.getState().isPlaying).toBe(false);
     expect(element.pause).toHaveBeenCalled();
     expect(store.getState().tracks[0].playbackError).toEqual({ kind: "notStarted", readyState: 0 });
 
-    // a second press that fails too stops again; the lane already says why, so no second toast
+    // a second press that fails too stops again; the lane already says why, so no second error toast
     press(element);
-    pass(5000);
-    expect([toasts().length, store.getState().isPlaying]).toEqual([1, false]);
+    pass(10_000);
+    expect([unplayableToasts().length, store.getState().isPlaying]).toEqual([1, false]);
 
     // once it plays, the mark goes
     element.readyState = 4;
     press(element);
     act(() => element.emit("playing"));
-    pass(10_000);
+    pass(20_000);
     expect(store.getState().isPlaying).toBe(true);
     expect(store.getState().tracks[0].playbackError).toBeUndefined();
   });
 
   it.each([
     [
-      "a slow start before 5 s",
+      "a slow start whose data keeps arriving, after 30 s",
       () => {
-        pass(4900);
+        for (let second = 1; second <= 30; second++) {
+          pass(900);
+          act(() => element.emit("progress"));
+          pass(100);
+          if (second === 20) element.readyState = 1;
+        }
         element.readyState = 3;
         act(() => element.emit("playing"));
       },
+      [STILL_LOADING_TOAST],
+    ],
+    [
+      "a slow start after 9.9 s",
+      () => {
+        pass(9900);
+        element.readyState = 3;
+        act(() => element.emit("playing"));
+      },
+      [STILL_LOADING_TOAST],
     ],
     [
       "a pause by the user",
@@ -189,6 +285,7 @@ describe("a master element that does not follow a press", () => {
           store.getState().setIsPlaying(false);
         });
       },
+      [],
     ],
     [
       "the end of the song",
@@ -199,22 +296,24 @@ describe("a master element that does not follow a press", () => {
           store.getState().setIsPlaying(false);
         });
       },
+      [],
     ],
-  ])("%s is not told", (_name, then) => {
+  ])("%s is not told unplayable", (_name, then, expected) => {
     press(element);
     then();
     pass(20_000);
-    expect(toasts()).toEqual([]);
+    expect(toasts()).toEqual(expected);
+    expect(store.getState().tracks[0].playbackError).toBeUndefined();
   });
 
-  it("a seek gives it 5 s again from the seek", () => {
+  it("a seek gives it 10 s again from the seek", () => {
     press(element);
-    pass(4000);
+    pass(8000);
     act(() => seekMaster(asMedia(element), 120));
-    pass(4999);
-    expect(toasts()).toEqual([]);
+    pass(9999);
+    expect(unplayableToasts()).toEqual([]);
     pass(1);
-    expect(toasts()).toEqual([NOT_STARTED]);
+    expect(unplayableToasts()).toEqual([NOT_STARTED]);
   });
 
   it("an error during the press is told at once with the engine's words", () => {
@@ -223,7 +322,7 @@ describe("a master element that does not follow a press", () => {
     element.error = { code: 4, message: "Missing decoder: MPEG-1 Layer 3" };
     act(() => element.emit("error"));
     expect(toasts()).toEqual([
-      "song.mp3: no decoder here reads this format (Missing decoder: MPEG-1 Layer 3)",
+      `${UNPLAYABLE} | song.mp3: no decoder here reads this format (Missing decoder: MPEG-1 Layer 3)`,
     ]);
     expect(store.getState().isPlaying).toBe(false);
   });
@@ -245,7 +344,7 @@ describe("a second track that does not follow a press", () => {
     vi.useRealTimers();
   });
 
-  it("is told 5 s after the clock reached it, and the master keeps the clock", () => {
+  it("is told 10 s after the clock reached it without any progress, and the master keeps the clock", () => {
     const video = track({ id: "track-video", name: "clip.mp4", url: "blob:clip", type: "video" });
     const song = track({ offset: 10 });
     store.getState().syncMasterTrack([video, song]);
@@ -254,13 +353,13 @@ describe("a second track that does not follow a press", () => {
       store.getState().setCurrentTime(2);
       store.getState().setIsPlaying(true);
     });
-    pass(8000);
+    pass(12_000);
     expect(toasts()).toEqual([]);
     act(() => store.getState().setCurrentTime(10));
-    pass(4999);
-    expect(toasts()).toEqual([]);
+    pass(9999);
+    expect(unplayableToasts()).toEqual([]);
     pass(1);
-    expect(toasts()).toEqual([NOT_STARTED]);
+    expect(unplayableToasts()).toEqual([NOT_STARTED]);
     expect(store.getState().isPlaying).toBe(true);
   });
 });

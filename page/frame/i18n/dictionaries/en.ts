@@ -161,11 +161,12 @@ export const en = {
     cannotPlayNoSoundDecoder: "no decoder here for its sound:",
     cannotPlayNoDecoders: "no decoder here for its video and its sound:",
     cannotPlaySound: "its sound could not be decoded",
-    cannotPlayNotStarted: "it did not start playing within 5 seconds:",
+    cannotPlayNotStarted: "it did not start playing and made no progress for 10 seconds:",
     cannotPlayNothingLoaded: "nothing of it had loaded",
     cannotPlayLengthOnly: "only its length had loaded",
     cannotPlayFirstMoment: "only its first moment had loaded",
     cannotPlayStoodStill: "enough had loaded, yet it stood still",
+    stillLoading: "Still loading: playback starts once enough of the file has loaded",
   },
   toast: {
     btnConfirm: "Confirm",

@@ -162,11 +162,13 @@ export const es: Dictionary = {
     cannotPlayNoSoundDecoder: "aquí no hay decodificador para su sonido:",
     cannotPlayNoDecoders: "aquí no hay decodificador para su vídeo ni para su sonido:",
     cannotPlaySound: "no se pudo decodificar su sonido",
-    cannotPlayNotStarted: "no empezó a reproducirse en 5 segundos:",
+    cannotPlayNotStarted: "no empezó a reproducirse ni avanzó en 10 segundos:",
     cannotPlayNothingLoaded: "no se había cargado nada",
     cannotPlayLengthOnly: "solo se había cargado su duración",
     cannotPlayFirstMoment: "solo se había cargado su primer instante",
     cannotPlayStoodStill: "se había cargado lo suficiente, pero seguía detenido",
+    stillLoading:
+      "Todavía se está cargando: la reproducción empieza en cuanto se haya cargado lo suficiente del archivo",
   },
   toast: {
     btnConfirm: "Confirmar",

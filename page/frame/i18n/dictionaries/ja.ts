@@ -161,11 +161,12 @@ export const ja: Dictionary = {
     cannotPlayNoSoundDecoder: "音声のデコーダーがここにはありません：",
     cannotPlayNoDecoders: "映像と音声のデコーダーがここにはありません：",
     cannotPlaySound: "音声をデコードできませんでした",
-    cannotPlayNotStarted: "5秒以内に再生が始まりませんでした：",
+    cannotPlayNotStarted: "再生が始まらず、10秒間まったく進みませんでした：",
     cannotPlayNothingLoaded: "まだ何も読み込まれていません",
     cannotPlayLengthOnly: "長さしか読み込まれていません",
     cannotPlayFirstMoment: "最初の瞬間しか読み込まれていません",
     cannotPlayStoodStill: "十分に読み込まれましたが、止まったままです",
+    stillLoading: "読み込み中です。ファイルが十分に読み込まれると再生が始まります",
   },
   toast: {
     btnConfirm: "確認",

@@ -161,11 +161,12 @@ export const ko: Dictionary = {
     cannotPlayNoSoundDecoder: "소리 디코더가 여기에 없습니다:",
     cannotPlayNoDecoders: "영상과 소리 디코더가 여기에 없습니다:",
     cannotPlaySound: "소리를 디코딩할 수 없습니다",
-    cannotPlayNotStarted: "5초 안에 재생이 시작되지 않았습니다:",
+    cannotPlayNotStarted: "재생이 시작되지 않았고 10초 동안 아무 진행도 없었습니다:",
     cannotPlayNothingLoaded: "아직 아무것도 불러오지 못했습니다",
     cannotPlayLengthOnly: "길이만 불러왔습니다",
     cannotPlayFirstMoment: "첫 순간만 불러왔습니다",
     cannotPlayStoodStill: "충분히 불러왔지만 멈춰 있었습니다",
+    stillLoading: "아직 불러오는 중입니다. 파일을 충분히 불러오면 재생이 시작됩니다",
   },
   toast: {
     btnConfirm: "확인",

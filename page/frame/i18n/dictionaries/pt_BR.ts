@@ -161,11 +161,12 @@ export const ptBR: Dictionary = {
     cannotPlayNoSoundDecoder: "não há decodificador aqui para o som:",
     cannotPlayNoDecoders: "não há decodificador aqui para o vídeo nem para o som:",
     cannotPlaySound: "não foi possível decodificar o som",
-    cannotPlayNotStarted: "não começou a tocar em 5 segundos:",
+    cannotPlayNotStarted: "não começou a tocar e não avançou em 10 segundos:",
     cannotPlayNothingLoaded: "nada tinha sido carregado ainda",
     cannotPlayLengthOnly: "só a duração tinha sido carregada",
     cannotPlayFirstMoment: "só o primeiro instante tinha sido carregado",
     cannotPlayStoodStill: "carregou o suficiente, mas ficou parado",
+    stillLoading: "Ainda carregando: a reprodução começa assim que o suficiente do arquivo for carregado",
   },
   toast: {
     btnConfirm: "Confirmar",

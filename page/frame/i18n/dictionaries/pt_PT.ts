@@ -162,11 +162,13 @@ export const ptPT: Dictionary = {
     cannotPlayNoSoundDecoder: "não há aqui descodificador para o seu som:",
     cannotPlayNoDecoders: "não há aqui descodificador para o seu vídeo nem para o seu som:",
     cannotPlaySound: "não foi possível descodificar o seu som",
-    cannotPlayNotStarted: "não começou a reproduzir em 5 segundos:",
+    cannotPlayNotStarted: "não começou a reproduzir e não avançou em 10 segundos:",
     cannotPlayNothingLoaded: "ainda nada tinha sido carregado",
     cannotPlayLengthOnly: "só a duração tinha sido carregada",
     cannotPlayFirstMoment: "só o primeiro instante tinha sido carregado",
     cannotPlayStoodStill: "carregou o suficiente, mas ficou parado",
+    stillLoading:
+      "Ainda a carregar: a reprodução começa assim que o suficiente do ficheiro estiver carregado",
   },
   toast: {
     btnConfirm: "Confirmar",

@@ -161,11 +161,12 @@ export const ru: Dictionary = {
     cannotPlayNoSoundDecoder: "здесь нет декодера для его звука:",
     cannotPlayNoDecoders: "здесь нет декодера ни для его видео, ни для его звука:",
     cannotPlaySound: "не удалось декодировать его звук",
-    cannotPlayNotStarted: "воспроизведение не началось за 5 секунд:",
+    cannotPlayNotStarted: "воспроизведение не началось, и за 10 секунд не было никакого продвижения:",
     cannotPlayNothingLoaded: "ничего ещё не загрузилось",
     cannotPlayLengthOnly: "загрузилась только длительность",
     cannotPlayFirstMoment: "загрузился только первый момент",
     cannotPlayStoodStill: "загрузилось достаточно, но воспроизведение стояло на месте",
+    stillLoading: "Файл ещё загружается: воспроизведение начнётся, как только загрузится достаточно",
   },
   toast: {
     btnConfirm: "Подтвердить",

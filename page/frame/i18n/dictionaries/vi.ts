@@ -161,11 +161,12 @@ export const vi: Dictionary = {
     cannotPlayNoSoundDecoder: "ở đây không có bộ giải mã cho phần âm thanh của tệp:",
     cannotPlayNoDecoders: "ở đây không có bộ giải mã cho phần hình và phần âm thanh của tệp:",
     cannotPlaySound: "không thể giải mã âm thanh của tệp",
-    cannotPlayNotStarted: "tệp không bắt đầu phát trong vòng 5 giây:",
+    cannotPlayNotStarted: "tệp không bắt đầu phát và không có tiến triển nào trong 10 giây:",
     cannotPlayNothingLoaded: "chưa tải được gì",
     cannotPlayLengthOnly: "mới chỉ tải được độ dài",
     cannotPlayFirstMoment: "mới chỉ tải được khoảnh khắc đầu tiên",
     cannotPlayStoodStill: "đã tải đủ nhưng vẫn đứng yên",
+    stillLoading: "Vẫn đang tải: tệp sẽ bắt đầu phát khi đã tải đủ",
   },
   toast: {
     btnConfirm: "Xác nhận",

@@ -160,11 +160,12 @@ export const zhCN: Dictionary = {
     cannotPlayNoSoundDecoder: "这里没有其音频的解码器：",
     cannotPlayNoDecoders: "这里没有其视频和音频的解码器：",
     cannotPlaySound: "无法解码其音频",
-    cannotPlayNotStarted: "5 秒内未开始播放：",
+    cannotPlayNotStarted: "未开始播放，且 10 秒内没有任何进展：",
     cannotPlayNothingLoaded: "尚未加载任何内容",
     cannotPlayLengthOnly: "只加载了时长",
     cannotPlayFirstMoment: "只加载了最开始的片刻",
     cannotPlayStoodStill: "已加载足够内容，但仍停滞不动",
+    stillLoading: "仍在加载：文件加载足够后即开始播放",
   },
   toast: {
     btnConfirm: "确认",

@@ -160,11 +160,12 @@ export const zhTW: Dictionary = {
     cannotPlayNoSoundDecoder: "這裡沒有其音訊的解碼器：",
     cannotPlayNoDecoders: "這裡沒有其視訊與音訊的解碼器：",
     cannotPlaySound: "無法解碼其音訊",
-    cannotPlayNotStarted: "5 秒內未開始播放：",
+    cannotPlayNotStarted: "未開始播放，且 10 秒內沒有任何進展：",
     cannotPlayNothingLoaded: "尚未載入任何內容",
     cannotPlayLengthOnly: "只載入了長度",
     cannotPlayFirstMoment: "只載入了最開始的片刻",
     cannotPlayStoodStill: "已載入足夠內容，但仍停滯不動",
+    stillLoading: "仍在載入：檔案載入足夠後即開始播放",
   },
   toast: {
     btnConfirm: "確認",
