@@ -33,6 +33,7 @@ import {
   REAL_SIZE,
   type RealMedia,
   realMedia,
+  waveformPixels,
 } from "./media-fixtures";
 
 // A 3 s tone, and a picture in one colour no player would show by accident (red, not black).
@@ -164,20 +165,6 @@ async function loadProject(app: DesktopApp): Promise<void> {
   );
   if (await b.$('[data-header-menu="list"]').isExisting()) await b.keys("Escape");
 }
-
-// Peak pixels (the waveform's purple) in the lane's canvas.
-const waveformPixels = (app: DesktopApp, kind: Kind) =>
-  app.browser.execute((k: string) => {
-    const canvas = document.querySelector(
-      `[data-track-lane="${k}"] [data-waveform]`,
-    ) as HTMLCanvasElement | null;
-    if (!canvas || canvas.width === 0 || canvas.height === 0) return 0;
-    const data = canvas.getContext("2d")?.getImageData(0, 0, canvas.width, canvas.height).data ?? [];
-    let purple = 0;
-    for (let i = 0; i < data.length; i += 4)
-      if (data[i + 2] > 100 && data[i + 1] < 100 && data[i + 3] > 0) purple++;
-    return purple;
-  }, kind);
 
 /**
  * Follows the playhead in the page from now on and adds up how far it went forward: it starts where the last

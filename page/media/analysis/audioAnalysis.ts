@@ -132,7 +132,11 @@ export class AudioAnalysisQueue {
         decoding = true;
         decoded = await decodeAudioBytes(context, bytes);
       }
-      if (decoded === null) throw new Error(NO_SOUND);
+      if (decoded === null) {
+        // A file without sound (a silent video) is not one whose sound could not be read.
+        decoding = false;
+        throw new Error(NO_SOUND);
+      }
       const audio = decoded;
       decoding = false;
       this.report({ audioBuffer: audio, progress: 80 });
