@@ -533,6 +533,18 @@ export async function asReturningUser(
   await browser.$(ready).waitForExist({ timeout: 20_000 });
 }
 
+/**
+ * Starts a program of its own for a returning user, with the timeline in view and its toasts and media element
+ * events recorded from then on.
+ */
+export async function startWithTimeline(): Promise<DesktopApp> {
+  const app = await startApp();
+  await asReturningUser(app.browser, { ready: "[data-timeline]" });
+  await recordToasts(app.browser);
+  await recordMediaEvents(app.browser);
+  return app;
+}
+
 /** Starts the program for a returning user whose export folder is set: "videos" in the program's home. */
 export async function startWithExportFolder(ready: string): Promise<{ app: DesktopApp; outDir: string }> {
   const app = await startApp();

@@ -72,7 +72,9 @@ it.for(CASES)(
       reduce: matchMedia("(prefers-reduced-motion: reduce)").matches,
       endless: document
         .getAnimations()
-        .filter((a) => a.playState === "running" && a.effect?.getTiming().iterations === Number.POSITIVE_INFINITY)
+        .filter(
+          (a) => a.playState === "running" && a.effect?.getTiming().iterations === Number.POSITIVE_INFINITY,
+        )
         .map((a) => (a as CSSAnimation).animationName ?? "?"),
     }));
     expect(motion).toEqual({ reduce: true, endless: [] });

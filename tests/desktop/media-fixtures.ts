@@ -1,6 +1,7 @@
 // Songs and music videos at the sizes users bring them, made by ffmpeg: four-minute songs as MP3, M4A, FLAC and
 // WAV, and 30-second videos as the downloader hands them over (1080p H.264 High at a real bitrate with AAC,
-// muxed into an MP4 with its index first), besides a 720p MOV, a 1080p VP9 + Opus WebM and an 8-second 720p AVI.
+// muxed into an MP4 with its index first), besides a 720p MOV, a 1080p VP9 + Opus WebM, an 8-second 720p AVI
+// and two silent 30-second 720p videos (an AVI and an MPEG program stream).
 //
 // Each file is made once and kept in the build folder, in a folder named after the recipes, so the test files
 // of a run (and later runs of the checkout) share it; a file appears under its name only once it is whole. The
@@ -83,20 +84,22 @@ function h264Piece(name: string, size: string, fps: number, seconds: number, rat
   };
 }
 
-// A video of `seconds`: the piece repeated without encoding, with the song's first seconds as its sound.
+// A video of `seconds`: the piece repeated without encoding, with the song's first seconds as its sound encoded
+// by `audio`, or without sound when `audio` is null.
 function repeated(
   file: string,
   piece: string,
   pieceSeconds: number,
-  audio: string[],
+  audio: string[] | null,
   extra: string[] = [],
   seconds = VIDEO_SECONDS,
 ): Recipe {
+  const sound = audio === null ? [] : ["-i", `@${SONG_SOURCE}`, "-map", "0:v", "-map", "1:a"];
   return {
     file,
     kind: "video",
     seconds,
-    needs: [piece, SONG_SOURCE],
+    needs: audio === null ? [piece] : [piece, SONG_SOURCE],
     args: [
       "-f",
       "concat",
@@ -104,17 +107,12 @@ function repeated(
       "0",
       "-i",
       "@list",
-      "-i",
-      `@${SONG_SOURCE}`,
-      "-map",
-      "0:v",
-      "-map",
-      "1:a",
+      ...sound,
       "-t",
       String(seconds),
       "-c:v",
       "copy",
-      ...audio,
+      ...(audio ?? []),
       ...extra,
     ],
     repeats: Math.ceil(seconds / pieceSeconds),
@@ -156,7 +154,7 @@ const PIECES: Recipe[] = [
   },
 ];
 
-const VIDEOS = [
+const VIDEOS: Recipe[] = [
   repeated("video-1080p30.mp4", "piece-1080p30.mp4", 2, AAC_128, FASTSTART),
   repeated("video-1080p60.mp4", "piece-1080p60.mp4", 1, AAC_128, FASTSTART),
   repeated("video-720p.mov", "piece-720p30.mp4", 2, AAC_128),
@@ -164,6 +162,35 @@ const VIDEOS = [
   // A container the page's media library does not read (the export then measures the picture with an element);
   // short, since it is exported whole.
   repeated("video-720p.avi", "piece-720p30.mp4", 2, ["-c:a", "libmp3lame", "-b:a", "192k"], [], 8),
+  // Silent videos in containers the page's media library does not read: an AVI, and an MPEG program stream of
+  // MPEG-2 video as a camcorder or a DVD gives it.
+  repeated("video-720p-silent.avi", "piece-720p30.mp4", 2, null),
+  {
+    file: "video-720p-silent.mpg",
+    kind: "video",
+    seconds: VIDEO_SECONDS,
+    needs: [],
+    args: [
+      "-f",
+      "lavfi",
+      "-i",
+      `color=c=0x${PICTURE_RGB.map((c) => c.toString(16)).join("")}:size=1280x720:rate=30:duration=${VIDEO_SECONDS}`,
+      "-vf",
+      "noise=alls=24:allf=t+u",
+      "-c:v",
+      "mpeg2video",
+      "-b:v",
+      "6M",
+      "-maxrate",
+      "6M",
+      "-bufsize",
+      "3M",
+      "-g",
+      "15",
+      "-f",
+      "mpeg",
+    ],
+  },
 ];
 
 const RECIPES: Recipe[] = [
@@ -201,6 +228,8 @@ export const REAL_SIZE = {
   mov_720p: "video-720p.mov",
   webm_1080p: "video-1080p.webm",
   avi_720p: "video-720p.avi",
+  avi_720p_silent: "video-720p-silent.avi",
+  mpg_720p_silent: "video-720p-silent.mpg",
 } as const;
 
 export const FOLDER = resolve(
@@ -257,14 +286,22 @@ export async function removeTracks(app: DesktopApp): Promise<void> {
   });
 }
 
-/** Removes every track, then hands the file to the timeline slot's file input as the file chooser would. */
-export async function addThroughSlot(app: DesktopApp, path: string, kind: Kind): Promise<void> {
+/**
+ * Removes every track, then hands the file to the timeline slot's file input as the file chooser would; waits
+ * `timeout` ms for it to become the track.
+ */
+export async function addThroughSlot(
+  app: DesktopApp,
+  path: string,
+  kind: Kind,
+  timeout = 30_000,
+): Promise<void> {
   const b = app.browser;
   await removeTracks(app);
   await b.$(`[data-timeline] [data-media-input="${kind}"]`).addValue(path);
   const name = path.split("/").at(-1) ?? path;
   await b.$(`[data-track-header="${kind}"] span[title="${name}"]`).waitForExist({
-    timeout: 30_000,
+    timeout,
     timeoutMsg: `${name} did not become the ${kind} track`,
   });
 }

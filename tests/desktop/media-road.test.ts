@@ -1,25 +1,16 @@
 // The road a song or a video takes to the window's media elements, at the sizes users bring: the engine
 // misreads object (blob:) addresses of files over a few MB, so the elements play the shell's copy over loopback.
-// Each file is added through the timeline's slot in a program of its own; the element's source gives the file's
-// own bytes by ranges, it plays from the start and after a seek near its end, and its copy goes with its track.
+// Each case runs in a program of its own, and waits for the sound decoding of the file it added to end before it
+// looks at the shell's files. A file is added through the timeline's slot; the element's source gives the file's
+// own bytes by ranges, it plays from the start and after a seek near its end, and its copy goes with its track
+// or with the page that had it.
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { basename, join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import {
-  asReturningUser,
-  type DesktopApp,
-  programTempFolder,
-  recordMediaEvents,
-  recordToasts,
-  startApp,
-  toastsSeen,
-  withMediaStates,
-} from "./app";
-import { REAL_SIZE, realMedia } from "./media-fixtures";
-
-type Kind = "audio" | "video";
+import { type DesktopApp, programTempFolder, startWithTimeline, toastsSeen, withMediaStates } from "./app";
+import { type Kind, REAL_SIZE, realMedia, waveformPixels } from "./media-fixtures";
 
 const FILES: { file: string; kind: Kind; seconds: number; args: string[] }[] = [
   {
@@ -89,6 +80,23 @@ const shellFiles = (app: DesktopApp) => {
 };
 const copiesIn = (app: DesktopApp) => shellFiles(app).filter((name) => !name.endsWith(".wav"));
 
+// Waits until the sound of the track of `kind` has been decoded: its waveform is drawn, and the shell's decoded
+// copy (".wav") that the page read it from is gone.
+async function waitForSoundDecoded(app: DesktopApp, kind: Kind, file: string): Promise<void> {
+  const analysing = app.browser.$(`[data-track-lane="${kind}"] [data-analysing]`);
+  await app.browser.waitUntil(
+    async () => (await waveformPixels(app, kind)) > 1000 && !(await analysing.isExisting()),
+    {
+      timeout: 60_000,
+      timeoutMsg: `the sound of ${file} was not decoded into a waveform`,
+    },
+  );
+  await app.browser.waitUntil(async () => !shellFiles(app).some((name) => name.endsWith(".wav")), {
+    timeout: 10_000,
+    timeoutMsg: `the decoded sound of ${file} stayed in the shell's folder`,
+  });
+}
+
 // Byte ranges as the engine asks them: the head, a stretch a few MB in, the tail, an open end.
 function rangesOf(size: number): [number, number | null][] {
   const MB = 1024 * 1024;
@@ -111,11 +119,8 @@ describe("the media elements' source", () => {
     "$file: the file's own bytes by ranges; plays from the start and after a seek near its end",
     async ({ file, kind, seconds }) => {
       await app?.close();
-      app = await startApp();
+      app = await startWithTimeline();
       const b = app.browser;
-      await asReturningUser(b, { ready: "[data-timeline]" });
-      await recordToasts(b);
-      await recordMediaEvents(b);
       const path = join(folder, file);
       const bytes = readFileSync(path);
 
@@ -179,6 +184,7 @@ describe("the media elements' source", () => {
       expect(furthest).toBeGreaterThan(seconds - 0.5);
       expect((await master(app))?.error).toBeNull();
       expect((await toastsSeen(b)).filter((t) => t.includes(UNPLAYABLE))).toEqual([]);
+      await waitForSoundDecoded(app, kind, file);
 
       // Removing the track deletes its copy; its address answers no more.
       await b.execute(() => {
@@ -197,12 +203,15 @@ describe("the media elements' source", () => {
   );
 
   it("a reload of the page deletes the copies the old page had", async () => {
-    const current = app as DesktopApp;
+    await app?.close();
+    app = await startWithTimeline();
+    const current = app;
     const b = current.browser;
     await b.$('[data-timeline] [data-media-input="audio"]').addValue(join(folder, "song-4min.mp3"));
     await b.$('[data-testid="master-media"]').waitForExist({ timeout: 30_000 });
     const source = (await master(current))?.src ?? "";
-    expect(copiesIn(current)).toHaveLength(1);
+    await waitForSoundDecoded(current, "audio", "song-4min.mp3");
+    expect(shellFiles(current)).toHaveLength(1);
     await b.refresh();
     await b.$("[data-timeline]").waitForExist({ timeout: 20_000 });
     expect(shellFiles(current)).toEqual([]);
@@ -212,11 +221,9 @@ describe("the media elements' source", () => {
 
 describe("a hand-over the page gives up", () => {
   it("leaves no partial copy behind: a 1080p video that cannot be read after its first chunk", async () => {
-    const app = await startApp();
+    const app = await startWithTimeline();
     try {
       const b = app.browser;
-      await asReturningUser(b, { ready: "[data-timeline]" });
-      await recordToasts(b);
       const path = realMedia(REAL_SIZE.mp4_1080p30);
       // The file moved once its first 8 MiB had gone over: every later part of it fails to read.
       await b.execute((moved: string) => {

@@ -143,8 +143,9 @@ export class AudioAnalysisQueue {
         sound = audio;
       } else {
         // The shell reduced the sound where its samples are; the page holds no copy of them.
-        if (shell === null) throw new Error(NO_SOUND);
         decoding = false;
+        // A file without sound (a silent video) is not one whose sound could not be read.
+        if (shell === null) throw new Error(NO_SOUND);
         this.report({ progress: 80 });
         lists = shell.peaks;
         sound = { duration: shell.frames / shell.sampleRate, sampleRate: shell.sampleRate };

@@ -1,8 +1,11 @@
 // Whether a playing media element has stood still too long: the rule that tells an element the engine left
-// waiting for data it already has from one that is paused, seeking or still opening. Pure: the caller observes
-// the element at its events and at the deadline this answers, and restarts it when told.
+// waiting for data it already has from one that is paused, seeking or still opening. Only the element's own
+// progress counts: a seek moves its time without it playing (a second track is re-seeked whenever it falls
+// behind the clock, which a standing element does all the time), so a time moved by a seek is not progress,
+// and the time a seek takes is not standing still. Pure: the caller observes the element at its events and at
+// the deadline this answers, and restarts it when told.
 
-/** How long an element that should be playing may keep its time before it is restarted. */
+/** How long an element that should be playing may go without advancing by itself before it is restarted. */
 export const STALL_GRACE_MS = 3000;
 
 export interface StallObservation {
@@ -17,10 +20,20 @@ export interface StallObservation {
   readyState: number;
   /** The element's time. */
   time: number;
+  /** How many seeks the element has begun so far. */
+  seeks: number;
 }
 
-/** Since when the element has stood at `time`, or null while it is not meant to advance. */
-export type StallWatch = null | { since: number; time: number };
+/** What was seen of an element meant to be playing, or null while it is not meant to advance. */
+export type StallWatch = null | {
+  /** Milliseconds it has stood still since it last advanced by itself, seeks left out. */
+  still: number;
+  /** When it was last observed, and how it stood then. */
+  at: number;
+  time: number;
+  seeks: number;
+  seeking: boolean;
+};
 
 export interface StallStep {
   watch: StallWatch;
@@ -35,13 +48,20 @@ const HAS_METADATA = 1;
 
 /** The next state of the watch over one element, given what is observed now. */
 export function watchStall(watch: StallWatch, seen: StallObservation): StallStep {
-  if (!seen.pressed || seen.paused || seen.seeking || seen.readyState < HAS_METADATA)
+  if (!seen.pressed || seen.paused || seen.readyState < HAS_METADATA)
     return { watch: null, restart: false, wakeAt: null };
-  if (watch === null || watch.time !== seen.time) {
-    const since = { since: seen.now, time: seen.time };
-    return { watch: since, restart: false, wakeAt: seen.now + STALL_GRACE_MS };
-  }
-  if (seen.now - watch.since >= STALL_GRACE_MS)
-    return { watch: { since: seen.now, time: seen.time }, restart: true, wakeAt: seen.now + STALL_GRACE_MS };
-  return { watch, restart: false, wakeAt: watch.since + STALL_GRACE_MS };
+  // Advanced by itself: later than before, with no seek begun or under way since.
+  const advanced = watch !== null && !seen.seeking && seen.seeks === watch.seeks && seen.time > watch.time;
+  // The time since the last look counts unless a seek was under way then: a seek takes its own time.
+  const still = watch === null || advanced ? 0 : watch.still + (watch.seeking ? 0 : seen.now - watch.at);
+  const restart = !seen.seeking && still >= STALL_GRACE_MS;
+  const next = {
+    still: restart ? 0 : still,
+    at: seen.now,
+    time: seen.time,
+    seeks: seen.seeks,
+    seeking: seen.seeking,
+  };
+  // A seek under way ends with an event, which is observed.
+  return { watch: next, restart, wakeAt: seen.seeking ? null : seen.now + STALL_GRACE_MS - next.still };
 }

@@ -1,7 +1,7 @@
-// Wires the stall rule to one media element: observes it at its events and at the rule's deadline, and
-// restarts its playback when it has stood still. The desktop engine can leave an element waiting for good
-// after it read a file's end and came back (its buffering never ends, though every byte was served); a pause
-// and a play set it going again from where it stood.
+// Wires the stall rule to one media element: observes it at its events and at the rule's deadline, counts the
+// seeks it begins, and restarts its playback when it has stood still. The desktop engine can leave an element
+// waiting for good after it read a file's end and came back (its buffering never ends, though every byte was
+// served); a pause and a play set it going again from where it stood.
 import { STALL_GRACE_MS, type StallWatch, watchStall } from "./stallWatch";
 
 const ELEMENT_EVENTS = [
@@ -20,8 +20,10 @@ export function watchElementStall(element: HTMLMediaElement, pressed: () => bool
   let watch: StallWatch = null;
   let timer: ReturnType<typeof setTimeout> | undefined;
   let timerAt: number | null = null;
+  let seeks = 0;
 
-  const observe = () => {
+  const observe = (event?: Event) => {
+    if (event?.type === "seeking") seeks++;
     const result = watchStall(watch, {
       now: performance.now(),
       pressed: pressed(),
@@ -29,6 +31,7 @@ export function watchElementStall(element: HTMLMediaElement, pressed: () => bool
       seeking: element.seeking,
       readyState: element.readyState,
       time: element.currentTime,
+      seeks,
     });
     watch = result.watch;
     if (result.wakeAt !== timerAt) {

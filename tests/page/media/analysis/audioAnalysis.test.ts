@@ -260,7 +260,7 @@ describe("audio analysis", () => {
   test.each([
     // name, the shell's answer, the analysis's error, whether the user is told
     ["the shell's samples", async (f: File) => shellPeaksOf(await f.arrayBuffer()), null, false],
-    ["a file without sound", async () => null, "The file has no sound.", true],
+    ["a file without sound", async () => null, "The file has no sound.", false],
     [
       "the shell's reason",
       () => Promise.reject(new Error("could not decode the sound: Invalid data found when processing input")),
