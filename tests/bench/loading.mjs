@@ -29,8 +29,23 @@ const load = async (path) =>
 const fixtures = await load("tests/desktop/media-fixtures.ts");
 const { launchChromium } = await load("tests/browser/chromium.ts");
 
-// The 200 MB music video: five minutes of the desktop tests' 1080p30 H.264 High piece at 5 Mb/s, repeated without
-// encoding again, with the song looped under it as AAC, its index first.
+// The music video of about 200 MB: five minutes of 1080p30 H.264 High at a constant 5 Mb/s (the desktop tests' red picture
+// under noise, a two-second piece encoded once and repeated without encoding again), with the song looped under it
+// as AAC, its index first.
+const PIECE_NAME = "piece-1080p30-cbr.mp4";
+const PIECE_ARGS = [
+  [
+    "-f",
+    "lavfi",
+    "-i",
+    "color=c=0xe02020:size=1920x1080:rate=30:duration=2",
+    "-vf",
+    "noise=alls=24:allf=t+u",
+  ],
+  ["-c:v", "libx264", "-preset", "superfast", "-profile:v", "high", "-pix_fmt", "yuv420p"],
+  ["-b:v", "5M", "-minrate", "5M", "-maxrate", "5M", "-bufsize", "1M", "-x264-params", "nal-hrd=cbr"],
+].flat();
+const LONG_NAME = "video-1080p30-300s.mp4";
 const LONG_ARGS = [
   ["-f", "concat", "-safe", "0", "-i", "@list", "-stream_loop", "-1", "-i", "@song"],
   ["-map", "0:v", "-map", "1:a", "-t", String(LONG_SECONDS), "-c:v", "copy"],
@@ -39,36 +54,39 @@ const LONG_ARGS = [
 const LONG_FOLDER = resolve(
   "build",
   `bench-media-${createHash("sha256")
-    .update(JSON.stringify([fixtures.FOLDER, LONG_ARGS]))
+    .update(JSON.stringify([fixtures.FOLDER, PIECE_ARGS, LONG_ARGS]))
     .digest("hex")
     .slice(0, 12)}`,
 );
-const LONG_NAME = "video-1080p30-300s.mp4";
 
-function longVideo() {
-  const path = join(LONG_FOLDER, LONG_NAME);
+/** Makes `name` in the bench's folder once: ffmpeg writes it aside, and it takes its name only when whole. */
+function made(name, args, named = {}) {
+  const path = join(LONG_FOLDER, name);
   if (existsSync(path)) return path;
-  const piece = fixtures.realMedia("piece-1080p30.mp4");
-  const song = fixtures.realMedia("song-source.wav");
   mkdirSync(LONG_FOLDER, { recursive: true });
-  const part = join(LONG_FOLDER, `.${process.pid}-${LONG_NAME}`);
-  const list = `${part}.txt`;
-  writeFileSync(list, `file '${piece}'\n`.repeat(LONG_SECONDS / 2));
-  const named = { "@list": list, "@song": song };
+  const part = join(LONG_FOLDER, `.${process.pid}-${name}`);
   try {
-    execFileSync(
-      "ffmpeg",
-      ["-hide_banner", "-v", "error", "-y", ...LONG_ARGS.map((a) => named[a] ?? a), part],
-      {
-        stdio: ["ignore", "ignore", "inherit"],
-      },
-    );
+    const resolved = args.map((a) => named[a] ?? a);
+    execFileSync("ffmpeg", ["-hide_banner", "-v", "error", "-y", ...resolved, part], {
+      stdio: ["ignore", "ignore", "inherit"],
+    });
     renameSync(part, path);
   } finally {
     rmSync(part, { force: true });
-    rmSync(list, { force: true });
   }
   return path;
+}
+
+function longVideo() {
+  if (existsSync(join(LONG_FOLDER, LONG_NAME))) return join(LONG_FOLDER, LONG_NAME);
+  const list = join(LONG_FOLDER, `.${process.pid}-pieces.txt`);
+  const piece = made(PIECE_NAME, PIECE_ARGS);
+  writeFileSync(list, `file '${piece}'\n`.repeat(LONG_SECONDS / 2));
+  try {
+    return made(LONG_NAME, LONG_ARGS, { "@list": list, "@song": fixtures.realMedia("song-source.wav") });
+  } finally {
+    rmSync(list, { force: true });
+  }
 }
 
 const FILES = [
