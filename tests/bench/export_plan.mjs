@@ -1,48 +1,21 @@
 // Serves the repository through Vite on loopback, plans the 4-minute song in headless Chromium and writes
 // what the desktop road would upload into the folder given as the first argument. Prints the planning time
 // (wall, and CPU seconds over Chromium's processes) against its 3 s budget, with the machine's load beside it.
-import { mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { cpus, loadavg } from "node:os";
 import { join } from "node:path";
-import { withBenchPage } from "./benchPage.mjs";
+import { cpuSecondsUnder, withBenchPage } from "./benchPage.mjs";
 
 const out = process.argv[2];
 
-/** User and system CPU seconds of every live process under this one: Chromium's browser, renderer and GPU. */
-function chromiumCpuSeconds() {
-  const parent = new Map();
-  const ticks = new Map();
-  for (const name of readdirSync("/proc")) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      // The command name may hold spaces: the fields start after its closing parenthesis.
-      const stat = readFileSync(`/proc/${name}/stat`, "utf8");
-      const f = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-      parent.set(Number(name), Number(f[1]));
-      ticks.set(Number(name), Number(f[11]) + Number(f[12]));
-    } catch {
-      // gone meanwhile
-    }
-  }
-  let sum = 0;
-  for (const [pid, t] of ticks) {
-    for (let p = parent.get(pid); p !== undefined && p > 1; p = parent.get(p)) {
-      if (p === process.pid) {
-        sum += t;
-        break;
-      }
-    }
-  }
-  return sum / 100;
-}
 mkdirSync(out, { recursive: true });
 await withBenchPage({}, async ({ page, origin }) => {
   await page.goto(`${origin}/tests/bench/export_plan.html`);
   await page.waitForFunction(() => "planSong" in window);
   const load = loadavg()[0];
-  const cpuBefore = chromiumCpuSeconds();
+  const cpuBefore = cpuSecondsUnder();
   const r = await page.evaluate(() => window.planSong());
-  const planCpu = chromiumCpuSeconds() - cpuBefore;
+  const planCpu = cpuSecondsUnder() - cpuBefore;
   const plan = r.planMs / 1000;
   console.log(
     `sprite plan, 4-minute song (60 lines, two rows, feather, countdown, intro), 1920x1080 @ 60 fps: ` +
@@ -50,11 +23,11 @@ await withBenchPage({}, async ({ page, origin }) => {
       `${r.totalFrames} frames (budget 3 s: ${plan <= 3 ? "within" : "OVER"}; load average ${load.toFixed(1)} ` +
       `on ${cpus().length} CPUs)`,
   );
-  const prepareBefore = chromiumCpuSeconds();
+  const prepareBefore = cpuSecondsUnder();
   const u = await page.evaluate(() => window.prepareUploads());
   console.log(
     `page side besides planning (background PNG, mixdown and WAV, upload bodies): ` +
-      `${(u.prepareMs / 1000).toFixed(2)} s wall, ${(chromiumCpuSeconds() - prepareBefore).toFixed(2)} CPU-s`,
+      `${(u.prepareMs / 1000).toFixed(2)} s wall, ${(cpuSecondsUnder() - prepareBefore).toFixed(2)} CPU-s`,
   );
   const path = (name) => join(out, name);
   writeFileSync(path("bg.png"), Buffer.from(u.bg, "base64"));
