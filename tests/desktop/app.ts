@@ -12,6 +12,7 @@ import {
   readdirSync,
   readFileSync,
   readSync,
+  renameSync,
   rmSync,
   statSync,
   writeFileSync,
@@ -324,9 +325,10 @@ function dumpingCore(pid: number): boolean {
 }
 
 async function waitForExit(pids: number[]): Promise<void> {
-  // A web process that has not exited 10 s after the program closed its connection aborts itself (WebKit's
-  // own watchdog); the wait outlasts that, and a kill while the kernel writes a core file would cut the file
-  // short and its backtrace with it (the writing is bounded by the process's memory, so it is waited for).
+  // A web process that has not exited 10 s after the program closed its connection stops itself with a trap
+  // (WebKit's own watchdog, "WebProcess didn't exit as expected"); the wait outlasts that, and a kill while the
+  // kernel writes a core file would cut the file short and its backtrace with it (the writing is bounded by the
+  // process's memory, so it is waited for).
   const deadline = Date.now() + 20_000;
   const waitMore = () => pids.some(alive) && (Date.now() < deadline || pids.some(dumpingCore));
   while (waitMore()) await new Promise((r) => setTimeout(r, 100));
@@ -385,24 +387,17 @@ export async function startApp(reuseHome?: string, env: Record<string, string> =
 
   // Each core file's backtrace is printed once: later reports of the same run only point back at it.
   const printedCores = new Set<string>();
-  // `shortAfterMs`: a core file written after then gets one line instead of gdb's minute on a loaded machine;
-  // a web process still busy 10 s after the program ended aborts itself (WebKit's exit watchdog).
-  const crashes = (
-    folder: string,
-    shortAfterMs = Number.POSITIVE_INFINITY,
-  ): { text: string; isNew: boolean }[] =>
+  // A core file written after the program ended is of a process that crashed while it shut down: its backtrace
+  // is printed all the same, as nothing else tells of such a crash.
+  const crashes = (folder: string): { text: string; isNew: boolean }[] =>
     coreFilesSince(folder, began - 1000).map((core) => {
       const { mtimeMs } = statSync(core);
       const key = `${core}:${mtimeMs}`;
       if (printedCores.has(key))
         return { text: `core file ${core}: its backtrace was printed above`, isNew: false };
       printedCores.add(key);
-      if (mtimeMs <= shortAfterMs) return { text: coreBacktrace(core), isNew: true };
-      const notes = coreNotes(core);
-      return {
-        text: `core file ${core} of ${notes?.commandLine ?? "?"}: ended by ${notes?.signal ?? "?"} while it shut down, after the program had ended`,
-        isNew: true,
-      };
+      const when = mtimeMs > endedAt ? "written while it shut down, after the program had ended\n" : "";
+      return { text: `${when}${coreBacktrace(core)}`, isNew: true };
     });
 
   const report = (): string => {
@@ -495,12 +490,21 @@ export async function startApp(reuseHome?: string, env: Record<string, string> =
       await waitForExit(helpers);
       // A web process that crashed and was replaced fails no test by itself: say so, with its backtrace.
       const where = coreFolder(home);
-      const unseen = "folder" in where ? crashes(where.folder, endedAt).filter((c) => c.isNew) : [];
+      const unseen = "folder" in where ? crashes(where.folder).filter((c) => c.isNew) : [];
       if (unseen.length > 0)
         console.error(
           `a process of ${PROGRAM} crashed during this test file:\n${unseen.map((c) => c.text).join("\n")}`,
         );
-      if (!keepHome) rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+      if (!keepHome) {
+        // The core files outlive the test's folder, for a closer look than the backtrace gives.
+        if ("folder" in where && where.folder.startsWith(home))
+          for (const core of coreFilesSince(where.folder, began - 1000)) {
+            const kept = `${home}-${basename(core)}`;
+            renameSync(core, kept);
+            console.error(`core file ${core} kept as ${kept}`);
+          }
+        rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+      }
     },
   };
   noteStarted(app);
