@@ -7,6 +7,9 @@ import { AppRoot } from "./boot/AppRoot";
 import "../export/exportStore";
 import "./store/projectStore";
 import "./widgets/toast";
+import { warmMediaEngine } from "../media/warmMediaEngine";
+
+warmMediaEngine();
 
 const root = document.getElementById("root");
 if (root) {
