@@ -52,16 +52,28 @@ export interface DesktopApp {
 const WEB_PROCESS_LINE = "the window's page ";
 const STDERR_TAIL_LINES = 25;
 
-function freePort(): Promise<number> {
-  return new Promise((done, failed) => {
-    const server = createServer();
-    server.on("error", failed);
-    server.listen(0, "127.0.0.1", () => {
-      const address = server.address();
-      const port = typeof address === "object" && address ? address.port : 0;
-      server.close(() => done(port));
-    });
-  });
+/**
+ * `count` ports free on loopback, all held open until every one is chosen: a port closed before the next is
+ * asked for may be handed out again, and the inspector and the driver then both asked for the same one.
+ */
+async function freePorts(count: number): Promise<number[]> {
+  const servers = Array.from({ length: count }, () => createServer());
+  try {
+    return await Promise.all(
+      servers.map(
+        (server) =>
+          new Promise<number>((done, failed) => {
+            server.on("error", failed);
+            server.listen(0, "127.0.0.1", () => {
+              const address = server.address();
+              done(typeof address === "object" && address ? address.port : 0);
+            });
+          }),
+      ),
+    );
+  } finally {
+    await Promise.all(servers.map((server) => new Promise((closed) => server.close(closed))));
+  }
 }
 
 async function waitForDriver(port: number, driver: ChildProcess): Promise<void> {
@@ -342,8 +354,7 @@ export async function startApp(reuseHome?: string, env: Record<string, string> =
   const home = reuseHome ?? mkdtempSync(join(tmpdir(), "mirolune-desktop-"));
   mkdirSync(join(home, "tmp"), { recursive: true });
   installFakeOpener(home);
-  const inspectorPort = await freePort();
-  const driverPort = await freePort();
+  const [inspectorPort, driverPort] = await freePorts(2);
   const began = Date.now();
   // The program starts in the test's own folder: the file chooser opens in the working folder, and a
   // checkout's folder there made the typed path of the open-dialog tests complete to something else.
