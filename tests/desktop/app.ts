@@ -162,11 +162,6 @@ export function webProcessPids(programPid: number): number[] {
   return descendants(programPid).filter((pid) => processName(pid) === "WebKitWebProcess");
 }
 
-/** The program's network processes (WebKitNetworkProcess), which fetch what the page loads, by process id. */
-export function networkProcessPids(programPid: number): number[] {
-  return descendants(programPid).filter((pid) => processName(pid) === "WebKitNetworkProcess");
-}
-
 function alive(pid: number): boolean {
   try {
     process.kill(pid, 0);
