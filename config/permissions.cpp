@@ -88,10 +88,11 @@ const std::vector<AreaSource>& catalogue_source() {
         {"allow-confirm", "message", "", ""},
         {"deny-confirm", "", "message", ""}}},
       {"log", "log", "allow-log"},
-      // The shell's media copies for the window's media elements (open, write chunks, close or abandon, release)
-      // and the sound of a copy decoded by the encoder, with its waveform peaks.
-      {"media", "open write close abandon release sound peaks",
-       "allow-open allow-write allow-close allow-abandon allow-release allow-sound allow-peaks"},
+      // The shell's media copies for the window's media elements (open, write chunks, close or abandon, release;
+      // adopt: a copy the shell makes itself of a file chosen in the window's dialog) and the sound of a copy
+      // decoded by the encoder, with its waveform peaks.
+      {"media", "open write close abandon adopt release sound peaks",
+       "allow-open allow-write allow-close allow-abandon allow-adopt allow-release allow-sound allow-peaks"},
       {"opener",
        "open_path open_url reveal_item_in_dir",
        "allow-open-url allow-reveal-item-in-dir allow-default-urls",

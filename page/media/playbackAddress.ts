@@ -2,6 +2,8 @@
 // history and the export read the file through it), but the desktop window's engine streams wrong bytes to its
 // decoder from an object URL once a file is more than a few MB: there the shell keeps a copy of the file and
 // serves it on loopback, and the elements play that. In the website the object URL is the address.
+// A file the user chose in the window's own dialog the shell copies itself, from its path (the page's thread then
+// carries none of its bytes); any other file (one restored from the project's media cache) the page hands over.
 import { invokeCommand, isDesktop } from "../frame/bridge";
 
 // Each chunk is one request to the shell: large enough to be quick, small enough that neither side ever
@@ -17,7 +19,20 @@ const copies = new WeakMap<File, Promise<string | null>>();
 // One hand-over at a time: the shell writes one copy at a time.
 let handOvers: Promise<unknown> = Promise.resolve();
 
+// The shell's own copy of `file` when it knows the file's path; null (or a failure) when the page must send it.
+async function adopted(file: File): Promise<string | null> {
+  const { name, size, lastModified, type } = file;
+  try {
+    return await invokeCommand<string | null>("plugin:media|adopt", { name, size, lastModified, type });
+  } catch (error) {
+    console.warn(`the shell could not copy ${name} itself, so it is handed over: ${String(error)}`);
+    return null;
+  }
+}
+
 async function handOver(file: File): Promise<string> {
+  const address = await adopted(file);
+  if (address !== null) return address;
   await invokeCommand("plugin:media|open", { type: file.type });
   try {
     for (let offset = 0; offset < file.size; offset += HAND_OVER_CHUNK_BYTES) {

@@ -329,6 +329,31 @@ void media_release(ShellApp& app, const Request& req, const config::GrantEntry&,
   reply(Answer::null());
 }
 
+// {name, size, lastModified, type}: when the user chose that file in the window's own dialog, the shell copies it
+// itself on a worker and answers the copy's address (the page then sends no chunks); null when it did not.
+void media_adopt(ShellApp& app, const Request& req, const config::GrantEntry&, Reply reply) {
+  auto name = args::text(req, short_name(req), "name");
+  if (!name) return reply(std::move(name).take_error());
+  auto size = args::u64(req, short_name(req), "size");
+  if (!size) return reply(std::move(size).take_error());
+  auto modified = args::lookup(req, short_name(req), "lastModified");
+  if (!modified) return reply(std::move(modified).take_error());
+  if (!(*modified)->is_number_integer())
+    return reply(fail(args::invalid(short_name(req), "lastModified",
+                                    "invalid type: " + args::describe(**modified) + ", expected milliseconds")));
+  auto type = args::optional_text(req, short_name(req), "type");
+  if (!type) return reply(std::move(type).take_error());
+  FileDescription file{*name, *size, (*modified)->get<std::int64_t>()};
+  auto path = app.chosen_file(file);
+  if (!path) return reply(Answer::null());
+  if (auto started = app.media_start(); !started) return reply(std::move(started).take_error());
+  auto copying = app.host().run_async([&app, path = *path, file, type = type->value_or(""), reply] {
+    auto address = app.media_adopt(path, file, type);
+    reply(address ? Result<Answer>(Answer::value(*address)) : Result<Answer>(std::move(address).take_error()));
+  });
+  if (!copying) reply(std::move(copying).take_error());
+}
+
 // The sound of a copy, decoded on a worker by the encoder program (it takes a second or two for a song).
 void media_sound(ShellApp& app, const Request& req, const config::GrantEntry&, Reply reply) {
   auto address = args::text(req, short_name(req), "url");
@@ -388,6 +413,7 @@ constexpr std::array kServices = {
     ServiceRow{"plugin:media|write", media_write},
     ServiceRow{"plugin:media|close", media_close},
     ServiceRow{"plugin:media|abandon", media_abandon},
+    ServiceRow{"plugin:media|adopt", media_adopt},
     ServiceRow{"plugin:media|release", media_release},
     ServiceRow{"plugin:media|sound", media_sound},
     ServiceRow{"plugin:media|peaks", media_peaks},

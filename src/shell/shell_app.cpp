@@ -158,6 +158,7 @@ ShellApp::ShellApp(config::AppContext context, config::Grant grant, ShellOptions
 }
 
 ShellApp::~ShellApp() {
+  forget_file_choices();
   if (web_context_ != nullptr) g_object_unref(web_context_);
 }
 
@@ -250,6 +251,7 @@ void ShellApp::create_window() {
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&ShellApp::on_decide_policy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(&ShellApp::on_load_changed), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&ShellApp::on_web_process_terminated), this);
+  g_signal_connect(view_, "run-file-chooser", G_CALLBACK(&ShellApp::on_run_file_chooser), this);
   // A page that stops answering leaves the window as still as a dead one: say so where it can be seen.
   g_signal_connect(view_, "notify::is-web-process-responsive", G_CALLBACK(+[](GObject* view, GParamSpec*, gpointer) {
                      g_printerr(webkit_web_view_get_is_web_process_responsive(WEBKIT_WEB_VIEW(view))
@@ -331,6 +333,35 @@ void ShellApp::page_gone() {
   resources_.clear();
   // The old page's media elements are gone with it, and so are the addresses it could ask for.
   media_store_.release_all();
+  forget_file_choices();
+}
+
+// The engine's own dialog still answers the page (FALSE); the request is kept to learn what was chosen in it.
+gboolean ShellApp::on_run_file_chooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer self) {
+  auto* app = static_cast<ShellApp*>(self);
+  if (auto oldest = app->file_choices_.keep(WEBKIT_FILE_CHOOSER_REQUEST(g_object_ref(request))))
+    g_object_unref(*oldest);
+  return FALSE;
+}
+
+void ShellApp::forget_file_choices() {
+  for (auto* request : file_choices_.take_all()) g_object_unref(request);
+}
+
+std::optional<std::filesystem::path> ShellApp::chosen_file(const FileDescription& file) const {
+  std::vector<std::filesystem::path> chosen;
+  for (auto* request : file_choices_.all()) {
+    const gchar* const* files = webkit_file_chooser_request_get_selected_files(request);
+    for (; files != nullptr && *files != nullptr; ++files) chosen.emplace_back(*files);
+  }
+  return match_chosen_file(chosen, file, stat_file);
+}
+
+Result<std::string> ShellApp::media_adopt(const std::filesystem::path& path, const FileDescription& file,
+                                          std::string_view content_type) {
+  auto id = copy_chosen_file(media_store_, path, file, content_type);
+  if (!id) return std::move(id).take_error();
+  return media_server_.address_of(*id);
 }
 
 Result<void> ShellApp::media_open(std::string_view content_type) {

@@ -17,6 +17,7 @@
 #include "config/permissions.h"
 #include "lib/host.h"
 #include "shell/main_queue.h"
+#include "shell/support/chosen_files.h"
 #include "shell/support/event_hub.h"
 #include "shell/support/media_server.h"
 #include "shell/support/media_store.h"
@@ -81,6 +82,13 @@ class ShellApp {
   MediaStore& media_store() { return media_store_; }
   Result<std::string> media_close();
   void media_release(std::string_view address);
+  // A file the user chose in the window's own file dialog that `file` describes (see chosen_files.h), or nothing.
+  std::optional<std::filesystem::path> chosen_file(const FileDescription& file) const;
+  // Copies that chosen file into a media copy itself and answers the copy's address. Blocks while the disk copies:
+  // call it on a worker, after media_start.
+  Result<std::string> media_adopt(const std::filesystem::path& path, const FileDescription& file,
+                                  std::string_view content_type);
+  Result<void> media_start() { return media_server_.start(); }
   // Decodes the sound of the copy at `address` into a copy of its own (see sound_copy.h) and answers that
   // copy's address; nothing when the file has no sound. Blocks while the encoder runs: call it on a worker.
   Result<std::optional<std::string>> media_sound(std::string_view address);
@@ -110,6 +118,8 @@ class ShellApp {
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
   static WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer self);
   static void on_window_destroy(GtkWidget*, gpointer self);
+  static gboolean on_run_file_chooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer self);
+  void forget_file_choices();
 
   config::AppContext context_;
   config::Grant grant_;
@@ -128,6 +138,8 @@ class ShellApp {
   ViewRestarts view_restarts_;
   // Tells the page loaded after the web process ended why it was loaded again; dropped once it has loaded.
   WebKitUserScript* restart_mark_ = nullptr;
+  // The last few file dialogs the page's file inputs opened (held: their chosen files are read when asked).
+  RecentChoices<WebKitFileChooserRequest*> file_choices_;
 
   WebKitWebContext* web_context_ = nullptr;
   GtkWindow* window_ = nullptr;

@@ -29,8 +29,9 @@ import {
 import { reportMediaElementError } from "../../../page/media/unplayable";
 
 const MIB = 1024 * 1024;
+const MODIFIED = 1700000000123;
 const file = (name: string, size: number, type = "video/mp4") =>
-  new File([new Uint8Array(size)], name, { type });
+  new File([new Uint8Array(size)], name, { type, lastModified: MODIFIED });
 const SHELL = "http://127.0.0.1:40000/token";
 
 beforeEach(() => {
@@ -49,6 +50,10 @@ describe("the address media elements play", () => {
       true,
       20 * MIB,
       [
+        [
+          "plugin:media|adopt",
+          { name: "clip.mp4", size: 20 * MIB, lastModified: MODIFIED, type: "video/mp4" },
+        ],
         ["plugin:media|open", { type: "video/mp4" }],
         ["plugin:media|write", HAND_OVER_CHUNK_BYTES],
         ["plugin:media|write", HAND_OVER_CHUNK_BYTES],
@@ -62,6 +67,7 @@ describe("the address media elements play", () => {
       true,
       0,
       [
+        ["plugin:media|adopt", { name: "clip.mp4", size: 0, lastModified: MODIFIED, type: "video/mp4" }],
         ["plugin:media|open", { type: "video/mp4" }],
         ["plugin:media|close", undefined],
       ],
@@ -91,10 +97,12 @@ describe("the address media elements play", () => {
     ]);
     expect([video, song]).toEqual([`${SHELL}/copy-1`, `${SHELL}/copy-2`]);
     expect(bridge.calls.map((c) => c.name.slice("plugin:media|".length))).toEqual([
+      "adopt",
       "open",
       "write",
       "write",
       "close",
+      "adopt",
       "open",
       "write",
       "close",
@@ -115,6 +123,7 @@ describe("the address media elements play", () => {
     expect(playbackAddress("blob:big")).toBe("blob:big");
     // The partial copy goes at once, before the next hand-over opens.
     expect(bridge.calls.map((c) => c.name)).toEqual([
+      "plugin:media|adopt",
       "plugin:media|open",
       "plugin:media|write",
       "plugin:media|abandon",
@@ -122,6 +131,42 @@ describe("the address media elements play", () => {
     expect(await preparePlaybackAddress(file("empty.mp4", 0), "blob:next")).toBe(`${SHELL}/copy-9`);
     revokeTrackUrl("blob:next");
   });
+
+  it.each([
+    // what the shell answers to the adoption, the commands it is sent, the address, whether the page warns
+    ["the copy it made of the chosen file", () => `${SHELL}/own`, ["adopt"], `${SHELL}/own`, false],
+    [
+      "null: no such file chosen",
+      () => null,
+      ["adopt", "open", "write", "write", "close"],
+      `${SHELL}/copy-1`,
+      false,
+    ],
+    [
+      "a failure: the file changed",
+      () => {
+        throw "the chosen file changed while it was copied";
+      },
+      ["adopt", "open", "write", "write", "close"],
+      `${SHELL}/copy-1`,
+      true,
+    ],
+  ])(
+    "a chosen file the shell copies itself, else the page sends it: %s",
+    async (_what, adopt, names, address, warns) => {
+      bridge.desktop = true;
+      const handedOver = bridge.answer;
+      bridge.answer = (name, args) => (name === "plugin:media|adopt" ? adopt() : handedOver(name, args));
+      const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+      expect(await preparePlaybackAddress(file("clip.mp4", 9 * MIB), "blob:chosen")).toBe(address);
+      expect(bridge.calls.map((c) => c.name.slice("plugin:media|".length))).toEqual(names);
+      expect(playbackAddress("blob:chosen")).toBe(address);
+      expect(warn).toHaveBeenCalledTimes(warns ? 1 : 0);
+      warn.mockRestore();
+      revokeTrackUrl("blob:chosen");
+      expect(bridge.calls.at(-1)).toEqual({ name: "plugin:media|release", args: { url: address } });
+    },
+  );
 });
 
 describe("a track's address in the desktop window", () => {
