@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(ChosenFiles, ModificationTimeIsInWholeMillisecondsRoundedDown) {
+TEST(ChosenFiles, ModificationTimeIsInWholeSecondsAsTheEngineGivesIt) {
   struct Case {
     time_t seconds;
     long nanoseconds;
@@ -28,10 +28,9 @@ TEST(ChosenFiles, ModificationTimeIsInWholeMillisecondsRoundedDown) {
   };
   const Case cases[] = {
       {1700000000, 0, 1700000000000},
-      {1700000000, 123456789, 1700000000123},
-      {1700000000, 999999999, 1700000000999},
-      {0, 1000000, 1},
-      {-2, 500000000, -1500},  // before 1970: still down
+      {1700000000, 123456789, 1700000000000},
+      {1700000000, 987654321, 1700000000000},  // not rounded up
+      {0, 1000000, 0},
   };
   for (const auto& c : cases) {
     struct stat info {};
@@ -65,7 +64,7 @@ class ChosenFilesTest : public ::testing::Test {
 
   static constexpr time_t kSeconds = 1700000000;
   static constexpr long kNanoseconds = 123456789;
-  static constexpr std::int64_t kMs = 1700000000123;
+  static constexpr std::int64_t kMs = 1700000000000;  // what the engine says of it
   fs::path folder_;
 };
 
@@ -99,9 +98,10 @@ TEST_F(ChosenFilesTest, MatchesOnlyAChosenRegularFileOfTheDescribedNameSizeAndTi
       {"a name that is a path", {song}, {(folder_ / "a" / "Song.mp4").string(), 10, kMs}, std::nullopt},
       {"no name", {song}, {"", 10, kMs}, std::nullopt},
       {"another size", {song}, {"Song.mp4", 11, kMs}, std::nullopt},
+      {"a second later", {song}, {"Song.mp4", 10, kMs + 1000}, std::nullopt},
+      {"a second earlier", {song}, {"Song.mp4", 10, kMs - 1000}, std::nullopt},
       {"a millisecond later", {song}, {"Song.mp4", 10, kMs + 1}, std::nullopt},
-      {"a millisecond earlier", {song}, {"Song.mp4", 10, kMs - 1}, std::nullopt},
-      {"the time in seconds", {song}, {"Song.mp4", 10, kSeconds * 1000}, std::nullopt},
+      {"the time to the millisecond", {song}, {"Song.mp4", 10, kMs + kNanoseconds / 1000000}, std::nullopt},
       {"a directory where the file was", {folder_named}, itself(folder_named), std::nullopt},
       {"a link where the file was", {link}, itself(link), std::nullopt},
       {"a link to the described file", {link}, {"Link.mp4", 10, kMs}, std::nullopt},
@@ -161,7 +161,7 @@ TEST_F(ChosenFilesTest, CopiesTheFileOnlyWhileItIsTheOneDescribed) {
   };
   const Case cases[] = {
       {"another size", song, {"Song.mp4", bytes.size() - 1, kMs}, "the chosen file changed while it was copied"},
-      {"another time", song, {"Song.mp4", bytes.size(), kMs + 1}, "the chosen file changed while it was copied"},
+      {"another time", song, {"Song.mp4", bytes.size(), kMs + 1000}, "the chosen file changed while it was copied"},
       {"a link",
        link,
        {"Song.mp4", bytes.size(), kMs},

@@ -65,10 +65,7 @@ bool describes(const FileDescription& file, int fd) {
 
 }  // namespace
 
-std::int64_t modified_ms(const struct stat& info) {
-  std::int64_t seconds = info.st_mtim.tv_sec;
-  return seconds * 1000 + info.st_mtim.tv_nsec / 1000000;  // tv_nsec is never negative: this rounds down
-}
+std::int64_t modified_ms(const struct stat& info) { return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000; }
 
 FileFacts file_facts(const struct stat& info) {
   return FileFacts{S_ISREG(info.st_mode), static_cast<std::uint64_t>(info.st_size), modified_ms(info)};
