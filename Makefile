@@ -61,10 +61,11 @@ test-desktop: build
 # hostile inputs under the first, cancels and workers under the second (subsets keep the run short).
 SANITIZE_ASAN_TESTS ?= Sprite|FrameExport|TempFiles|EncoderTexts
 SANITIZE_TSAN_TESTS ?= CancelJobs|ChildProcess|SpriteExportJob|SpriteExportWorker|SpriteBatchLoop|SpriteExportFfmpeg|FrameExport\.
-# The host test files that hold those tests; only they are compiled in the sanitizer builds.
+# The host test files that hold those tests; only they are compiled in the sanitizer builds, with line tables
+# (what the sanitizers' reports name) but no other debugging information, which took most of their time.
 SANITIZE_ASAN_FILES ?= sprite_export_*.cpp;frame_export_test.cpp;fault_injection_test.cpp;test_support.cpp
 SANITIZE_TSAN_FILES ?= cancel_jobs_test.cpp;child_process_test.cpp;sprite_export_*.cpp;frame_export_test.cpp;test_support.cpp
-SANITIZE_CMAKE := -G Ninja -DMIROLUNE_SHELL=OFF -DMIROLUNE_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
+SANITIZE_CMAKE := -G Ninja -DMIROLUNE_SHELL=OFF -DMIROLUNE_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1"
 
 test-sanitize: | $(STAMPS)/debian
 	cmake -S . -B build-asan $(SANITIZE_CMAKE) -DMIROLUNE_SANITIZE=address,undefined \
