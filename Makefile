@@ -61,13 +61,19 @@ test-desktop: build
 # hostile inputs under the first, cancels and workers under the second (subsets keep the run short).
 SANITIZE_ASAN_TESTS ?= Sprite|FrameExport|TempFiles|EncoderTexts
 SANITIZE_TSAN_TESTS ?= CancelJobs|ChildProcess|SpriteExportJob|SpriteExportWorker|SpriteBatchLoop|SpriteExportFfmpeg|FrameExport\.
-SANITIZE_CMAKE := -G Ninja -DMIROLUNE_SHELL=OFF -DMIROLUNE_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
+# The host test files that hold those tests; only they are compiled in the sanitizer builds, with line tables
+# (what the sanitizers' reports name) but no other debugging information, which took most of their time.
+SANITIZE_ASAN_FILES ?= sprite_export_*.cpp;frame_export_test.cpp;fault_injection_test.cpp;test_support.cpp
+SANITIZE_TSAN_FILES ?= cancel_jobs_test.cpp;child_process_test.cpp;sprite_export_*.cpp;frame_export_test.cpp;test_support.cpp
+SANITIZE_CMAKE := -G Ninja -DMIROLUNE_SHELL=OFF -DMIROLUNE_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1"
 
 test-sanitize: | $(STAMPS)/debian
-	cmake -S . -B build-asan $(SANITIZE_CMAKE) -DMIROLUNE_SANITIZE=address,undefined
+	cmake -S . -B build-asan $(SANITIZE_CMAKE) -DMIROLUNE_SANITIZE=address,undefined \
+	  -DMIROLUNE_HOST_TEST_FILES='$(SANITIZE_ASAN_FILES)'
 	ninja -C build-asan -j $(JOBS) mirolune-host-tests
 	cd build-asan && ctest --output-on-failure -j $(JOBS) -R '$(SANITIZE_ASAN_TESTS)'
-	cmake -S . -B build-tsan $(SANITIZE_CMAKE) -DMIROLUNE_SANITIZE=thread
+	cmake -S . -B build-tsan $(SANITIZE_CMAKE) -DMIROLUNE_SANITIZE=thread \
+	  -DMIROLUNE_HOST_TEST_FILES='$(SANITIZE_TSAN_FILES)'
 	ninja -C build-tsan -j $(JOBS) mirolune-host-tests
 	cd build-tsan && TSAN_OPTIONS="suppressions=$(CURDIR)/tests/host/data/export/tsan.supp" \
 	  ctest --output-on-failure -j $(JOBS) -R '$(SANITIZE_TSAN_TESTS)'

@@ -9,7 +9,7 @@ build=build-fuzz
 mode=${1:-30}
 
 if [ ! -f "$build/build.ninja" ]; then
-  CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+  CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-gline-tables-only -O1" \
     -DMIROLUNE_SHELL=OFF -DMIROLUNE_TESTS=OFF -DMIROLUNE_BENCH=OFF -DMIROLUNE_FUZZ=ON \
     -DMIROLUNE_SANITIZE=address,undefined >/dev/null
 fi

@@ -9,6 +9,7 @@ import { cacheMediaFile } from "./mediaCache";
 import { peaksCacheKey } from "./peaksCacheKey";
 import { preparePlaybackAddress, revokeTrackUrl } from "./playbackAddress";
 import { FALLBACK_DURATION_SEC, probeMediaDuration } from "./probeMediaDuration";
+import { shellMediaLength } from "./shellSound";
 import type { MediaTrack, MediaType, UnplayableReason } from "./types";
 
 export type { MediaTrack, MediaType } from "./types";
@@ -143,7 +144,10 @@ export const createMediaSlice: SliceCreator<MediaSlice> = (set, get) => {
     } catch (error) {
       handOverError = error instanceof Error ? error.message : String(error);
     }
-    const measured = waveformData ? waveformData.duration : await probeMediaDuration(address, type);
+    // With a copy in the shell, its encoder reads the length: the probe's element would hold up the page's thread.
+    const measureLength = async () =>
+      (address !== url ? await shellMediaLength(address) : null) ?? probeMediaDuration(address, type);
+    const measured = waveformData ? waveformData.duration : await measureLength();
     const length = Number.isFinite(measured) && measured > 0 ? measured : FALLBACK_DURATION_SEC;
     const peaks = waveformData ?? get().cachedPeaks[peaksCacheKey(file)] ?? null;
     const measuredTrack: MediaTrack = {

@@ -23,6 +23,18 @@ function askShell<T>(command: string, args: Record<string, unknown>): Promise<T>
 /** The decoded copy of the sound of the shell's copy at `address`; null when the file has no sound. */
 const decodedCopyOf = (address: string) => askShell<string | null>("plugin:media|sound", { url: address });
 
+/**
+ * The length in seconds of the shell's copy at `address` as its encoder reads it from the container; null when the
+ * container gives none or the shell could not read it. Measured so, no detached media element builds a playback
+ * pipeline on the page's thread just to read a length.
+ */
+export async function shellMediaLength(address: string): Promise<number | null> {
+  const seconds = await invokeCommand<number | null>("plugin:media|duration", { url: address }).catch(
+    () => null,
+  );
+  return typeof seconds === "number" && Number.isFinite(seconds) && seconds > 0 ? seconds : null;
+}
+
 /** The shell's decoded sound, one array per channel. */
 export interface ShellSound {
   sampleRate: number;

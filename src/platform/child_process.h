@@ -29,6 +29,9 @@ struct SpawnOptions {
   // Start the child as the leader of a new process group, so terminate() also stops what it started.
   bool new_process_group = false;
   std::optional<std::filesystem::path> cwd;
+  // Run below the host's own priority (10 steps nicer), so that work in the background never takes the CPU
+  // from the window. The child's own threads inherit it.
+  bool background = false;
   // Variables set in the child's environment on top of (or in place of) the host's own.
   std::vector<std::pair<std::string, std::string>> env;
 };

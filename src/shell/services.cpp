@@ -366,6 +366,19 @@ void media_sound(ShellApp& app, const Request& req, const config::GrantEntry&, R
   if (!started) reply(std::move(started).take_error());
 }
 
+// The length of a copy as the encoder reads it from the container, on a worker; null when the container gives
+// none. The page measures it so without a media element of its own, whose pipeline would hold up its thread.
+void media_duration(ShellApp& app, const Request& req, const config::GrantEntry&, Reply reply) {
+  auto address = args::text(req, short_name(req), "url");
+  if (!address) return reply(std::move(address).take_error());
+  auto started = app.host().run_async([&app, address = *address, reply] {
+    auto seconds = app.media_duration(address);
+    if (!seconds) return reply(std::move(seconds).take_error());
+    reply(Answer::value(*seconds ? Json(**seconds) : Json()));
+  });
+  if (!started) reply(std::move(started).take_error());
+}
+
 // The waveform of a decoded sound, reduced on a worker where its samples are; the page gets the peak lists, not
 // the samples. {url, counts: [bucket counts]} answers {sampleRate, frames, peaks: {count: [values]}}.
 void media_peaks(ShellApp& app, const Request& req, const config::GrantEntry&, Reply reply) {
@@ -417,6 +430,7 @@ constexpr std::array kServices = {
     ServiceRow{"plugin:media|release", media_release},
     ServiceRow{"plugin:media|sound", media_sound},
     ServiceRow{"plugin:media|peaks", media_peaks},
+    ServiceRow{"plugin:media|duration", media_duration},
 };
 
 }  // namespace

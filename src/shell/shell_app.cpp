@@ -14,6 +14,7 @@
 #include "lib/dispatcher.h"
 #include "shell/scripts.h"
 #include "shell/services.h"
+#include "shell/support/media_length.h"
 #include "shell/support/page_events.h"
 #include "shell/support/page_server.h"
 #include "shell/support/sound_copy.h"
@@ -398,6 +399,14 @@ Result<std::optional<std::string>> ShellApp::media_sound(std::string_view addres
     return std::optional<std::string>();
   }
   return std::optional<std::string>(media_server_.address_of(*id));
+}
+
+Result<std::optional<double>> ShellApp::media_duration(std::string_view address) const {
+  auto input = media_store_.path_of(media_server_.id_of(address));
+  if (!input) return fail("no media copy at that address");
+  auto ffmpeg = ffmpeg_path(*host_);
+  if (!ffmpeg) return std::move(ffmpeg).take_error();
+  return media_length(*ffmpeg, *input);
 }
 
 Result<SoundPeaks> ShellApp::media_peaks(std::string_view address, std::span<const std::size_t> counts) const {

@@ -92,6 +92,9 @@ class ShellApp {
   // Decodes the sound of the copy at `address` into a copy of its own (see sound_copy.h) and answers that
   // copy's address; nothing when the file has no sound. Blocks while the encoder runs: call it on a worker.
   Result<std::optional<std::string>> media_sound(std::string_view address);
+  // The length in seconds of the copy at `address` as the encoder reads it from its container (see
+  // media_length.h); nothing when the container gives none. Blocks while the encoder runs: call it on a worker.
+  Result<std::optional<double>> media_duration(std::string_view address) const;
   // The waveform peaks of the decoded sound at `address` (see sound_peaks.h). Reads the whole copy: call it on a
   // worker.
   Result<SoundPeaks> media_peaks(std::string_view address, std::span<const std::size_t> counts) const;

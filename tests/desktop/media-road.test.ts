@@ -2,14 +2,21 @@
 // misreads object (blob:) addresses of files over a few MB, so the elements play the shell's copy over loopback.
 // Each case runs in a program of its own, and waits for the sound decoding of the file it added to end before it
 // looks at the shell's files. A file is added through the timeline's slot; the element's source gives the file's
-// own bytes by ranges, it plays from the start and after a seek near its end, and its copy goes with its track
-// or with the page that had it.
+// own bytes by ranges, the shell reads its length, it plays from the start and after a seek near its end, and its
+// copy goes with its track or with the page that had it.
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { basename, join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { type DesktopApp, programTempFolder, startWithTimeline, toastsSeen, withMediaStates } from "./app";
+import {
+  type DesktopApp,
+  inPage,
+  programTempFolder,
+  startWithTimeline,
+  toastsSeen,
+  withMediaStates,
+} from "./app";
 import { type Kind, REAL_SIZE, realMedia, waveformPixels } from "./media-fixtures";
 
 const FILES: { file: string; kind: Kind; seconds: number; args: string[] }[] = [
@@ -116,7 +123,7 @@ describe("the media elements' source", () => {
   });
 
   it.each(FILES)(
-    "$file: the file's own bytes by ranges; plays from the start and after a seek near its end",
+    "$file: the file's own bytes by ranges and its length from the shell; plays from the start and after a seek near its end",
     async ({ file, kind, seconds }) => {
       await app?.close();
       app = await startWithTimeline();
@@ -129,6 +136,16 @@ describe("the media elements' source", () => {
       const source = (await master(app))?.src ?? "";
       expect(source).toMatch(/^http:\/\/127\.0\.0\.1:\d+\/[0-9a-f]{64}\/[0-9a-f]{32}$/);
       expect(copiesIn(app)).toHaveLength(1);
+      // The shell reads the copy's length, which the track takes in place of a probe element's.
+      const length = await inPage<{ value?: unknown; rejected?: string }>(
+        b,
+        `(url) => window.__MIROLUNE_IPC__.invoke("plugin:media|duration", { url })`,
+        source,
+      );
+      expect(
+        typeof length.value === "number" && Math.abs(length.value - seconds) < 0.1,
+        JSON.stringify(length),
+      ).toBe(true);
 
       for (const [first, last] of rangesOf(bytes.length)) {
         const response = await fetch(source, { headers: { Range: `bytes=${first}-${last ?? ""}` } });

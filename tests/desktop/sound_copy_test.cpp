@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,30 +17,18 @@
 
 #include "shell/support/media_store.h"
 #include "tests/support/hostile_media.h"
+#include "tests/support/made_media.h"
 
 namespace mirolune::shell {
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path ffmpeg() { return fs::read_symlink("/proc/self/exe").parent_path() / "ffmpeg"; }
+fs::path ffmpeg() { return testing::bundled_ffmpeg(); }
 
-class SoundCopyTest : public ::testing::Test {
+class SoundCopyTest : public testing::MadeMediaTest {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("mirolune-sound-test-" + std::to_string(::getpid()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
-  // A file made by the encoder from its own test sources.
-  fs::path make(const std::string& name, const std::string& args) {
-    fs::path out = folder_ / name;
-    std::string command = ffmpeg().string() + " -nostdin -loglevel error -y " + args + " '" + out.string() + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    return out;
-  }
+  SoundCopyTest() : MadeMediaTest("sound-test") {}
 
   // Decodes into a file and reads its samples back as floats, with its channel count.
   Result<std::vector<float>> decode(const fs::path& input, SoundOutcome* outcome = nullptr, int* channels = nullptr) {
@@ -66,8 +53,6 @@ class SoundCopyTest : public ::testing::Test {
     std::memcpy(samples.data(), bytes.data() + begin, samples.size() * sizeof(float));
     return samples;
   }
-
-  fs::path folder_;
 };
 
 TEST_F(SoundCopyTest, DecodesAMusicVideosSoundToFloatsAt48kHzChannelByChannel) {

@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -201,6 +203,29 @@ TEST(ChildProcess, PipesAreNotInheritedByOtherChildren) {
   EXPECT_EQ(read_all(third->stdout_fd()), "clean\n");
   third->wait();
   ::close(plain);
+}
+
+// A background child and the processes it starts run nicer than the host; other children as the host does.
+TEST(ChildProcess, BackgroundChildRunsNicer) {
+  errno = 0;
+  int host = ::getpriority(PRIO_PROCESS, 0);
+  ASSERT_EQ(errno, 0);
+  // The niceness of the shell and of a process it starts (field 19 of their stat lines), read once the spawn has
+  // returned (the line on standard input).
+  const std::string script = "read go; cut -d' ' -f19 /proc/$$/stat; sh -c 'cut -d\" \" -f19 /proc/$$/stat'";
+  auto niceness = [&](bool background) {
+    SpawnOptions options;
+    options.in = Stdio::pipe;
+    options.background = background;
+    auto child = sh(script, options);
+    const std::uint8_t go[] = {'\n'};
+    EXPECT_TRUE(child->write_stdin(go, sizeof go).ok());
+    child->close_stdin();
+    return read_all(child->stdout_fd());
+  };
+  const std::string nicer = std::to_string(std::min(host + 10, 19)) + "\n";
+  EXPECT_EQ(niceness(true), nicer + nicer);
+  EXPECT_EQ(niceness(false), std::to_string(host) + "\n" + std::to_string(host) + "\n");
 }
 
 }  // namespace

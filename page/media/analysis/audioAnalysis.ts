@@ -122,14 +122,16 @@ export class AudioAnalysisQueue {
     let context: AnalysisAudioContext | null = null;
     let decoding = false;
     try {
-      context = this.env.createAudioContext();
-      if (!context) throw new Error("Web Audio API is not supported in your browser.");
       decoding = true;
       const shell = await this.env.decodeInShell(file, PEAK_RESOLUTIONS);
       let lists: Record<number, number[]>;
       let sound: { duration: number; sampleRate: number };
       if (shell === undefined) {
         decoding = false;
+        // Only the browser's own decoding needs an audio context: in the window, one would open the sound output
+        // and keep the engine's audio thread running until the analysis ends, for nothing.
+        context = this.env.createAudioContext();
+        if (!context) throw new Error("Web Audio API is not supported in your browser.");
         const bytes = await readFileBytes(file, (progress) => this.report({ progress }));
         this.report({ progress: 35 });
         decoding = true;

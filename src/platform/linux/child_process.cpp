@@ -4,10 +4,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <deque>
@@ -30,6 +32,10 @@ void close_fd(int& fd) {
 }
 
 constexpr std::size_t kMaxLineBytes = 64 * 1024;
+
+// How many steps nicer than the host a background child runs, and the nicest a process can be.
+constexpr int kBackgroundSteps = 10;
+constexpr int kNicest = 19;
 
 ExitStatus decode_status(int raw) {
   ExitStatus s;
@@ -125,6 +131,14 @@ Result<std::shared_ptr<ChildProcess>> ChildProcess::spawn(const SpawnOptions& op
   if (rc != 0) {
     cleanup();
     return fail(errno_text("failed to start " + options.program.filename().string(), rc));
+  }
+
+  // The spawn returns once the child runs the program, before the program starts threads of its own, which
+  // then inherit the priority. A failure leaves the child at the host's priority, which is no harm.
+  if (options.background) {
+    errno = 0;
+    int host = ::getpriority(PRIO_PROCESS, 0);
+    if (errno == 0) ::setpriority(PRIO_PROCESS, static_cast<id_t>(pid), std::min(host + kBackgroundSteps, kNicest));
   }
 
   std::shared_ptr<ChildProcess> child(new ChildProcess());

@@ -30,6 +30,8 @@ std::string last_line(std::string_view text) {
 Result<SoundOutcome> decode_sound(const std::filesystem::path& ffmpeg, const std::filesystem::path& input, int out_fd) {
   SpawnOptions options;
   options.program = ffmpeg;
+  // The page waits for nothing else meanwhile: the user types and plays while the song is decoded.
+  options.background = true;
   options.args = {"-nostdin", "-hide_banner", "-loglevel", "error"};
   auto limits = user_media_input_options();
   options.args.insert(options.args.end(), limits.begin(), limits.end());

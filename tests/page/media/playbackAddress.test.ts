@@ -241,3 +241,59 @@ describe("a track's address in the desktop window", () => {
     ).toEqual([["error", "mediaSelector.cannotPlay", `big.mp4: a read error stopped loading (${message})`]]);
   });
 });
+
+describe("a new track's length", () => {
+  const store = useProjectStore;
+  const probes: HTMLMediaElement[] = [];
+  beforeEach(() => {
+    store.setState(store.getInitialState(), true);
+    URL.createObjectURL = vi.fn(() => "blob:song");
+    probes.length = 0;
+    // A probe element reads 42 s once it is loading.
+    const createElement = document.createElement.bind(document);
+    vi.spyOn(document, "createElement").mockImplementation(
+      (tag: string, options?: ElementCreationOptions) => {
+        const element = createElement(tag, options);
+        if (element instanceof HTMLMediaElement) {
+          probes.push(element);
+          Object.defineProperty(element, "duration", { value: 42 });
+          setTimeout(() => element.dispatchEvent(new Event("loadedmetadata")));
+        }
+        return element;
+      },
+    );
+  });
+
+  it.each([
+    // where, whether the shell took the file, its answer to "duration" (a function throws its text), whether a
+    // probe is made, the length
+    ["the shell reads it from its copy", true, true, 205.47, false, 205.47],
+    ["the container gives none", true, true, null, true, 42],
+    ["the shell reads 0 s", true, true, 0, true, 42],
+    [
+      "the shell cannot read it",
+      true,
+      true,
+      () => "could not read the file's length: Invalid data",
+      true,
+      42,
+    ],
+    ["the hand-over failed", true, false, 205.47, true, 42],
+    ["the website", false, false, 205.47, true, 42],
+  ])("%s", async (_where, desktop, handedOver, answer, probed, seconds) => {
+    bridge.desktop = desktop;
+    bridge.answer = (name) => {
+      if (name === "plugin:media|write" && !handedOver) throw "No space left on device";
+      if (name === "plugin:media|close") return `${SHELL}/copy-1`;
+      if (name !== "plugin:media|duration") return null;
+      if (typeof answer === "function") throw answer();
+      return answer;
+    };
+    await store.getState().addTrack(file("song.mp3", 5, "audio/mpeg"));
+    const [track] = store.getState().tracks;
+    expect([track.duration, track.originalDuration, probes.length > 0]).toEqual([seconds, seconds, probed]);
+    const asked = bridge.calls.filter((c) => c.name === "plugin:media|duration").map((c) => c.args);
+    expect(asked).toEqual(handedOver ? [{ url: `${SHELL}/copy-1` }] : []);
+    store.getState().clearMedia();
+  });
+});

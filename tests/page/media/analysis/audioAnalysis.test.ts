@@ -115,14 +115,18 @@ function setup(
   const context = opts.context === undefined ? fakeContext() : opts.context;
   const worker = opts.worker ?? fakeWorker();
   const unreadable: string[] = [];
+  let contextsMade = 0;
   const watched = watchedAnalysisQueue({
     media: () => media,
-    createAudioContext: () => context,
+    createAudioContext: () => {
+      contextsMade++;
+      return context;
+    },
     startWorker: () => worker as unknown as Worker,
     soundUnreadable: (file, message) => unreadable.push(`${file.name}: ${message}`),
     decodeInShell: opts.shell ?? (async () => undefined),
   });
-  return { media, context, worker, unreadable, ...watched };
+  return { media, context, worker, unreadable, contextsMade: () => contextsMade, ...watched };
 }
 
 const bytesOf = (length: number) => new Uint8Array(length).map((_, i) => (i * 7) % 256);
@@ -256,7 +260,8 @@ describe("audio analysis", () => {
     expect(t.unreadable).toEqual(told ? [`song.mp3: ${error}`] : []);
   });
 
-  // The desktop shell decodes the copy it holds; the engine's decoder (which can stall for good) is never asked.
+  // The desktop shell decodes the copy it holds; the engine's decoder (which can stall for good) is never asked,
+  // and no audio context is made for it.
   test.each([
     // name, the shell's answer, the analysis's error, whether the user is told
     ["the shell's samples", async (f: File) => shellPeaksOf(await f.arrayBuffer()), null, false],
@@ -275,7 +280,7 @@ describe("audio analysis", () => {
     if (error === null) expect(t.state().waveformData?.peaks).toHaveLength(4000);
     expect(t.media.log.at(-1)).toBe("analyzing t1 false");
     expect(t.unreadable).toEqual(told ? [`song.mp3: ${error}`] : []);
-    expect(stalled.closed).toBe(1);
+    expect(t.contextsMade()).toBe(0);
   });
 
   test("clearing ends a running worker; its analysis settles quietly and the queue starts afresh", async () => {
