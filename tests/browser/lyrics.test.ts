@@ -2,6 +2,7 @@
 // states, and imports of plain, timed and bilingual files.
 import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, test } from "vitest";
+import { KEYS_SETTLED_MS } from "../../page/frame/typedKeys";
 import { launchChromium } from "./chromium";
 import { chooseFile, nextFrames, openEditor, toastTexts } from "./editorPage";
 
@@ -50,6 +51,8 @@ describe("typing and confirming", () => {
     await pauseClock(page);
     await textArea(page).fill("one two\n\nthree four");
     await pane(page).getByRole("button", { name: "Confirm Lyrics" }).click();
+    // The confirmation waits for keys that may still be coming, far less than the commit's delay.
+    await page.clock.runFor(KEYS_SETTLED_MS);
     await rows(page).nth(1).waitFor();
     expect(await rows(page).allTextContents()).toEqual(["1one two", "2three four"]);
     expect(await pane(page).locator("[data-verse-separator]").count()).toBe(1);
@@ -137,10 +140,14 @@ describe("timed lyrics", () => {
 
 describe("lock, edit and reset while editing", () => {
   test("locking disables the text and its tools; reset while editing empties the text for good", async () => {
-    const page = await openEditor(browser);
+    const page = await openEditor(browser, { prepare: (context) => context.clock.install() });
     await textArea(page).fill("a long line that goes on and on and on past the limit\nsecond");
-    // Locking commits at once: the timeline's lyrics slot counts the lines without waiting 500 ms.
+    // Locking commits at once: the timeline's lyrics slot counts the lines without waiting 500 ms (only for keys
+    // that may still be coming).
+    await pauseClock(page);
     await button(page, "Lock Editing").click();
+    await page.clock.runFor(KEYS_SETTLED_MS);
+    await renderedAfterTimers(page);
     expect(await page.locator("[data-lyrics-slot]").textContent()).toBe("Lyrics · 2 lines");
     expect(await textArea(page).isDisabled()).toBe(true);
     expect(await button(page, "Auto-split long lines into singable pieces").isDisabled()).toBe(true);
@@ -148,6 +155,7 @@ describe("lock, edit and reset while editing", () => {
       await button(page, "Import lyrics (.txt / .srt / .vtt / .lrc / .ass) — bilingual aware").isDisabled(),
     ).toBe(true);
     // Unlock: the committed text is still there and the split works.
+    await page.clock.resume();
     await button(page, "Edit Lyrics").click();
     await button(page, "Auto-split long lines into singable pieces").click();
     expect((await textArea(page).inputValue()).split("\n").length).toBeGreaterThan(1);

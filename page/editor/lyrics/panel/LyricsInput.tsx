@@ -1,6 +1,7 @@
 // The lyrics pane: typing, importing, confirming and listing the lyrics.
 import { useLanguage } from "../../../frame/i18n/LanguageProvider";
 import { type ProjectView, useProjectSelector } from "../../../frame/store/projectStore";
+import { afterTypedKeys, keepTypingFocus } from "../../../frame/typedKeys";
 import { LyricsLineList } from "./LyricsLineList";
 import { LyricsToolbar } from "./LyricsToolbar";
 import { useLyricsInputState } from "./useLyricsInputState";
@@ -65,7 +66,8 @@ export function LyricsInput() {
           <button
             type="button"
             disabled={panel.localText.trim() === ""}
-            onClick={panel.confirm}
+            onMouseDown={keepTypingFocus}
+            onClick={(event) => afterTypedKeys(event.timeStamp, panel.confirm)}
             className="cursor-pointer rounded bg-neon-glow py-2 font-semibold text-blackout text-xs disabled:cursor-not-allowed disabled:opacity-40"
           >
             {t("lyricsInput.btnConfirm")}

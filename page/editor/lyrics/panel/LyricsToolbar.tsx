@@ -9,8 +9,9 @@ import {
   SeparatorHorizontal,
   Unlock,
 } from "lucide-react";
-import { type ReactNode, useRef, useState } from "react";
+import { type MouseEvent, type ReactNode, useRef, useState } from "react";
 import { useLanguage } from "../../../frame/i18n/LanguageProvider";
+import { afterTypedKeys, keepTypingFocus } from "../../../frame/typedKeys";
 import { InfoButton } from "../../../frame/widgets/Tooltip";
 import { useDismiss } from "../../../frame/widgets/useDismiss";
 import { swapLanguages } from "../grammar";
@@ -42,13 +43,15 @@ function ToolButton({
   title,
   disabled,
   active,
+  onMouseDown,
   onClick,
   children,
 }: {
   title: string;
   disabled?: boolean;
   active?: boolean;
-  onClick: () => void;
+  onMouseDown?: (event: MouseEvent) => void;
+  onClick: (event: MouseEvent) => void;
   children: ReactNode;
 }) {
   return (
@@ -58,6 +61,7 @@ function ToolButton({
       aria-label={title}
       aria-pressed={active}
       disabled={disabled}
+      onMouseDown={onMouseDown}
       onClick={onClick}
       className={`flex h-7 w-7 cursor-pointer items-center justify-center rounded border transition-colors disabled:cursor-not-allowed disabled:opacity-30 ${
         active
@@ -222,7 +226,8 @@ export function LyricsToolbar(props: LyricsToolbarProps) {
         <ToolButton
           title={t(isLocked ? "lyricsInput.btnEdit" : "lyricsInput.btnLock")}
           active={isLocked}
-          onClick={props.onToggleLock}
+          onMouseDown={keepTypingFocus}
+          onClick={(event) => afterTypedKeys(event.timeStamp, props.onToggleLock)}
         >
           {isLocked ? <Lock size={14} /> : <Unlock size={14} />}
         </ToolButton>
