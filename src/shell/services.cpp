@@ -354,29 +354,31 @@ void media_adopt(ShellApp& app, const Request& req, const config::GrantEntry&, R
   if (!copying) reply(std::move(copying).take_error());
 }
 
-// The sound of a copy, decoded on a worker by the encoder program (it takes a second or two for a song).
-void media_sound(ShellApp& app, const Request& req, const config::GrantEntry&, Reply reply) {
+// Answers `question` about the copy at the request's "url", asked on a worker: its value, or null when it has
+// none.
+template <typename Question>
+void answer_about_copy(ShellApp& app, const Request& req, Reply reply, Question question) {
   auto address = args::text(req, short_name(req), "url");
   if (!address) return reply(std::move(address).take_error());
-  auto started = app.host().run_async([&app, address = *address, reply] {
-    auto sound = app.media_sound(address);
-    if (!sound) return reply(std::move(sound).take_error());
-    reply(Answer::value(*sound ? Json(**sound) : Json()));
+  auto started = app.host().run_async([address = *address, reply, question] {
+    auto found = question(address);
+    if (!found) return reply(std::move(found).take_error());
+    reply(Answer::value(*found ? Json(**found) : Json()));
   });
   if (!started) reply(std::move(started).take_error());
 }
 
-// The length of a copy as the encoder reads it from the container, on a worker; null when the container gives
-// none. The page measures it so without a media element of its own, whose pipeline would hold up its thread.
+// The sound of a copy, decoded by the encoder program (it takes a second or two for a song).
+void media_sound(ShellApp& app, const Request& req, const config::GrantEntry&, Reply reply) {
+  answer_about_copy(app, req, std::move(reply),
+                    [&app](const std::string& address) { return app.media_sound(address); });
+}
+
+// The length of a copy as the encoder reads it from the container; null when the container gives none. The page
+// measures it so without a media element of its own, whose pipeline would hold up its thread.
 void media_duration(ShellApp& app, const Request& req, const config::GrantEntry&, Reply reply) {
-  auto address = args::text(req, short_name(req), "url");
-  if (!address) return reply(std::move(address).take_error());
-  auto started = app.host().run_async([&app, address = *address, reply] {
-    auto seconds = app.media_duration(address);
-    if (!seconds) return reply(std::move(seconds).take_error());
-    reply(Answer::value(*seconds ? Json(**seconds) : Json()));
-  });
-  if (!started) reply(std::move(started).take_error());
+  answer_about_copy(app, req, std::move(reply),
+                    [&app](const std::string& address) { return app.media_duration(address); });
 }
 
 // The waveform of a decoded sound, reduced on a worker where its samples are; the page gets the peak lists, not

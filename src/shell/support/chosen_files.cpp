@@ -10,6 +10,8 @@
 #include <ranges>
 #include <system_error>
 
+#include "lib/os_files.h"
+
 namespace mirolune::shell {
 
 namespace {
@@ -22,7 +24,7 @@ const char* const kChanged = "the chosen file changed while it was copied";
 // else sendfile, else reads and writes.
 Result<void> copy_bytes(int from, int to, std::uint64_t size) {
   enum class Road { range, send, plain } road = Road::range;
-  std::array<char, 1 << 16> buffer{};
+  std::array<std::uint8_t, 1 << 16> buffer{};
   std::uint64_t done = 0;
   while (done < size) {
     std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, 1 << 30));
@@ -41,12 +43,8 @@ Result<void> copy_bytes(int from, int to, std::uint64_t size) {
       }
     } else {
       n = ::read(from, buffer.data(), std::min(want, buffer.size()));
-      for (ssize_t written = 0; n > 0 && written < n;) {
-        ssize_t w = ::write(to, buffer.data() + written, static_cast<std::size_t>(n - written));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return fail(copy_error(w < 0 ? errno : ENOSPC));
-        written += w;
-      }
+      int error = n > 0 ? write_all_bytes(to, std::span(buffer.data(), static_cast<std::size_t>(n))) : 0;
+      if (error != 0) return fail(copy_error(error));
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return fail(copy_error(errno));
