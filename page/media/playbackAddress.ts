@@ -2,8 +2,9 @@
 // history and the export read the file through it), but the desktop window's engine streams wrong bytes to its
 // decoder from an object URL once a file is more than a few MB: there the shell keeps a copy of the file and
 // serves it on loopback, and the elements play that. In the website the object URL is the address.
-// A file the user chose in the window's own dialog the shell copies itself, from its path (the page's thread then
-// carries none of its bytes); any other file (one restored from the project's media cache) the page hands over.
+// A file the user chose in the window's own dialog, and one the downloader fetched, the shell copies itself, from
+// its path (the page's thread then carries none of its bytes); any other file (one restored from the project's
+// media cache) the page hands over.
 import { invokeCommand, isDesktop } from "../frame/bridge";
 
 // Each chunk is one request to the shell: large enough to be quick, small enough that neither side ever
@@ -16,14 +17,29 @@ const addresses = new Map<string, string>();
 // File -> the address of its copy once handed over (null when it could not be): what the sound decoding reads.
 const copies = new WeakMap<File, Promise<string | null>>();
 
+// File -> the path of the download it holds, in the shell's import folder.
+const downloads = new WeakMap<File, string>();
+
 // One hand-over at a time: the shell writes one copy at a time.
 let handOvers: Promise<unknown> = Promise.resolve();
+
+/** Notes that `file` holds the downloader's file at `path`: the shell copies that itself. */
+export function noteDownloadedFile(file: File, path: string): void {
+  downloads.set(file, path);
+}
 
 // The shell's own copy of `file` when it knows the file's path; null (or a failure) when the page must send it.
 async function adopted(file: File): Promise<string | null> {
   const { name, size, lastModified, type } = file;
+  const download = downloads.get(file);
   try {
-    return await invokeCommand<string | null>("plugin:media|adopt", { name, size, lastModified, type });
+    return await invokeCommand<string | null>("plugin:media|adopt", {
+      name,
+      size,
+      lastModified,
+      type,
+      ...(download === undefined ? {} : { download }),
+    });
   } catch (error) {
     console.warn(`the shell could not copy ${name} itself, so it is handed over: ${String(error)}`);
     return null;

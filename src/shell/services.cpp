@@ -13,6 +13,7 @@
 #include "shell/support/save_path.h"
 #include "shell/support/web_rules.h"
 #include "shell/updater_service.h"
+#include "youtube/youtube_import.h"
 
 namespace mirolune::shell {
 
@@ -329,8 +330,9 @@ void media_release(ShellApp& app, const Request& req, const config::GrantEntry&,
   reply(Answer::null());
 }
 
-// {name, size, lastModified, type}: when the user chose that file in the window's own dialog, the shell copies it
-// itself on a worker and answers the copy's address (the page then sends no chunks); null when it did not.
+// {name, size, lastModified, type, download?}: when the user chose that file in the window's own dialog, or it is
+// the downloader's file at `download` (inside the import folder), the shell copies it itself on a worker and
+// answers the copy's address (the page then sends no chunks); null when it is neither.
 void media_adopt(ShellApp& app, const Request& req, const config::GrantEntry&, Reply reply) {
   auto name = args::text(req, short_name(req), "name");
   if (!name) return reply(std::move(name).take_error());
@@ -343,8 +345,15 @@ void media_adopt(ShellApp& app, const Request& req, const config::GrantEntry&, R
                                     "invalid type: " + args::describe(**modified) + ", expected milliseconds")));
   auto type = args::optional_text(req, short_name(req), "type");
   if (!type) return reply(std::move(type).take_error());
+  auto download = args::optional_text(req, short_name(req), "download");
+  if (!download) return reply(std::move(download).take_error());
   FileDescription file{*name, *size, (*modified)->get<std::int64_t>()};
-  auto path = app.chosen_file(file);
+  std::optional<std::filesystem::path> path;
+  if (!download->has_value()) {
+    path = app.chosen_file(file);
+  } else if (auto imported = imported_file(app.host(), **download)) {
+    path = *imported;
+  }
   if (!path) return reply(Answer::null());
   if (auto started = app.media_start(); !started) return reply(std::move(started).take_error());
   auto copying = app.host().run_async([&app, path = *path, file, type = type->value_or(""), reply] {

@@ -163,13 +163,19 @@ struct Worker {
       events.emit("youtube://error", Json("yt-dlp did not report an output file"));
       return;
     }
-    std::error_code ec;
-    auto size = fs::file_size(reported->path, ec);
-    if (ec) {
-      events.emit("youtube://error", Json("downloaded file missing: " + os_error_text(ec)));
+    struct stat info {};
+    int missing = ::stat(reported->path.c_str(), &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+    if (missing == 0 && !S_ISREG(info.st_mode)) missing = EINVAL;
+    if (missing != 0) {
+      events.emit("youtube://error", Json("downloaded file missing: " + os_error_text(missing)));
       return;
     }
-    events.emit("youtube://done", Json{{"path", reported->path}, {"title", reported->title}, {"size", size}});
+    // Its modification time in whole seconds, as the window's engine gives a chosen file's: the page's file of
+    // it carries that time, by which the shell knows it when asked to copy it.
+    events.emit("youtube://done", Json{{"path", reported->path},
+                                       {"title", reported->title},
+                                       {"size", static_cast<std::uint64_t>(info.st_size)},
+                                       {"modified", static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000}});
   }
 };
 
@@ -289,7 +295,7 @@ void youtube_import_cancel(Host& host) {
   terminate_slot(*host.youtube.child);
 }
 
-Result<Bytes> youtube_read_chunk(const Host& host, const std::string& path, std::uint64_t offset, std::uint32_t len) {
+Result<fs::path> imported_file(const Host& host, const std::string& path) {
   auto file = canonical_path(path);
   if (!file) return std::move(file).take_error();
   auto private_folder = existing_import_dir(host.folders().temp);
@@ -297,6 +303,12 @@ Result<Bytes> youtube_read_chunk(const Host& host, const std::string& path, std:
   auto folder = canonical_path(*private_folder);
   if (!folder) return std::move(folder).take_error();
   if (!lies_within(*file, *folder)) return fail("path outside the import directory");
+  return file;
+}
+
+Result<Bytes> youtube_read_chunk(const Host& host, const std::string& path, std::uint64_t offset, std::uint32_t len) {
+  auto file = imported_file(host, path);
+  if (!file) return std::move(file).take_error();
 
   int fd = ::open(file->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return fail(os_error_text(errno));

@@ -24,6 +24,9 @@ Result<void> youtube_import_start(Host& host, const std::string& url, bool audio
 // Stops the running downloader and everything it started; the import then ends as cancelled.
 void youtube_import_cancel(Host& host);
 
+// The file at `path`, its links resolved, when it lies inside the import folder; else the reason it is refused.
+Result<std::filesystem::path> imported_file(const Host& host, const std::string& path);
+
 // Up to `len` bytes (at most kMaxChunkBytes) of a file inside the import folder, from byte `offset`.
 Result<Bytes> youtube_read_chunk(const Host& host, const std::string& path, std::uint64_t offset, std::uint32_t len);
 

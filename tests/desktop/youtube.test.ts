@@ -201,6 +201,18 @@ describe("media import from the header panel", () => {
     const field = browser.$('[data-youtube="url"]');
     await field.waitForDisplayed();
     await field.setValue(`  ${VIDEO_URL}  `);
+    // The media commands the page sends the shell from here on.
+    await browser.execute(() => {
+      const w = window as unknown as { __mediaCalls: string[] };
+      w.__mediaCalls = [];
+      const send = window.fetch.bind(window);
+      window.fetch = (input, init) => {
+        const url = input instanceof Request ? input.url : String(input);
+        const name = decodeURIComponent(url.slice(url.lastIndexOf("/") + 1));
+        if (name.startsWith("plugin:media|")) w.__mediaCalls.push(name);
+        return send(input, init);
+      };
+    });
     await browser.$('[data-youtube="import"]').click();
     const shown = await watchProgress();
     const doneToast = await waitForToast("YouTube import complete");
@@ -242,6 +254,11 @@ describe("media import from the header panel", () => {
         }),
       { timeout: 30_000, timeoutMsg: "the imported track's waveform was never drawn" },
     );
+    // The shell copied its own download for the player: the page sent none of its bytes back.
+    const handOver = (
+      await browser.execute(() => (window as unknown as { __mediaCalls: string[] }).__mediaCalls)
+    ).filter((name) => ["adopt", "open", "write", "close"].some((step) => name === `plugin:media|${step}`));
+    expect(handOver).toEqual(["plugin:media|adopt"]);
 
     // the subtitles of the imported video were listed on their own; the translation-only track is not offered
     const tracks = browser.$('[data-subtitles="tracks"]');

@@ -2,6 +2,7 @@
 // the window closing, and reading the download back in pieces.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -76,8 +77,14 @@ TEST_F(YoutubeFixture, DoneReportsTheMarkersTitleAndPathWithTheRealSizeOnce) {
 
   const fs::path file = import_folder() / "vid123.m4a";
   EXPECT_EQ(final_event.name, "youtube://done");
-  EXPECT_EQ(final_event.payload->dump(),
-            Json({{"path", file.string()}, {"title", "A ||| B"}, {"size", 123457}}).dump());
+  // With its modification time in whole seconds, the time the page's file of it carries.
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(final_event.payload->dump(), Json({{"path", file.string()},
+                                               {"title", "A ||| B"},
+                                               {"size", 123457},
+                                               {"modified", static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000}})
+                                             .dump());
   std::multiset<double> progress;
   auto events = events_.events();
   for (const auto& e : events)

@@ -1,12 +1,15 @@
 // The page's side of the YouTube commands: import with progress events, the file pulled in pieces, the
 // subtitle tracks of a video, and the downloader's version and self-update.
 import { type HostEvent, invokeCommand, listenEvent, type UnlistenFn } from "../../frame/bridge";
+import { noteDownloadedFile } from "../playbackAddress";
 
 /** The payload of "youtube://done". */
 export interface ImportDone {
   path: string;
   title: string;
   size: number;
+  /** The download's modification time, milliseconds since 1970. */
+  modified?: number;
 }
 
 /** The answer of the downloader's self-update. */
@@ -82,7 +85,12 @@ export async function readImportedFile(
   }
   stopWhenCancelled(isCancelled);
   const name = `${sanitizeImportName(done.title)}.${audioOnly ? "m4a" : "mp4"}`;
-  return new File(pieces, name, { type: audioOnly ? "audio/mp4" : "video/mp4" });
+  const file = new File(pieces, name, {
+    type: audioOnly ? "audio/mp4" : "video/mp4",
+    ...(done.modified === undefined ? {} : { lastModified: done.modified }),
+  });
+  noteDownloadedFile(file, done.path);
+  return file;
 }
 
 /**

@@ -22,6 +22,7 @@ import { useProjectStore } from "../../../page/frame/store/projectStore";
 import { useToastStore } from "../../../page/frame/widgets/toast";
 import {
   HAND_OVER_CHUNK_BYTES,
+  noteDownloadedFile,
   playbackAddress,
   preparePlaybackAddress,
   revokeTrackUrl,
@@ -87,6 +88,27 @@ describe("the address media elements play", () => {
     // Only a copy the shell holds is released, once.
     revokeTrackUrl(url);
     expect(bridge.calls).toEqual(desktop ? [{ name: "plugin:media|release", args: { url: address } }] : []);
+  });
+
+  it("asks the shell to copy a downloaded file from its path in the import folder", async () => {
+    bridge.desktop = true;
+    bridge.answer = (name) => (name === "plugin:media|adopt" ? `${SHELL}/fetched` : null);
+    const fetched = file("My Song.mp4", 9 * MIB);
+    noteDownloadedFile(fetched, "/home/u/.cache/mirolune_yt/vid.mp4");
+    expect(await preparePlaybackAddress(fetched, "blob:fetched")).toBe(`${SHELL}/fetched`);
+    expect(bridge.calls.map((c) => [c.name, c.args])).toEqual([
+      [
+        "plugin:media|adopt",
+        {
+          name: "My Song.mp4",
+          size: 9 * MIB,
+          lastModified: MODIFIED,
+          type: "video/mp4",
+          download: "/home/u/.cache/mirolune_yt/vid.mp4",
+        },
+      ],
+    ]);
+    revokeTrackUrl("blob:fetched");
   });
 
   it("hands two files over one after the other, never interleaved", async () => {

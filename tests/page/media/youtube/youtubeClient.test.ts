@@ -112,6 +112,7 @@ describe("import", () => {
     path: "/tmp/mirolune_yt/vid.webm",
     title: "My: Song?",
     size: 2 * IMPORT_PIECE_BYTES + 4 * 1024 * 1024,
+    modified: 1_765_000_000_000,
   };
 
   // A host whose file has `size` bytes, each the low byte of its offset / 1 MiB.
@@ -131,7 +132,13 @@ describe("import", () => {
     expect(reads).toEqual(
       [0, 8, 16].map((mib) => ({ path: done.path, offset: mib * 1024 * 1024, len: IMPORT_PIECE_BYTES })),
     );
-    expect([video.name, video.type, video.size]).toEqual(["My_ Song_.mp4", "video/mp4", done.size]);
+    // It carries the download's time, by which the shell knows its file.
+    expect([video.name, video.type, video.size, video.lastModified]).toEqual([
+      "My_ Song_.mp4",
+      "video/mp4",
+      done.size,
+      done.modified,
+    ]);
     const bytes = await bytesOf(video);
     expect([bytes[0], bytes[IMPORT_PIECE_BYTES], bytes[done.size - 1]]).toEqual([0, 8, 16]);
     const audio = await readImportedFile({ ...done, title: "", size: 10 }, true);
