@@ -163,6 +163,10 @@ it.each([1, 2, 3, 4, 5])(
           timeoutMsg: "the song's waveform was not drawn",
         },
       );
+      // The confirmation shows the lines (it waits for keys still on their way).
+      await b
+        .waitUntil(async () => (await b.$$("[data-line-row]").length) > 0, { timeout: 30_000 })
+        .catch(() => {});
       const noted = await notedSince(b, chosenAt);
       const told = story(noted, { lastKeyAt, clickAt });
       // Else the round proves nothing: the song was still loading from the first key to the last.
