@@ -108,9 +108,23 @@ export function WaveformViewport({
     drawWaveform(context, width, height, { ...latest.current, scrollLeft });
   }, [scrollRef]);
 
+  // Drawn with the next display frame, not in the commit: reading the scroll position there would lay out the
+  // whole page in the middle of the render of a new track, and again for the frame.
+  const frame = useRef(0);
   useEffect(() => {
-    draw();
+    if (frame.current !== 0) return;
+    frame.current = requestAnimationFrame(() => {
+      frame.current = 0;
+      draw();
+    });
   });
+  useEffect(
+    () => () => {
+      cancelAnimationFrame(frame.current);
+      frame.current = 0;
+    },
+    [],
+  );
 
   useScrollFrame(scrollRef, draw);
 

@@ -1,6 +1,6 @@
 // The editor's audio analysis: state of the file being analysed and the queue that runs the files.
 
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useMemo, useRef } from "react";
 import { onSignal } from "../../frame/bridge";
 import { useProjectStore } from "../../frame/store/projectStore";
 import { checkMediaDecoders } from "../unplayable";
@@ -11,32 +11,35 @@ import {
   idleAnalysis,
 } from "./audioAnalysis";
 
-export interface AudioAnalysis extends AnalysisState {
+export interface AudioAnalysis {
   analyzeAudio: (file: File) => Promise<void>;
   clearAnalysis: () => void;
+  /** The latest state of the analysis, its decoded audio included. */
+  current: () => AnalysisState;
 }
 
+/**
+ * The analysis queue of the editor. Its state is kept, not rendered: the hook's host is the whole editor, which
+ * would otherwise render again for every progress step of a load.
+ */
 export function useAudioAnalysis(): AudioAnalysis {
-  const [state, setState] = useState<AnalysisState>(idleAnalysis);
-  const queue = useMemo(
-    () =>
-      new AudioAnalysisQueue(
-        (patch) => setState((s) => ({ ...s, ...patch })),
-        defaultAnalysisEnvironment(() => useProjectStore.getState()),
-      ),
-    [],
-  );
-  const actions = useMemo(
-    () => ({
+  const state = useRef<AnalysisState>(idleAnalysis);
+  return useMemo(() => {
+    const queue = new AudioAnalysisQueue(
+      (patch) => {
+        state.current = { ...state.current, ...patch };
+      },
+      defaultAnalysisEnvironment(() => useProjectStore.getState()),
+    );
+    return {
       analyzeAudio: (file: File) => {
         void checkMediaDecoders(file);
         return queue.analyze(file);
       },
       clearAnalysis: () => queue.clear(),
-    }),
-    [queue],
-  );
-  return { ...state, ...actions };
+      current: () => state.current,
+    };
+  }, []);
 }
 
 /** Analyses the file of every "mirolune:analyze-media" signal. */
