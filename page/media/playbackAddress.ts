@@ -7,9 +7,10 @@
 // media cache) the page hands over.
 import { invokeCommand, isDesktop } from "../frame/bridge";
 
-// Each chunk is one request to the shell: large enough to be quick, small enough that neither side ever
-// holds more than a few of them.
-export const HAND_OVER_CHUNK_BYTES = 8 * 1024 * 1024;
+// Each chunk is one request to the shell, and the window's own thread takes each request's bytes in whole: while
+// it does, the keys the user types wait. An 8 MiB chunk held it 50-250 ms, and a click then overtook the keys
+// still waiting; a 1 MiB chunk holds it well under a millisecond, and the whole hand-over is no slower.
+export const HAND_OVER_CHUNK_BYTES = 1024 * 1024;
 
 // Object URL -> the shell's address of the file's copy.
 const addresses = new Map<string, string>();

@@ -1,6 +1,6 @@
 // Songs and music videos at the sizes users bring them, made by ffmpeg: four-minute songs as MP3, M4A, FLAC and
-// WAV, and 30-second videos as the downloader hands them over (1080p H.264 High at a real bitrate with AAC,
-// muxed into an MP4 with its index first), besides a 720p MOV, a 1080p VP9 + Opus WebM, an 8-second 720p AVI
+// WAV, a four-minute music video and 30-second videos as the downloader hands them over (1080p H.264 High at a
+// real bitrate with AAC, muxed into an MP4 with its index first), besides a 720p MOV, a 1080p VP9 + Opus WebM, an 8-second 720p AVI
 // and two silent 30-second 720p videos (an AVI and an MPEG program stream).
 //
 // Each file is made once and kept in the build folder, in a folder named after the recipes, so the test files
@@ -156,6 +156,7 @@ const PIECES: Recipe[] = [
 
 const VIDEOS: Recipe[] = [
   repeated("video-1080p30.mp4", "piece-1080p30.mp4", 2, AAC_128, FASTSTART),
+  repeated("music-video-1080p30.mp4", "piece-1080p30.mp4", 2, AAC_128, FASTSTART, SONG_SECONDS),
   repeated("video-1080p60.mp4", "piece-1080p60.mp4", 1, AAC_128, FASTSTART),
   repeated("video-720p.mov", "piece-720p30.mp4", 2, AAC_128),
   repeated("video-1080p.webm", "piece-1080p30.webm", 2, ["-c:a", "libopus", "-b:a", "128k"]),
@@ -224,6 +225,7 @@ export const REAL_SIZE = {
   flac: "song.flac",
   wav: "song.wav",
   mp4_1080p30: "video-1080p30.mp4",
+  mp4_1080p30_song: "music-video-1080p30.mp4",
   mp4_1080p60: "video-1080p60.mp4",
   mov_720p: "video-720p.mov",
   webm_1080p: "video-1080p.webm",

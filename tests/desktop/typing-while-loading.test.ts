@@ -1,9 +1,11 @@
-// Lyrics typed with real keys while a 4-minute song loads, confirmed with a real click soon after the last key,
+// Lyrics typed with real keys while a four-minute music video loads, confirmed with a real click soon after the last key,
 // and saved: the project holds exactly what was typed. The keys and the click come from the X server
 // (xdotool), as a user's do. The window takes them at once, but hands the page a key only once the page has
 // handled the one before, while a click goes its own way: when the page's main thread stands still while keys
 // are still coming, the click overtakes them and the lyrics are confirmed cut short. So nothing here waits for
-// the page between the song's choice and the click. Each round is a fresh program.
+// the page between the song's choice and the click. Each round is a fresh program. The song is a music video,
+// as most come from the downloader: it loads for longer than the keys take even on a fast machine, which a
+// round needs to prove anything.
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -27,14 +29,14 @@ let env: Record<string, string> = {};
 
 beforeAll(async () => {
   requireXdotool("typing with real keys");
-  song = realMedia(REAL_SIZE.m4a);
+  song = realMedia(REAL_SIZE.mp4_1080p30_song);
   // The engine's media framework lists its plugins once and keeps the list in the user's cache, which is new
   // for every program here: the rounds share one list, made by a first program as a user's first run makes it.
   registry = mkdtempSync(join(tmpdir(), "mirolune-media-plugins-"));
   env = { GST_REGISTRY_1_0: join(registry, "registry.bin") };
   const app = await startApp(undefined, env);
   try {
-    await app.browser.execute(() => document.createElement("audio").canPlayType("audio/mp4"));
+    await app.browser.execute(() => document.createElement("video").canPlayType("video/mp4"));
   } finally {
     await app.close();
   }
@@ -66,7 +68,7 @@ async function notePage(browser: Browser): Promise<void> {
     window.addEventListener("click", (e) => note(`click on ${(e.target as Element).textContent}`), true);
     let making = false;
     new MutationObserver(() => {
-      const now = document.querySelector('[data-track-lane="audio"] [data-analysing]') !== null;
+      const now = document.querySelector('[data-track-lane="video"] [data-analysing]') !== null;
       if (now !== making) note(now ? "waveform begun" : "waveform drawn");
       making = now;
     }).observe(document.body, { childList: true, subtree: true });
@@ -148,7 +150,7 @@ it.each([1, 2, 3, 4, 5])(
       ).toBe(true);
 
       // From the choice to the click, nothing waits for the page.
-      await b.$('[data-timeline] [data-media-input="audio"]').addValue(song);
+      await b.$('[data-timeline] [data-media-input="video"]').addValue(song);
       const chosenAt = Date.now();
       xdotool("key", "--delay", String(KEY_INTERVAL_MS), ...KEYS);
       const lastKeyAt = Date.now() - chosenAt;

@@ -17,7 +17,8 @@ import { encodeWav, mixdownTracks } from "../stream/audioMix";
 import { loadImage, loadVideoElement, readVideoSize, usesVideoBackground } from "../stream/backgroundMedia";
 import { type SourceSize, sourceSize } from "../stream/exportFrameStream";
 
-export const TEMP_SLICE_BYTES = 8 * 1024 * 1024;
+// Small, as the media hand-over's chunks: the window's own thread takes each slice in whole.
+export const TEMP_SLICE_BYTES = 1024 * 1024;
 const CANCEL_POLL_MS = 200;
 
 /**

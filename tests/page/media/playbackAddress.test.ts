@@ -47,18 +47,18 @@ describe("the address media elements play", () => {
     // where, file size, the commands the shell is sent, the address
     ["the website", false, 20 * MIB, [], "blob:web-1"],
     [
-      "the desktop window, a 20 MiB video in 8 MiB chunks",
+      "the desktop window, a 2.5 MiB video in 1 MiB chunks",
       true,
-      20 * MIB,
+      2.5 * MIB,
       [
         [
           "plugin:media|adopt",
-          { name: "clip.mp4", size: 20 * MIB, lastModified: MODIFIED, type: "video/mp4" },
+          { name: "clip.mp4", size: 2.5 * MIB, lastModified: MODIFIED, type: "video/mp4" },
         ],
         ["plugin:media|open", { type: "video/mp4" }],
         ["plugin:media|write", HAND_OVER_CHUNK_BYTES],
         ["plugin:media|write", HAND_OVER_CHUNK_BYTES],
-        ["plugin:media|write", 4 * MIB],
+        ["plugin:media|write", MIB / 2],
         ["plugin:media|close", undefined],
       ],
       `${SHELL}/copy-1`,
@@ -114,7 +114,7 @@ describe("the address media elements play", () => {
   it("hands two files over one after the other, never interleaved", async () => {
     bridge.desktop = true;
     const [video, song] = await Promise.all([
-      preparePlaybackAddress(file("clip.mp4", 9 * MIB), "blob:v"),
+      preparePlaybackAddress(file("clip.mp4", 1.5 * MIB), "blob:v"),
       preparePlaybackAddress(file("song.mp3", 3, "audio/mpeg"), "blob:a"),
     ]);
     expect([video, song]).toEqual([`${SHELL}/copy-1`, `${SHELL}/copy-2`]);
@@ -180,7 +180,7 @@ describe("the address media elements play", () => {
       const handedOver = bridge.answer;
       bridge.answer = (name, args) => (name === "plugin:media|adopt" ? adopt() : handedOver(name, args));
       const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
-      expect(await preparePlaybackAddress(file("clip.mp4", 9 * MIB), "blob:chosen")).toBe(address);
+      expect(await preparePlaybackAddress(file("clip.mp4", 1.5 * MIB), "blob:chosen")).toBe(address);
       expect(bridge.calls.map((c) => c.name.slice("plugin:media|".length))).toEqual(names);
       expect(playbackAddress("blob:chosen")).toBe(address);
       expect(warn).toHaveBeenCalledTimes(warns ? 1 : 0);
