@@ -3,8 +3,9 @@
 // decoder from an object URL once a file is more than a few MB: there the shell keeps a copy of the file and
 // serves it on loopback, and the elements play that. In the website the object URL is the address.
 // A file the user chose in the window's own dialog, and one the downloader fetched, the shell copies itself, from
-// its path (the page's thread then carries none of its bytes); any other file (one restored from the project's
-// media cache) the page hands over.
+// its path (the page's thread then carries none of its bytes; the downloader's file it copies before the page
+// reads the file in, from that copy); any other file (one restored from the project's media cache) the page hands
+// over.
 import { invokeCommand, isDesktop } from "../frame/bridge";
 
 // Each chunk is one request to the shell, and the window's own thread takes each request's bytes in whole: while
@@ -21,12 +22,58 @@ const copies = new WeakMap<File, Promise<string | null>>();
 // File -> the path of the download it holds, in the shell's import folder.
 const downloads = new WeakMap<File, string>();
 
+// File -> the address of a copy the shell made before the file was read in (the downloader's file): its first
+// hand-over takes that copy.
+const madeCopies = new WeakMap<File, string>();
+
 // One hand-over at a time: the shell writes one copy at a time.
 let handOvers: Promise<unknown> = Promise.resolve();
 
 /** Notes that `file` holds the downloader's file at `path`: the shell copies that itself. */
 export function noteDownloadedFile(file: File, path: string): void {
   downloads.set(file, path);
+}
+
+/** What the page knows of the downloader's finished file. */
+export interface Download {
+  path: string;
+  name: string;
+  size: number;
+  /** Its modification time, milliseconds since 1970. */
+  modified: number;
+  type: string;
+}
+
+/**
+ * Has the shell copy the downloader's file at `download.path` and answers the copy's address, which serves its
+ * bytes on loopback; null when the shell made no copy (the file changed, or the website).
+ */
+export async function copyDownload(download: Download): Promise<string | null> {
+  const { path, name, size, modified, type } = download;
+  try {
+    return await invokeCommand<string | null>("plugin:media|adopt", {
+      name,
+      size,
+      lastModified: modified,
+      type,
+      download: path,
+    });
+  } catch (error) {
+    console.warn(`the shell could not copy the download ${name}: ${String(error)}`);
+    return null;
+  }
+}
+
+/** Notes that the shell's copy at `address` holds `file`: the file's first hand-over takes it. */
+export function noteShellCopy(file: File, address: string): void {
+  madeCopies.set(file, address);
+}
+
+/** Lets the shell delete its copy at `address`. */
+export function releaseShellCopy(address: string): void {
+  invokeCommand("plugin:media|release", { url: address }).catch((error) =>
+    console.error(`failed to release ${address}: ${String(error)}`),
+  );
 }
 
 // The shell's own copy of `file` when it knows the file's path; null (or a failure) when the page must send it.
@@ -48,6 +95,11 @@ async function adopted(file: File): Promise<string | null> {
 }
 
 async function handOver(file: File): Promise<string> {
+  const made = madeCopies.get(file);
+  if (made !== undefined) {
+    madeCopies.delete(file);
+    return made;
+  }
   const address = await adopted(file);
   if (address !== null) return address;
   await invokeCommand("plugin:media|open", { type: file.type });
@@ -112,7 +164,5 @@ export function revokeTrackUrl(objectUrl: string): void {
   const address = addresses.get(objectUrl);
   if (address === undefined) return;
   addresses.delete(objectUrl);
-  invokeCommand("plugin:media|release", { url: address }).catch((error) =>
-    console.error(`failed to release ${address}: ${String(error)}`),
-  );
+  releaseShellCopy(address);
 }

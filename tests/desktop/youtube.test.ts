@@ -209,7 +209,7 @@ describe("media import from the header panel", () => {
       window.fetch = (input, init) => {
         const url = input instanceof Request ? input.url : String(input);
         const name = decodeURIComponent(url.slice(url.lastIndexOf("/") + 1));
-        if (name.startsWith("plugin:media|")) w.__mediaCalls.push(name);
+        if (name.startsWith("plugin:media|") || name === "youtube_read_chunk") w.__mediaCalls.push(name);
         return send(input, init);
       };
     });
@@ -254,11 +254,16 @@ describe("media import from the header panel", () => {
         }),
       { timeout: 30_000, timeoutMsg: "the imported track's waveform was never drawn" },
     );
-    // The shell copied its own download for the player: the page sent none of its bytes back.
-    const handOver = (
-      await browser.execute(() => (window as unknown as { __mediaCalls: string[] }).__mediaCalls)
-    ).filter((name) => ["adopt", "open", "write", "close"].some((step) => name === `plugin:media|${step}`));
+    // The shell copied its own download, the page read it in from that copy (no piece through the window's
+    // commands) and the player plays it: the page sent none of its bytes back.
+    const mediaCalls = await browser.execute(
+      () => (window as unknown as { __mediaCalls: string[] }).__mediaCalls,
+    );
+    const handOver = mediaCalls.filter((name) =>
+      ["adopt", "open", "write", "close"].some((step) => name === `plugin:media|${step}`),
+    );
     expect(handOver).toEqual(["plugin:media|adopt"]);
+    expect(mediaCalls).not.toContain("youtube_read_chunk");
 
     // the subtitles of the imported video were listed on their own; the translation-only track is not offered
     const tracks = browser.$('[data-subtitles="tracks"]');

@@ -1,7 +1,7 @@
 // The page's side of the YouTube commands: import with progress events, the file pulled in pieces, the
 // subtitle tracks of a video, and the downloader's version and self-update.
 import { type HostEvent, invokeCommand, listenEvent, type UnlistenFn } from "../../frame/bridge";
-import { noteDownloadedFile } from "../playbackAddress";
+import { copyDownload, noteDownloadedFile, noteShellCopy, releaseShellCopy } from "../playbackAddress";
 
 /** The payload of "youtube://done". */
 export interface ImportDone {
@@ -62,15 +62,51 @@ function stopWhenCancelled(isCancelled: CancelCheck | undefined): void {
   if (isCancelled?.()) throw new YoutubeCancelledError();
 }
 
+// The shell copies the download and serves the copy on loopback, and the page fetches it from there: a command's
+// answer passes through the window's own thread, which an 8 MiB piece held for a quarter of a second while the
+// keys typed meanwhile waited. The track then plays that copy. Null when the shell made none, or the fetch failed:
+// the page then pulls the file in pieces.
+async function fetchShellCopy(
+  done: ImportDone,
+  name: string,
+  type: string,
+  isCancelled?: CancelCheck,
+): Promise<File | null> {
+  if (done.modified === undefined) return null;
+  const modified = done.modified;
+  const address = await copyDownload({ path: done.path, name, size: done.size, modified, type });
+  if (address === null) return null;
+  try {
+    stopWhenCancelled(isCancelled);
+    const response = await fetch(address);
+    if (!response.ok) throw new Error(`the copy was answered with status ${response.status}`);
+    const bytes = await response.blob();
+    stopWhenCancelled(isCancelled);
+    const file = new File([bytes], name, { type, lastModified: modified });
+    noteShellCopy(file, address);
+    noteDownloadedFile(file, done.path);
+    return file;
+  } catch (error) {
+    releaseShellCopy(address);
+    if (error instanceof YoutubeCancelledError) throw error;
+    console.warn(`the download's copy could not be read, so it is pulled in pieces: ${String(error)}`);
+    return null;
+  }
+}
+
 /**
- * Pulls the finished download from the host in pieces and names it after the video's title. A cancel
- * between two pieces rejects with `YoutubeCancelledError`.
+ * Reads the finished download in and names it after the video's title: from the shell's copy of it, else pulled
+ * from the host in pieces. A cancel meanwhile rejects with `YoutubeCancelledError`.
  */
 export async function readImportedFile(
   done: ImportDone,
   audioOnly: boolean,
   isCancelled?: CancelCheck,
 ): Promise<File> {
+  const name = `${sanitizeImportName(done.title)}.${audioOnly ? "m4a" : "mp4"}`;
+  const type = audioOnly ? "audio/mp4" : "video/mp4";
+  const copied = await fetchShellCopy(done, name, type, isCancelled);
+  if (copied !== null) return copied;
   const pieces: Uint8Array<ArrayBuffer>[] = [];
   for (let offset = 0; offset < done.size; offset += IMPORT_PIECE_BYTES) {
     stopWhenCancelled(isCancelled);
@@ -84,9 +120,8 @@ export async function readImportedFile(
     pieces.push(new Uint8Array(piece));
   }
   stopWhenCancelled(isCancelled);
-  const name = `${sanitizeImportName(done.title)}.${audioOnly ? "m4a" : "mp4"}`;
   const file = new File(pieces, name, {
-    type: audioOnly ? "audio/mp4" : "video/mp4",
+    type,
     ...(done.modified === undefined ? {} : { lastModified: done.modified }),
   });
   noteDownloadedFile(file, done.path);

@@ -1,4 +1,5 @@
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { preparePlaybackAddress } from "../../../../page/media/playbackAddress";
 import {
   getYtdlpVersion,
   IMPORT_PIECE_BYTES,
@@ -125,11 +126,23 @@ describe("import", () => {
     };
   }
 
-  it("reads a 20 MiB download in pieces of 8, 8 and 4 MiB and names it after the title and the choice", async () => {
+  const reads = () => host.calls.filter(([name]) => name === "youtube_read_chunk");
+
+  it("without the shell's copy, reads a 20 MiB download in pieces of 8, 8 and 4 MiB and names it after the title and the choice", async () => {
     serveFile(done.size);
     const video = await readImportedFile(done, false);
-    const reads = host.calls.map(([, a]) => a);
-    expect(reads).toEqual(
+    // The shell is asked for a copy first, by the download's path, size and time; it made none.
+    expect(host.calls[0]).toEqual([
+      "plugin:media|adopt",
+      {
+        name: "My_ Song_.mp4",
+        size: done.size,
+        lastModified: done.modified,
+        type: "video/mp4",
+        download: done.path,
+      },
+    ]);
+    expect(reads().map(([, a]) => a)).toEqual(
       [0, 8, 16].map((mib) => ({ path: done.path, offset: mib * 1024 * 1024, len: IMPORT_PIECE_BYTES })),
     );
     // It carries the download's time, by which the shell knows its file.
@@ -150,18 +163,85 @@ describe("import", () => {
     let cancelled = false;
     const serve = host.answer;
     host.answer = (name, args) => {
-      cancelled = true; // the user presses cancel while the first piece is on its way
+      if (name === "youtube_read_chunk") cancelled = true; // the user presses cancel while the first piece is on its way
       return serve(name, args);
     };
     await expect(readImportedFile(done, false, () => cancelled)).rejects.toThrow(YoutubeCancelledError);
-    expect(host.calls).toHaveLength(1);
+    expect(reads()).toHaveLength(1);
   });
 
   it("stops at an empty piece when the file is shorter than reported", async () => {
     serveFile(IMPORT_PIECE_BYTES);
     const file = await readImportedFile(done, false);
     expect(file.size).toBe(IMPORT_PIECE_BYTES);
-    expect(host.calls).toHaveLength(2);
+    expect(reads()).toHaveLength(2);
+  });
+
+  describe("from the shell's copy", () => {
+    const COPY = "http://127.0.0.1:4000/token/copy-1";
+    const SIZE = 3 * 1024 * 1024;
+    const copied = { ...done, size: SIZE };
+    afterEach(() => vi.unstubAllGlobals());
+
+    // The shell copies the download and answers the copy's address; a fetch of it gives `outcome`.
+    function serveCopy(outcome: () => Promise<unknown>) {
+      serveFile(SIZE);
+      const serve = host.answer;
+      host.answer = (name, args) => (name === "plugin:media|adopt" ? COPY : serve(name, args));
+      const fetched = vi.fn(outcome);
+      vi.stubGlobal("fetch", fetched);
+      return fetched;
+    }
+    const answer = (status: number, bytes: Uint8Array) => async () => ({
+      ok: status === 200,
+      status,
+      blob: async () => new Blob([new Uint8Array(bytes)]),
+    });
+    const released = () => host.calls.filter(([name]) => name === "plugin:media|release").map(([, a]) => a);
+
+    it("reads the file from the copy, pulls no piece, and the track plays that copy without another", async () => {
+      const bytes = new Uint8Array(SIZE).fill(7);
+      const fetched = serveCopy(answer(200, bytes));
+      const video = await readImportedFile(copied, false);
+      expect(fetched).toHaveBeenCalledWith(COPY);
+      expect([video.name, video.type, video.size, video.lastModified]).toEqual([
+        "My_ Song_.mp4",
+        "video/mp4",
+        SIZE,
+        done.modified,
+      ]);
+      expect((await bytesOf(video))[SIZE - 1]).toBe(7);
+      expect(reads()).toEqual([]);
+      const asked = host.calls.length;
+      expect(await preparePlaybackAddress(video, "blob:track")).toBe(COPY);
+      expect(host.calls.slice(asked)).toEqual([]);
+      expect(released()).toEqual([]);
+    });
+
+    it.each([
+      ["the copy cannot be fetched", () => Promise.reject(new TypeError("Load failed"))],
+      ["the copy is not found", answer(404, new Uint8Array())],
+    ])("when %s, the copy is released and the file pulled in pieces", async (_case, outcome) => {
+      const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+      serveCopy(outcome);
+      const video = await readImportedFile(copied, false);
+      expect(video.size).toBe(SIZE);
+      expect(reads()).toHaveLength(1);
+      expect(released()).toEqual([{ url: COPY }]);
+      expect(warn).toHaveBeenCalledTimes(1);
+      warn.mockRestore();
+    });
+
+    it("a cancel while the copy is fetched rejects with a cancel, releases the copy and pulls no piece", async () => {
+      let cancelled = false;
+      serveCopy(async () => {
+        cancelled = true;
+        return answer(200, new Uint8Array(SIZE))();
+      });
+      await expect(readImportedFile(copied, false, () => cancelled)).rejects.toThrow(YoutubeCancelledError);
+      expect(released()).toEqual([{ url: COPY }]);
+      expect(reads()).toEqual([]);
+    });
   });
 
   it("subscribes to all four events before the start, reports progress, and releases them after success", async () => {
