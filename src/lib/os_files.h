@@ -1,6 +1,7 @@
 // Small file helpers shared by the commands: the system's error texts, whole writes, folders.
 #pragma once
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,6 +24,12 @@ inline std::string os_error_text(int err) {
 inline std::string os_error_text(const std::error_code& ec) {
   return ec.category() == std::system_category() || ec.category() == std::generic_category() ? os_error_text(ec.value())
                                                                                              : ec.message();
+}
+
+// The modification time of `info` in milliseconds since 1970 as the window's engine gives it in File.lastModified:
+// whole seconds (a file changed at 10.987 s reads 10000).
+inline std::int64_t modified_ms(const struct stat& info) {
+  return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000;
 }
 
 // Writes every byte to fd; 0 on success, else the errno of the failed write.

@@ -175,7 +175,7 @@ struct Worker {
     events.emit("youtube://done", Json{{"path", reported->path},
                                        {"title", reported->title},
                                        {"size", static_cast<std::uint64_t>(info.st_size)},
-                                       {"modified", static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000}});
+                                       {"modified", modified_ms(info)}});
   }
 };
 

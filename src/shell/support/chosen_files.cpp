@@ -63,8 +63,6 @@ bool describes(const FileDescription& file, int fd) {
 
 }  // namespace
 
-std::int64_t modified_ms(const struct stat& info) { return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000; }
-
 FileFacts file_facts(const struct stat& info) {
   return FileFacts{S_ISREG(info.st_mode), static_cast<std::uint64_t>(info.st_size), modified_ms(info)};
 }

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <utility>
 
+#include "lib/os_files.h"
 #include "lib/result.h"
 #include "shell/support/media_store.h"
 
@@ -31,9 +32,6 @@ struct FileFacts {
 // Facts of the file at a path, following no link; nothing when there is none (or it cannot be looked at).
 using FileStat = std::function<std::optional<FileFacts>(const std::filesystem::path&)>;
 
-// The modification time of `info` in milliseconds since 1970 as the window's engine gives it in File.lastModified:
-// whole seconds (a file changed at 10.987 s reads 10000).
-std::int64_t modified_ms(const struct stat& info);
 FileFacts file_facts(const struct stat& info);
 std::optional<FileFacts> stat_file(const std::filesystem::path& path);
 
