@@ -94,6 +94,14 @@ async function adopted(file: File): Promise<string | null> {
   }
 }
 
+// The chunk of `file` at `offset`. A failure is met where the chunk is awaited; one read ahead of a write that
+// failed first is never awaited, and must not be reported as unhandled.
+function readChunk(file: File, offset: number): Promise<ArrayBuffer> {
+  const read = file.slice(offset, offset + HAND_OVER_CHUNK_BYTES).arrayBuffer();
+  read.catch(() => {});
+  return read;
+}
+
 async function handOver(file: File): Promise<string> {
   const made = madeCopies.get(file);
   if (made !== undefined) {
@@ -104,8 +112,12 @@ async function handOver(file: File): Promise<string> {
   if (address !== null) return address;
   await invokeCommand("plugin:media|open", { type: file.type });
   try {
+    // Each chunk is read while the shell writes the one before: reading takes about as long as writing.
+    let reading: Promise<ArrayBuffer> | null = null;
     for (let offset = 0; offset < file.size; offset += HAND_OVER_CHUNK_BYTES) {
-      const chunk = await file.slice(offset, offset + HAND_OVER_CHUNK_BYTES).arrayBuffer();
+      const chunk = await (reading ?? readChunk(file, offset));
+      const next = offset + HAND_OVER_CHUNK_BYTES;
+      reading = next < file.size ? readChunk(file, next) : null;
       await invokeCommand("plugin:media|write", new Uint8Array(chunk));
     }
     return await invokeCommand<string>("plugin:media|close");

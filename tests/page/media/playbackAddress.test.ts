@@ -133,6 +133,29 @@ describe("the address media elements play", () => {
     revokeTrackUrl("blob:a");
   });
 
+  it("reads each chunk while the shell writes the one before", async () => {
+    bridge.desktop = true;
+    const video = file("clip.mp4", 2.5 * MIB);
+    const steps: string[] = [];
+    const slice = video.slice.bind(video);
+    video.slice = (start?: number) => {
+      const piece = slice(start, (start ?? 0) + HAND_OVER_CHUNK_BYTES);
+      piece.arrayBuffer = async () => {
+        steps.push(`read ${(start ?? 0) / MIB}`);
+        return new ArrayBuffer(piece.size);
+      };
+      return piece;
+    };
+    let writes = 0;
+    bridge.answer = (name) => {
+      if (name === "plugin:media|write") steps.push(`write ${writes++}`);
+      return name === "plugin:media|close" ? `${SHELL}/copy-1` : null;
+    };
+    expect(await preparePlaybackAddress(video, "blob:ahead")).toBe(`${SHELL}/copy-1`);
+    expect(steps).toEqual(["read 0", "read 1", "write 0", "read 2", "write 1", "write 2"]);
+    revokeTrackUrl("blob:ahead");
+  });
+
   it("says why when the shell refuses, keeps the object URL, and the next file still goes over", async () => {
     bridge.desktop = true;
     bridge.answer = (name) => {
