@@ -2,10 +2,9 @@
 // history and the export read the file through it), but the desktop window's engine streams wrong bytes to its
 // decoder from an object URL once a file is more than a few MB: there the shell keeps a copy of the file and
 // serves it on loopback, and the elements play that. In the website the object URL is the address.
-// A file the user chose in the window's own dialog, and one the downloader fetched, the shell copies itself, from
-// its path (the page's thread then carries none of its bytes; the downloader's file it copies before the page
-// reads the file in, from that copy); any other file (one restored from the project's media cache) the page hands
-// over.
+// A file the user chose in the window's own dialog the shell copies itself, from its path (the page's thread then
+// carries none of its bytes); the downloader's file it copies before the page reads the file in, from that copy;
+// any other file (one restored from the project's media cache) the page hands over.
 import { invokeCommand, isDesktop } from "../frame/bridge";
 
 // Each chunk is one request to the shell, and the window's own thread takes each request's bytes in whole: while

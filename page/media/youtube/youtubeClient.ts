@@ -1,5 +1,5 @@
-// The page's side of the YouTube commands: import with progress events, the file pulled in pieces, the
-// subtitle tracks of a video, and the downloader's version and self-update.
+// The page's side of the YouTube commands: import with progress events, the file read in (from the shell's copy,
+// else pulled in pieces), the subtitle tracks of a video, and the downloader's version and self-update.
 import { type HostEvent, invokeCommand, listenEvent, type UnlistenFn } from "../../frame/bridge";
 import { copyDownload, noteDownloadedFile, noteShellCopy, releaseShellCopy } from "../playbackAddress";
 
