@@ -40,4 +40,6 @@ export type UnplayableReason =
   /** The sound could not be decoded for the waveform; the decoder's message. */
   | { kind: "soundUnreadable"; message: string }
   /** A play press the element did not follow in time; its ready state then. */
-  | { kind: "notStarted"; readyState: number };
+  | { kind: "notStarted"; readyState: number }
+  /** A play press the element ended where it began, long before the file's measured end. */
+  | { kind: "endedAtStart" };

@@ -55,6 +55,8 @@ export function describeUnplayable(reason: UnplayableReason, t: Translate): stri
     }
     case "soundUnreadable":
       return withMessage(t("mediaSelector.cannotPlaySound"), reason.message);
+    case "endedAtStart":
+      return t("mediaSelector.cannotPlayEndedAtStart");
     case "notStarted": {
       const state = READY_STATE_KEYS[Math.min(Math.max(reason.readyState, 0), READY_STATE_KEYS.length - 1)];
       return `${t("mediaSelector.cannotPlayNotStarted")} ${t(state)}`;

@@ -1,9 +1,9 @@
 // A play press the window's engine cannot follow, in the real desktop program started without the MP3 and
 // MPEG video parsers: a 4-minute MP3 whose element never loads anything, and a 720p MPEG-2 video with MPEG
 // sound whose element fails to decode. Either way the press ends by itself with the button back on Play and
-// the file told by name with the press's own reason (the element's error, or no progress at all), instead of
-// a Pause button over a clock standing at 0. Both files have sound the shell decodes for the waveform, so no
-// other report can stand in for the press's.
+// the file told by name with the press's own reason (the element's error, no progress at all, or an end where
+// it began), instead of a Pause button over a clock standing at 0. Both files have sound the shell decodes for
+// the waveform, so no other report can stand in for the press's.
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -31,6 +31,7 @@ const PRESS_REASONS = [
   words.cannotPlayFormat,
   words.cannotPlayRefused,
   words.cannotPlayNotStarted,
+  words.cannotPlayEndedAtStart,
 ];
 const WITHOUT_PARSERS = "mpegaudioparse:NONE,mpegvideoparse:NONE";
 
@@ -92,9 +93,9 @@ async function addThroughSlot(path: string, kind: "audio" | "video"): Promise<st
 
 /**
  * Presses Play and waits until the press has ended by itself: the button is back on Play over a paused master.
- * Answers how long that took and whether the element erred meanwhile (a press on an erred element ends at once).
+ * Answers how long that took and the reason told.
  */
-async function pressPlayUntilItEnds(name: string): Promise<{ seconds: number; erred: boolean }> {
+async function pressPlayUntilItEnds(name: string): Promise<{ seconds: number; reason: string }> {
   const b = app.browser;
   await b.execute(() => {
     (window as unknown as { __mediaEvents: string[] }).__mediaEvents.length = 0;
@@ -113,7 +114,6 @@ async function pressPlayUntilItEnds(name: string): Promise<{ seconds: number; er
     ),
   );
   const seconds = (Date.now() - pressed) / 1000;
-  const erred = state.failure !== null;
   console.log(
     `${name}: the press ended after ${seconds.toFixed(1)} s (element error: ${state.failure}); master events ${state.events.join(", ")}`,
   );
@@ -121,9 +121,10 @@ async function pressPlayUntilItEnds(name: string): Promise<{ seconds: number; er
   const told = (await toastsSeen(b)).filter((t) => t.includes(UNPLAYABLE) && t.includes(name));
   console.log(`${name}: told ${told.join(" | ")}`);
   expect(told).toHaveLength(1);
-  expect(PRESS_REASONS.filter((reason) => told[0].includes(reason))).toHaveLength(1);
+  const reasons = PRESS_REASONS.filter((reason) => told[0].includes(reason));
+  expect(reasons).toHaveLength(1);
   expect(await b.$("[data-track-unplayable]").isExisting()).toBe(true);
-  return { seconds, erred };
+  return { seconds, reason: reasons[0] };
 }
 
 describe("a play press the engine cannot follow", () => {
@@ -133,9 +134,10 @@ describe("a play press the engine cannot follow", () => {
       ...["-c:a", "libmp3lame", "-b:a", "192k", "song.mp3"],
     );
     const name = await addThroughSlot(mp3, "audio");
-    // The engine either stalls with nothing loaded or gives up with an error; a stall is waited out first.
-    const { seconds, erred } = await pressPlayUntilItEnds(name);
-    if (!erred) expect(seconds).toBeGreaterThanOrEqual(NO_PROGRESS_MS / 1000);
+    // The engine stalls with nothing loaded, gives up with an error, or ends at once where it began; a stall
+    // is waited out first.
+    const { seconds, reason } = await pressPlayUntilItEnds(name);
+    if (reason === words.cannotPlayNotStarted) expect(seconds).toBeGreaterThanOrEqual(NO_PROGRESS_MS / 1000);
   }, 120_000);
 
   it("a 720p video whose element cannot decode it stops by itself", async () => {

@@ -138,3 +138,16 @@ export function watchStart(watch: StartWatch, seen: StartObservation): StartStep
   if (!waiting.toldLoading) deadlines.push(waiting.since + START_GRACE_MS);
   return step(waiting, { tell, wakeAt: Math.min(...deadlines) });
 }
+
+/** How far past where a press began an element must have come for its end to count as the file's end. */
+export const ENDED_AT_START_SEC = 0.5;
+// An element that ends this near the file's measured end has played the file, wherever the press began.
+const NEAR_THE_END_SEC = 1;
+
+/**
+ * Whether an element that ended did not play its file: it ended where the press began (`fromSec`), long
+ * before the end of the file as the shell measured it (`lengthSec`). Seconds of the file.
+ */
+export function endedWithoutPlaying(fromSec: number, endSec: number, lengthSec: number): boolean {
+  return endSec - fromSec < ENDED_AT_START_SEC && lengthSec - endSec > NEAR_THE_END_SEC;
+}

@@ -1,5 +1,5 @@
 // The clock with media: the master element plays and the store follows it once per animation frame.
-import { type RefObject, type SyntheticEvent, useEffect, useMemo } from "react";
+import { type RefObject, type SyntheticEvent, useEffect, useMemo, useRef } from "react";
 import { useProjectStore } from "../../frame/store/projectStore";
 import {
   forgetNotStarted,
@@ -17,6 +17,7 @@ import {
   playOnWithNewSource,
 } from "./masterClock";
 import { watchElementStall } from "./stallWatcher";
+import { endedWithoutPlaying } from "./startWatch";
 import { watchElementStart } from "./startWatcher";
 
 export interface MasterElementHandlers {
@@ -32,6 +33,8 @@ export function useMasterClock(elementRef: RefObject<HTMLMediaElement | null>): 
   const master = useProjectStore(playingTrack);
   const isPlaying = useProjectStore((s) => s.isPlaying);
   const mediaUrl = useProjectStore((s) => s.mediaUrl);
+  // Where the element's last press or seek left it, in file seconds.
+  const playedFrom = useRef<number | null>(null);
 
   useEffect(() => {
     const element = elementRef.current;
@@ -68,6 +71,21 @@ export function useMasterClock(elementRef: RefObject<HTMLMediaElement | null>): 
     });
   }, [elementRef, mediaUrl]);
 
+  useEffect(() => {
+    const element = elementRef.current;
+    if (!element) return;
+    playedFrom.current = null;
+    const note = () => {
+      playedFrom.current = element.currentTime;
+    };
+    element.addEventListener("play", note);
+    element.addEventListener("seeked", note);
+    return () => {
+      element.removeEventListener("play", note);
+      element.removeEventListener("seeked", note);
+    };
+  }, [elementRef, mediaUrl]);
+
   // An element that stood still while it should play is set going again.
   useEffect(() => {
     const element = elementRef.current;
@@ -92,7 +110,19 @@ export function useMasterClock(elementRef: RefObject<HTMLMediaElement | null>): 
     () => ({
       onTimeUpdate: (event) => followMasterTimeUpdate(event.currentTarget),
       onLoadedMetadata: (event) => handleMasterMetadata(event.currentTarget),
-      onEnded: (event) => handleMasterEnded(event.currentTarget),
+      onEnded: (event) => {
+        // An element that ends where it began did not play the file: the press is told like one that never
+        // started, not taken for the song's end.
+        const element = event.currentTarget;
+        const track = trackOfElement(element);
+        const from = playedFrom.current;
+        const failed =
+          track !== undefined &&
+          from !== null &&
+          endedWithoutPlaying(from, element.currentTime, track.originalDuration);
+        handleMasterEnded(element);
+        if (failed) reportUnplayableMedia(track.name, { kind: "endedAtStart" });
+      },
       onError: (event) => reportMediaElementError(event.currentTarget),
     }),
     [],

@@ -8,6 +8,7 @@ import { useToastStore } from "../../../page/frame/widgets/toast";
 import { seekMaster } from "../../../page/media/clock/masterClock";
 import { SecondaryAudioPlayers } from "../../../page/media/clock/SecondaryAudioPlayer";
 import {
+  endedWithoutPlaying,
   IDLE,
   type StartObservation,
   type StartWatch,
@@ -170,6 +171,18 @@ describe("the rule of a play press the element must follow", () => {
     expect(step.watch).toMatchObject({ phase: "waiting", movedAt: 10_000 });
     expect(step.wakeAt).toBe(11_000);
   });
+
+  // A 240 s file: where the press began, where the element ended.
+  it.each<[string, number, number, boolean]>([
+    ["ended where it began", 0, 0, true],
+    ["ended 0.4 s after a press in the middle", 120, 120.4, true],
+    ["played half a second", 0, 0.5, false],
+    ["played to the end", 0, 240, false],
+    ["ended a second before the measured end (another decoder's length)", 0, 239, false],
+    ["a press at the very end, ended there", 239.8, 240, false],
+  ])("an element that %s: not played is %s", (_name, from, end, notPlayed) => {
+    expect(endedWithoutPlaying(from, end, 240)).toBe(notPlayed);
+  });
 });
 
 // The page's wiring, with the clock faked: the master element's hook and the second track's player.
@@ -192,6 +205,7 @@ const track = (fields: Partial<MediaTrack>) =>
 
 const UNPLAYABLE = "This file cannot be played here";
 const NOT_STARTED = `${UNPLAYABLE} | song.mp3: it did not start playing and made no progress for 10 seconds: nothing of it had loaded`;
+const ENDED_AT_START = `${UNPLAYABLE} | song.mp3: it stopped where it began, long before the end of the file`;
 const STILL_LOADING_TOAST = "Still loading: playback starts once enough of the file has loaded | song.mp3";
 
 function press(element: ReturnType<typeof fakeMediaElement>) {
@@ -205,6 +219,7 @@ const pass = (ms: number) => act(() => vi.advanceTimersByTime(ms));
 
 describe("a master element that does not follow a press", () => {
   let element: ReturnType<typeof fakeMediaElement>;
+  let handlers: { current: ReturnType<typeof useMasterClock> };
 
   beforeEach(() => {
     vi.useFakeTimers();
@@ -217,7 +232,7 @@ describe("a master element that does not follow a press", () => {
     element.src = "blob:song";
     element.readyState = 0;
     const ref = { current: asMedia(element) };
-    renderHook(() => useMasterClock(ref));
+    handlers = renderHook(() => useMasterClock(ref)).result;
   });
 
   afterEach(() => {
@@ -314,6 +329,26 @@ describe("a master element that does not follow a press", () => {
     expect(unplayableToasts()).toEqual([]);
     pass(1);
     expect(unplayableToasts()).toEqual([NOT_STARTED]);
+  });
+
+  it.each([
+    ["ends where it began", 0, [ENDED_AT_START], { kind: "endedAtStart" }],
+    ["ends at the song's end", 240, [], undefined],
+  ])("a press whose element plays and %s", (_name, endSec, expected, mark) => {
+    press(element);
+    act(() => {
+      element.emit("play");
+      element.readyState = 4;
+      element.emit("playing");
+    });
+    act(() => {
+      element.time = endSec;
+      element.paused = true;
+      handlers.current.onEnded({ currentTarget: asMedia(element) } as never);
+    });
+    expect(toasts()).toEqual(expected);
+    expect(store.getState().isPlaying).toBe(false);
+    expect(store.getState().tracks[0].playbackError).toEqual(mark);
   });
 
   it("an error during the press is told at once with the engine's words", () => {

@@ -162,6 +162,7 @@ export const en = {
     cannotPlayNoDecoders: "no decoder here for its video and its sound:",
     cannotPlaySound: "its sound could not be decoded",
     cannotPlayNotStarted: "it did not start playing and made no progress for 10 seconds:",
+    cannotPlayEndedAtStart: "it stopped where it began, long before the end of the file",
     cannotPlayNothingLoaded: "nothing of it had loaded",
     cannotPlayLengthOnly: "only its length had loaded",
     cannotPlayFirstMoment: "only its first moment had loaded",

@@ -163,6 +163,7 @@ export const es: Dictionary = {
     cannotPlayNoDecoders: "aquí no hay decodificador para su vídeo ni para su sonido:",
     cannotPlaySound: "no se pudo decodificar su sonido",
     cannotPlayNotStarted: "no empezó a reproducirse ni avanzó en 10 segundos:",
+    cannotPlayEndedAtStart: "se detuvo donde empezó, mucho antes del final del archivo",
     cannotPlayNothingLoaded: "no se había cargado nada",
     cannotPlayLengthOnly: "solo se había cargado su duración",
     cannotPlayFirstMoment: "solo se había cargado su primer instante",

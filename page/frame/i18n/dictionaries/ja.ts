@@ -162,6 +162,7 @@ export const ja: Dictionary = {
     cannotPlayNoDecoders: "映像と音声のデコーダーがここにはありません：",
     cannotPlaySound: "音声をデコードできませんでした",
     cannotPlayNotStarted: "再生が始まらず、10秒間まったく進みませんでした：",
+    cannotPlayEndedAtStart: "始まった位置で止まり、ファイルの終わりまでまだ遠いままでした",
     cannotPlayNothingLoaded: "まだ何も読み込まれていません",
     cannotPlayLengthOnly: "長さしか読み込まれていません",
     cannotPlayFirstMoment: "最初の瞬間しか読み込まれていません",

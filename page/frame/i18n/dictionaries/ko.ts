@@ -162,6 +162,7 @@ export const ko: Dictionary = {
     cannotPlayNoDecoders: "영상과 소리 디코더가 여기에 없습니다:",
     cannotPlaySound: "소리를 디코딩할 수 없습니다",
     cannotPlayNotStarted: "재생이 시작되지 않았고 10초 동안 아무 진행도 없었습니다:",
+    cannotPlayEndedAtStart: "시작한 자리에서 멈췄고, 파일의 끝까지 한참 남아 있었습니다",
     cannotPlayNothingLoaded: "아직 아무것도 불러오지 못했습니다",
     cannotPlayLengthOnly: "길이만 불러왔습니다",
     cannotPlayFirstMoment: "첫 순간만 불러왔습니다",

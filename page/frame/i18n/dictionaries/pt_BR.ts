@@ -162,6 +162,7 @@ export const ptBR: Dictionary = {
     cannotPlayNoDecoders: "não há decodificador aqui para o vídeo nem para o som:",
     cannotPlaySound: "não foi possível decodificar o som",
     cannotPlayNotStarted: "não começou a tocar e não avançou em 10 segundos:",
+    cannotPlayEndedAtStart: "parou onde começou, muito antes do fim do arquivo",
     cannotPlayNothingLoaded: "nada tinha sido carregado ainda",
     cannotPlayLengthOnly: "só a duração tinha sido carregada",
     cannotPlayFirstMoment: "só o primeiro instante tinha sido carregado",

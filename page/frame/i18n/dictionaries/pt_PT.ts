@@ -163,6 +163,7 @@ export const ptPT: Dictionary = {
     cannotPlayNoDecoders: "não há aqui descodificador para o seu vídeo nem para o seu som:",
     cannotPlaySound: "não foi possível descodificar o seu som",
     cannotPlayNotStarted: "não começou a reproduzir e não avançou em 10 segundos:",
+    cannotPlayEndedAtStart: "parou onde começou, muito antes do fim do ficheiro",
     cannotPlayNothingLoaded: "ainda nada tinha sido carregado",
     cannotPlayLengthOnly: "só a duração tinha sido carregada",
     cannotPlayFirstMoment: "só o primeiro instante tinha sido carregado",

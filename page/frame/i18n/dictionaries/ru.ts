@@ -162,6 +162,7 @@ export const ru: Dictionary = {
     cannotPlayNoDecoders: "здесь нет декодера ни для его видео, ни для его звука:",
     cannotPlaySound: "не удалось декодировать его звук",
     cannotPlayNotStarted: "воспроизведение не началось, и за 10 секунд не было никакого продвижения:",
+    cannotPlayEndedAtStart: "воспроизведение остановилось там же, где началось, задолго до конца файла",
     cannotPlayNothingLoaded: "ничего ещё не загрузилось",
     cannotPlayLengthOnly: "загрузилась только длительность",
     cannotPlayFirstMoment: "загрузился только первый момент",

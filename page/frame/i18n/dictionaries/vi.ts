@@ -162,6 +162,7 @@ export const vi: Dictionary = {
     cannotPlayNoDecoders: "ở đây không có bộ giải mã cho phần hình và phần âm thanh của tệp:",
     cannotPlaySound: "không thể giải mã âm thanh của tệp",
     cannotPlayNotStarted: "tệp không bắt đầu phát và không có tiến triển nào trong 10 giây:",
+    cannotPlayEndedAtStart: "tệp dừng ngay tại chỗ bắt đầu, còn lâu mới đến cuối tệp",
     cannotPlayNothingLoaded: "chưa tải được gì",
     cannotPlayLengthOnly: "mới chỉ tải được độ dài",
     cannotPlayFirstMoment: "mới chỉ tải được khoảnh khắc đầu tiên",

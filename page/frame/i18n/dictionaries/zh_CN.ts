@@ -161,6 +161,7 @@ export const zhCN: Dictionary = {
     cannotPlayNoDecoders: "这里没有其视频和音频的解码器：",
     cannotPlaySound: "无法解码其音频",
     cannotPlayNotStarted: "未开始播放，且 10 秒内没有任何进展：",
+    cannotPlayEndedAtStart: "在开始处就停止了，远未到文件末尾",
     cannotPlayNothingLoaded: "尚未加载任何内容",
     cannotPlayLengthOnly: "只加载了时长",
     cannotPlayFirstMoment: "只加载了最开始的片刻",

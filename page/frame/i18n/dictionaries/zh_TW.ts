@@ -161,6 +161,7 @@ export const zhTW: Dictionary = {
     cannotPlayNoDecoders: "這裡沒有其視訊與音訊的解碼器：",
     cannotPlaySound: "無法解碼其音訊",
     cannotPlayNotStarted: "未開始播放，且 10 秒內沒有任何進展：",
+    cannotPlayEndedAtStart: "在開始處就停止了，遠未到檔案結尾",
     cannotPlayNothingLoaded: "尚未載入任何內容",
     cannotPlayLengthOnly: "只載入了長度",
     cannotPlayFirstMoment: "只載入了最開始的片刻",
