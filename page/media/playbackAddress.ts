@@ -49,16 +49,31 @@ export interface Download {
  */
 export async function copyDownload(download: Download): Promise<string | null> {
   const { path, name, size, modified, type } = download;
+  return shellCopy(
+    { name, size, lastModified: modified, type },
+    path,
+    `the shell could not copy the download ${name}`,
+  );
+}
+
+// Asks the shell for its own copy of a file whose path it knows (the window's dialog, or the downloader's file
+// at `download`); null when it made none, and on a failure, which is warned as `failed`.
+async function shellCopy(
+  file: Pick<File, "name" | "size" | "lastModified" | "type">,
+  download: string | undefined,
+  failed: string,
+): Promise<string | null> {
+  const { name, size, lastModified, type } = file;
   try {
     return await invokeCommand<string | null>("plugin:media|adopt", {
       name,
       size,
-      lastModified: modified,
+      lastModified,
       type,
-      download: path,
+      ...(download === undefined ? {} : { download }),
     });
   } catch (error) {
-    console.warn(`the shell could not copy the download ${name}: ${String(error)}`);
+    console.warn(`${failed}: ${String(error)}`);
     return null;
   }
 }
@@ -75,23 +90,9 @@ export function releaseShellCopy(address: string): void {
   );
 }
 
-// The shell's own copy of `file` when it knows the file's path; null (or a failure) when the page must send it.
-async function adopted(file: File): Promise<string | null> {
-  const { name, size, lastModified, type } = file;
-  const download = downloads.get(file);
-  try {
-    return await invokeCommand<string | null>("plugin:media|adopt", {
-      name,
-      size,
-      lastModified,
-      type,
-      ...(download === undefined ? {} : { download }),
-    });
-  } catch (error) {
-    console.warn(`the shell could not copy ${name} itself, so it is handed over: ${String(error)}`);
-    return null;
-  }
-}
+// The shell's own copy of `file` when it knows the file's path; null when the page must send it.
+const adopted = (file: File): Promise<string | null> =>
+  shellCopy(file, downloads.get(file), `the shell could not copy ${file.name} itself, so it is handed over`);
 
 // The chunk of `file` at `offset`. A failure is met where the chunk is awaited; one read ahead of a write that
 // failed first is never awaited, and must not be reported as unhandled.

@@ -1,6 +1,7 @@
 // The native sprite road: the page plans the sprites and uploads them with the background and the mixed
 // audio; the host composites and encodes, reporting through events.
 import { invokeCommand, listenEvent, type UnlistenFn } from "../../frame/bridge";
+import { HAND_OVER_CHUNK_BYTES } from "../../media/playbackAddress";
 import { drawBackground } from "../../render/frame";
 import type { ExportProgressSink } from "../exportStore";
 import {
@@ -18,7 +19,7 @@ import { loadImage, loadVideoElement, readVideoSize, usesVideoBackground } from 
 import { type SourceSize, sourceSize } from "../stream/exportFrameStream";
 
 // Small, as the media hand-over's chunks: the window's own thread takes each slice in whole.
-export const TEMP_SLICE_BYTES = 1024 * 1024;
+export const TEMP_SLICE_BYTES = HAND_OVER_CHUNK_BYTES;
 const CANCEL_POLL_MS = 200;
 
 /**
