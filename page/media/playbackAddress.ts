@@ -90,6 +90,17 @@ export function releaseShellCopy(address: string): void {
   );
 }
 
+/**
+ * Lets the shell delete the copy it made of `file` before the file was read in, when no hand-over took it (the
+ * import was cancelled at the last moment, or the track could not be added).
+ */
+export function releaseUntakenCopy(file: File): void {
+  const address = madeCopies.get(file);
+  if (address === undefined) return;
+  madeCopies.delete(file);
+  releaseShellCopy(address);
+}
+
 // The shell's own copy of `file` when it knows the file's path; null when the page must send it.
 const adopted = (file: File): Promise<string | null> =>
   shellCopy(file, downloads.get(file), `the shell could not copy ${file.name} itself, so it is handed over`);

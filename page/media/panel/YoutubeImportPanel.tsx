@@ -4,6 +4,7 @@ import { useEffect, useRef, useState } from "react";
 import { isDesktop } from "../../frame/bridge";
 import { useLanguage } from "../../frame/i18n/LanguageProvider";
 import { showToast } from "../../frame/widgets/toast";
+import { releaseUntakenCopy } from "../playbackAddress";
 import {
   cancelYoutubeImport,
   importFromYoutube,
@@ -75,9 +76,14 @@ export function YoutubeImportPanel({ url, onUrlChange, onImported }: YoutubeImpo
     cancelledRef.current = false;
     setImporting(true);
     setProgress(0);
+    // The downloaded file, once read in: the shell's copy of it goes unless its track took it.
+    let downloaded: File | null = null;
     try {
       const outcome = await runImportAttempts({
-        importOnce: (onProgress) => importFromYoutube(address, audioOnly, onProgress, isCancelled),
+        importOnce: async (onProgress) => {
+          downloaded = await importFromYoutube(address, audioOnly, onProgress, isCancelled);
+          return downloaded;
+        },
         selfUpdate: selfUpdateYtdlp,
         setProgress,
         setRecovering,
@@ -95,6 +101,7 @@ export function YoutubeImportPanel({ url, onUrlChange, onImported }: YoutubeImpo
       console.error(error);
       showToast("error", "mediaSelector.ytError", error instanceof Error ? error.message : "");
     } finally {
+      if (downloaded) releaseUntakenCopy(downloaded);
       setImporting(false);
       setRecovering(false);
     }

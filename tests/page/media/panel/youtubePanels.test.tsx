@@ -1,13 +1,14 @@
 // The YouTube import panel and subtitle picker under jsdom with a fake host.
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import type { ReactNode } from "react";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { onSignal } from "../../../../page/frame/bridge";
 import { LanguageProvider } from "../../../../page/frame/i18n/LanguageProvider";
 import { useToastStore } from "../../../../page/frame/widgets/toast";
 import { YTDLP_UPDATE_KEY } from "../../../../page/media/panel/importRules";
 import { YoutubeImportPanel } from "../../../../page/media/panel/YoutubeImportPanel";
 import { YoutubeSubtitlePicker } from "../../../../page/media/panel/YoutubeSubtitlePicker";
+import { preparePlaybackAddress } from "../../../../page/media/playbackAddress";
 import {
   type FakeYoutubeHost,
   installFakeYoutubeHost,
@@ -163,6 +164,50 @@ describe("import panel", () => {
     expect(pieces).toHaveLength(1);
     expect([toasts(), imported, changes]).toEqual([[], [], []]);
     expect(byData("youtube", "import")).not.toBeNull();
+  });
+
+  // The shell copies the download and the page reads the copy in; the track added takes that copy.
+  describe("the shell's copy of the download", () => {
+    const COPY = "http://127.0.0.1:4000/token/copy-1";
+    afterEach(() => vi.unstubAllGlobals());
+
+    it.each([
+      [
+        "a track that takes it keeps it",
+        async (file: File) => void (await preparePlaybackAddress(file, "blob:t")),
+        [],
+      ],
+      [
+        "a track that cannot be added lets the shell delete it",
+        async () => {
+          throw new Error("no room for the track");
+        },
+        [{ url: COPY }],
+      ],
+    ])("%s", async (_case, addTrack, released) => {
+      host.answer = (name) => (name === "plugin:media|adopt" ? COPY : null);
+      vi.stubGlobal(
+        "fetch",
+        vi.fn(async () => ({ ok: true, status: 200, blob: async () => new Blob([new Uint8Array(3)]) })),
+      );
+      vi.spyOn(console, "error").mockImplementation(() => {});
+      wrap(<YoutubeImportPanel url="https://youtu.be/abc" onUrlChange={() => {}} onImported={addTrack} />);
+      fireEvent.click(byData("youtube", "import"));
+      await flush();
+      await act(async () =>
+        host.emit("youtube://done", {
+          path: "/t/a.mp4",
+          title: "Clip",
+          size: 3,
+          modified: 1_700_000_000_000,
+        }),
+      );
+      await flush();
+      expect(byData("youtube", "import")).not.toBeNull();
+      expect(host.calls.filter(([name]) => name === "plugin:media|release").map(([, args]) => args)).toEqual(
+        released,
+      );
+    });
   });
 
   it("a failure after one update shows the host's text once", async () => {
