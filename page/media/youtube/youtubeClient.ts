@@ -2,6 +2,7 @@
 // else pulled in pieces), the subtitle tracks of a video, and the downloader's version and self-update.
 import { type HostEvent, invokeCommand, listenEvent, type UnlistenFn } from "../../frame/bridge";
 import { copyDownload, noteDownloadedFile, noteShellCopy, releaseShellCopy } from "../playbackAddress";
+import { readCopyInWorker } from "./copyReader";
 
 /** The payload of "youtube://done". */
 export interface ImportDone {
@@ -62,10 +63,10 @@ function stopWhenCancelled(isCancelled: CancelCheck | undefined): void {
   if (isCancelled?.()) throw new YoutubeCancelledError();
 }
 
-// The shell copies the download and serves the copy on loopback, and the page fetches it from there: a command's
+// The shell copies the download and serves the copy on loopback, and a worker reads it from there: a command's
 // answer passes through the window's own thread, which an 8 MiB piece held for a quarter of a second while the
-// keys typed meanwhile waited. The track then plays that copy. Null when the shell made none, or the fetch failed:
-// the page then pulls the file in pieces.
+// keys typed meanwhile waited. The track then plays that copy. Null when the shell made none, or the reading
+// failed: the page then pulls the file in pieces.
 async function fetchShellCopy(
   done: ImportDone,
   name: string,
@@ -78,11 +79,10 @@ async function fetchShellCopy(
   if (address === null) return null;
   try {
     stopWhenCancelled(isCancelled);
-    const response = await fetch(address);
-    if (!response.ok) throw new Error(`the copy was answered with status ${response.status}`);
-    const bytes = await response.blob();
+    const read = await readCopyInWorker(address);
+    if ("error" in read) throw new Error(read.error);
     stopWhenCancelled(isCancelled);
-    const file = new File([bytes], name, { type, lastModified: modified });
+    const file = new File([read.blob], name, { type, lastModified: modified });
     noteShellCopy(file, address);
     noteDownloadedFile(file, done.path);
     return file;

@@ -188,7 +188,7 @@ describe("import panel", () => {
       host.answer = (name) => (name === "plugin:media|adopt" ? COPY : null);
       vi.stubGlobal(
         "fetch",
-        vi.fn(async () => ({ ok: true, status: 200, blob: async () => new Blob([new Uint8Array(3)]) })),
+        vi.fn(async () => new Response(new Uint8Array(3))),
       );
       vi.spyOn(console, "error").mockImplementation(() => {});
       wrap(<YoutubeImportPanel url="https://youtu.be/abc" onUrlChange={() => {}} onImported={addTrack} />);

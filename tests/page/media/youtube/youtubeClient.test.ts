@@ -179,7 +179,8 @@ describe("import", () => {
 
   describe("from the shell's copy", () => {
     const COPY = "http://127.0.0.1:4000/token/copy-1";
-    const SIZE = 3 * 1024 * 1024;
+    // Across the blobs of 4 MiB the whole is made of.
+    const SIZE = 9 * 1024 * 1024 + 5;
     const copied = { ...done, size: SIZE };
     afterEach(() => vi.unstubAllGlobals());
 
@@ -192,15 +193,23 @@ describe("import", () => {
       vi.stubGlobal("fetch", fetched);
       return fetched;
     }
-    const answer = (status: number, bytes: Uint8Array) => async () => ({
-      ok: status === 200,
-      status,
-      blob: async () => new Blob([new Uint8Array(bytes)]),
-    });
+    // An answer with `status` whose body comes in pieces of a little over 1 MiB, as a loopback answer does.
+    const answer = (status: number, bytes: Uint8Array) => async () => {
+      const PIECE = 1024 * 1024 + 3;
+      let at = 0;
+      const body = new ReadableStream<Uint8Array>({
+        pull(controller) {
+          if (at >= bytes.length) return controller.close();
+          controller.enqueue(bytes.slice(at, at + PIECE));
+          at += PIECE;
+        },
+      });
+      return new Response(body, { status });
+    };
     const released = () => host.calls.filter(([name]) => name === "plugin:media|release").map(([, a]) => a);
 
     it("reads the file from the copy, pulls no piece, and the track plays that copy without another", async () => {
-      const bytes = new Uint8Array(SIZE).fill(7);
+      const bytes = new Uint8Array(SIZE).map((_, i) => i % 251);
       const fetched = serveCopy(answer(200, bytes));
       const video = await readImportedFile(copied, false);
       expect(fetched).toHaveBeenCalledWith(COPY);
@@ -210,7 +219,7 @@ describe("import", () => {
         SIZE,
         done.modified,
       ]);
-      expect((await bytesOf(video))[SIZE - 1]).toBe(7);
+      expect((await bytesOf(video)).every((byte, i) => byte === i % 251)).toBe(true);
       expect(reads()).toEqual([]);
       const asked = host.calls.length;
       expect(await preparePlaybackAddress(video, "blob:track")).toBe(COPY);
@@ -226,7 +235,7 @@ describe("import", () => {
       serveCopy(outcome);
       const video = await readImportedFile(copied, false);
       expect(video.size).toBe(SIZE);
-      expect(reads()).toHaveLength(1);
+      expect(reads()).toHaveLength(2);
       expect(released()).toEqual([{ url: COPY }]);
       expect(warn).toHaveBeenCalledTimes(1);
       warn.mockRestore();
