@@ -8,7 +8,7 @@ import { Timeline } from "../../editor/timeline/Timeline";
 import { useAnalyzeMediaEvent, useAudioAnalysis } from "../../media/analysis/useAudioAnalysis";
 import { KaraokePreview } from "../../render/preview/KaraokePreview";
 import { StyleConfigurator } from "../../render/style/StyleConfigurator";
-import { useProjectSelector } from "../store/projectStore";
+import { useProjectStore } from "../store/projectStore";
 import { AppHeader } from "./AppHeader";
 import { HEADER_HEIGHT_PX } from "./constants";
 import { PaneBoundary } from "./PaneBoundary";
@@ -33,15 +33,24 @@ function SidePane({ name, width, children }: { name: string; width: number; chil
 }
 
 export function EditorPage() {
-  const mediaUrl = useProjectSelector(selectMediaUrl);
   const layout = usePanelLayout();
   // The master media element: the preview fills it, the timeline reads it.
   const mediaRef = useRef<HTMLVideoElement | null>(null);
   const { analyzeAudio, clearAnalysis } = useAudioAnalysis();
 
-  useEffect(() => {
-    if (!mediaUrl) clearAnalysis();
-  }, [mediaUrl, clearAnalysis]);
+  // Without a master file the analysis goes. Watched outside rendering: a track added renders no more than it
+  // changes.
+  useEffect(
+    () =>
+      useProjectStore.subscribe(
+        selectMediaUrl,
+        (mediaUrl) => {
+          if (!mediaUrl) clearAnalysis();
+        },
+        { fireImmediately: true },
+      ),
+    [clearAnalysis],
+  );
 
   // The editor's page-wide keyboard and signal handlers; it adds none of its own.
   useAnalyzeMediaEvent(analyzeAudio);
