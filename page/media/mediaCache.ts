@@ -1,5 +1,6 @@
 // The page's media database: every added media file, kept by name so a project file can find it again.
 import { isDesktop } from "../frame/bridge";
+import { readBlobInWorker } from "./blobReader";
 
 const DB_NAME = "mirolune-media";
 const DB_VERSION = 1;
@@ -56,10 +57,11 @@ export async function getCachedMediaFile(name: string): Promise<File | null> {
       request.onerror = () => reject(request.error);
     });
     if (!record) return null;
-    // In the desktop program the stored blob is read into memory: its web view serves an object address of a
-    // blob that still lives in the database to media elements only, so fetching it (the export's sound
-    // mixdown) fails. A browser fetches it as it is.
-    const data = isDesktop() ? await record.blob.arrayBuffer().catch(() => null) : null;
+    // In the desktop program the stored blob is read into memory (on a worker: see blobReader): its web view serves
+    // an object address of a blob that still lives in the database to media elements only, so fetching it (the
+    // export's sound mixdown) fails. A browser fetches it as it is.
+    const read = isDesktop() ? await readBlobInWorker(record.blob) : null;
+    const data = read !== null && "blob" in read ? read.blob : null;
     return new File([data ?? record.blob], record.name, {
       type: record.type,
       lastModified: record.lastModified,

@@ -1,8 +1,8 @@
 // The page's side of the YouTube commands: import with progress events, the file read in (from the shell's copy,
 // else pulled in pieces), the subtitle tracks of a video, and the downloader's version and self-update.
 import { type HostEvent, invokeCommand, listenEvent, type UnlistenFn } from "../../frame/bridge";
+import { readBlobInWorker } from "../blobReader";
 import { copyDownload, noteDownloadedFile, noteShellCopy, releaseShellCopy } from "../playbackAddress";
-import { readCopyInWorker } from "./copyReader";
 
 /** The payload of "youtube://done". */
 export interface ImportDone {
@@ -79,7 +79,7 @@ async function fetchShellCopy(
   if (address === null) return null;
   try {
     stopWhenCancelled(isCancelled);
-    const read = await readCopyInWorker(address);
+    const read = await readBlobInWorker(address);
     if ("error" in read) throw new Error(read.error);
     stopWhenCancelled(isCancelled);
     const file = new File([read.blob], name, { type, lastModified: modified });
