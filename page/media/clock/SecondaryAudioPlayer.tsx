@@ -7,7 +7,7 @@ import type { MediaTrack } from "../types";
 import { forgetNotStarted, reportMediaElementError, reportUnplayableMedia } from "../unplayable";
 import { alignSecondaryAudio, insideTrack } from "./secondaryAudio";
 import { watchElementStall } from "./stallWatcher";
-import { watchElementStart } from "./startWatcher";
+import { endedAtStart, watchElementStart, watchPlayedFrom } from "./startWatcher";
 
 type ClockSelection = Pick<ProjectState, "currentTime" | "isPlaying" | "tracks">;
 
@@ -54,6 +54,23 @@ export function SecondaryAudioPlayer({ track }: { track: MediaTrack }) {
       onStarted: () => forgetNotStarted(id),
     });
   }, [id]);
+
+  // An element that ends where it began did not play the file: told, not taken for the file's end.
+  useEffect(() => {
+    const element = ref.current;
+    if (!element) return;
+    const played = watchPlayedFrom(element);
+    const ended = () => {
+      const { name, originalDuration } = latest.current;
+      if (endedAtStart(element, played, originalDuration))
+        reportUnplayableMedia(name, { kind: "endedAtStart" });
+    };
+    element.addEventListener("ended", ended);
+    return () => {
+      element.removeEventListener("ended", ended);
+      played.stop();
+    };
+  }, []);
 
   // Inside its range the element should be playing; one the engine left standing still is set going again.
   useEffect(() => {

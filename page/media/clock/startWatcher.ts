@@ -4,7 +4,7 @@ import { useProjectStore } from "../../frame/store/projectStore";
 import type { UnplayableReason } from "../types";
 import { mediaErrorReason, tellStillLoading } from "../unplayable";
 import { userSeekCount } from "./masterClock";
-import { IDLE, type StartWatch, watchStart } from "./startWatch";
+import { endedWithoutPlaying, IDLE, type StartWatch, watchStart } from "./startWatch";
 
 export interface StartWatcherWiring {
   /** Whether a play press stands, and whether this element is meant to be playing now. */
@@ -95,4 +95,40 @@ export function watchElementStart(element: HTMLMediaElement, wiring: StartWatche
     unsubscribe();
     clearTimeout(timer);
   };
+}
+
+/** Where an element's last press or seek left it, kept until `stop`. */
+export interface PlayedFrom {
+  /** In file seconds; null before the first press or seek. */
+  from: () => number | null;
+  stop: () => void;
+}
+
+export function watchPlayedFrom(element: HTMLMediaElement): PlayedFrom {
+  let from: number | null = null;
+  const note = () => {
+    from = element.currentTime;
+  };
+  element.addEventListener("play", note);
+  element.addEventListener("seeked", note);
+  return {
+    from: () => from,
+    stop: () => {
+      element.removeEventListener("play", note);
+      element.removeEventListener("seeked", note);
+    },
+  };
+}
+
+/**
+ * Whether `element`, ending now, did not play its file of `lengthSec` seconds: it ended where `played` says its last
+ * press or seek left it (see `endedWithoutPlaying`).
+ */
+export function endedAtStart(
+  element: HTMLMediaElement,
+  played: PlayedFrom | null,
+  lengthSec: number,
+): boolean {
+  const from = played?.from() ?? null;
+  return from !== null && endedWithoutPlaying(from, element.currentTime, lengthSec);
 }

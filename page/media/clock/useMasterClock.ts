@@ -17,8 +17,7 @@ import {
   playOnWithNewSource,
 } from "./masterClock";
 import { watchElementStall } from "./stallWatcher";
-import { endedWithoutPlaying } from "./startWatch";
-import { watchElementStart } from "./startWatcher";
+import { endedAtStart, type PlayedFrom, watchElementStart, watchPlayedFrom } from "./startWatcher";
 
 export interface MasterElementHandlers {
   onTimeUpdate: (event: SyntheticEvent<HTMLMediaElement>) => void;
@@ -33,8 +32,8 @@ export function useMasterClock(elementRef: RefObject<HTMLMediaElement | null>): 
   const master = useProjectStore(playingTrack);
   const isPlaying = useProjectStore((s) => s.isPlaying);
   const mediaUrl = useProjectStore((s) => s.mediaUrl);
-  // Where the element's last press or seek left it, in file seconds.
-  const playedFrom = useRef<number | null>(null);
+  // Where the element's last press or seek left it.
+  const played = useRef<PlayedFrom | null>(null);
 
   useEffect(() => {
     const element = elementRef.current;
@@ -74,15 +73,11 @@ export function useMasterClock(elementRef: RefObject<HTMLMediaElement | null>): 
   useEffect(() => {
     const element = elementRef.current;
     if (!element) return;
-    playedFrom.current = null;
-    const note = () => {
-      playedFrom.current = element.currentTime;
-    };
-    element.addEventListener("play", note);
-    element.addEventListener("seeked", note);
+    const watch = watchPlayedFrom(element);
+    played.current = watch;
     return () => {
-      element.removeEventListener("play", note);
-      element.removeEventListener("seeked", note);
+      watch.stop();
+      played.current = null;
     };
   }, [elementRef, mediaUrl]);
 
@@ -115,11 +110,7 @@ export function useMasterClock(elementRef: RefObject<HTMLMediaElement | null>): 
         // started, not taken for the song's end.
         const element = event.currentTarget;
         const track = trackOfElement(element);
-        const from = playedFrom.current;
-        const failed =
-          track !== undefined &&
-          from !== null &&
-          endedWithoutPlaying(from, element.currentTime, track.originalDuration);
+        const failed = track !== undefined && endedAtStart(element, played.current, track.originalDuration);
         handleMasterEnded(element);
         if (failed) reportUnplayableMedia(track.name, { kind: "endedAtStart" });
       },

@@ -399,6 +399,39 @@ describe("a second track that does not follow a press", () => {
   });
 });
 
+describe("a second track whose element ends", () => {
+  beforeEach(() => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    store.setState(store.getInitialState(), true);
+    useToastStore.setState({ toasts: [] });
+    told = [];
+    vi.spyOn(HTMLMediaElement.prototype, "play").mockImplementation(() => Promise.resolve());
+  });
+
+  afterEach(() => {
+    vi.restoreAllMocks();
+  });
+
+  // The element's time where the press reached it and where it ended.
+  it.each([
+    ["where it began", 0, 0, [ENDED_AT_START]],
+    ["at its file's end", 0, 240, []],
+  ])("%s: told as not played only when it ended where it began", (_name, fromSec, endSec, expected) => {
+    const video = track({ id: "track-video", name: "clip.mp4", url: "blob:clip", type: "video" });
+    store.getState().syncMasterTrack([video, track({})]);
+    render(createElement(SecondaryAudioPlayers));
+    const element = document.querySelector<HTMLAudioElement>("audio[data-track-id]")!;
+    const at = (sec: number) =>
+      Object.defineProperty(element, "currentTime", { value: sec, configurable: true });
+    at(fromSec);
+    act(() => element.dispatchEvent(new Event("play")));
+    at(endSec);
+    act(() => element.dispatchEvent(new Event("ended")));
+    expect(toasts()).toEqual(expected);
+  });
+});
+
 describe("a second track that stands still while the clock is inside it", () => {
   beforeEach(() => {
     vi.useFakeTimers();
