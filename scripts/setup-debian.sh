@@ -9,6 +9,8 @@ PACKAGES=(
   ffmpeg yt-dlp
   chromium xvfb xauth xdotool webkit2gtk-driver fonts-dejavu-core fonts-noto-cjk fonts-noto-color-emoji
   minisign clang libclang-rt-14-dev iproute2 gdb
+  # The desktop tests' drag source: a small GTK window that offers files as a file manager does.
+  python3-gi gir1.2-gtk-3.0
   # What the web view needs to decode what users bring (H.264, AAC, ...): WebKitGTK only recommends these.
   gstreamer1.0-libav gstreamer1.0-plugins-bad gstreamer1.0-gl
 )

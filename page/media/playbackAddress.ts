@@ -3,7 +3,8 @@
 // decoder from an object URL once a file is more than a few MB: there the shell keeps a copy of the file and
 // serves it on loopback, and the elements play that. In the website the object URL is the address.
 // A file the user chose in the window's own dialog the shell copies itself, from its path (the page's thread then
-// carries none of its bytes); the downloader's file it copies before the page reads the file in, from that copy;
+// carries none of its bytes); the downloader's file and a file dropped on the window it copies before the page
+// reads the file in, from that copy;
 // any other file (one restored from the project's media cache) the page hands over.
 import { invokeCommand, isDesktop } from "../frame/bridge";
 
@@ -54,6 +55,16 @@ export async function copyDownload(download: Download): Promise<string | null> {
     path,
     `the shell could not copy the download ${name}`,
   );
+}
+
+/**
+ * Has the shell copy a file the user chose in the window's dialog or dropped on it that `file` describes, and
+ * answers the copy's address; null when the shell made none.
+ */
+export function copyChosenFile(
+  file: Pick<File, "name" | "size" | "lastModified" | "type">,
+): Promise<string | null> {
+  return shellCopy(file, undefined, `the shell could not copy ${file.name}`);
 }
 
 // Asks the shell for its own copy of a file whose path it knows (the window's dialog, or the downloader's file

@@ -330,9 +330,10 @@ void media_release(ShellApp& app, const Request& req, const config::GrantEntry&,
   reply(Answer::null());
 }
 
-// {name, size, lastModified, type, download?}: when the user chose that file in the window's own dialog, or it is
-// the downloader's file at `download` (inside the import folder), the shell copies it itself on a worker and
-// answers the copy's address (the page then sends no chunks); null when it is neither.
+// {name, size, lastModified, type, download?}: when the user chose that file in the window's own dialog or dropped
+// it on the window (the page took the drop, see media_dropped), or it is the downloader's file at `download` (inside
+// the import folder), the shell copies it itself on a worker and answers the copy's address (the page then sends no
+// chunks); null when it is neither.
 void media_adopt(ShellApp& app, const Request& req, const config::GrantEntry&, Reply reply) {
   auto name = args::text(req, short_name(req), "name");
   if (!name) return reply(std::move(name).take_error());
@@ -361,6 +362,27 @@ void media_adopt(ShellApp& app, const Request& req, const config::GrantEntry&, R
     reply(address ? Result<Answer>(Answer::value(*address)) : Result<Answer>(std::move(address).take_error()));
   });
   if (!copying) reply(std::move(copying).take_error());
+}
+
+// The files just dropped on the window from another program, as the page's files describe them: [{name, size,
+// lastModified, type}], the type guessed from the name as the desktop does; an empty list when the drop had none
+// (or came from the page). The page then asks for a copy of each through adopt.
+void media_dropped(ShellApp& app, const Request&, const config::GrantEntry&, Reply reply) {
+  Json files = Json::array();
+  for (const auto& path : app.take_dropped_files()) {
+    auto facts = stat_file(path);
+    if (!facts) continue;
+    std::string name = path.filename().string();
+    gchar* guessed = g_content_type_guess(name.c_str(), nullptr, 0, nullptr);
+    gchar* type = g_content_type_get_mime_type(guessed);
+    files.push_back(Json{{"name", name},
+                         {"size", facts->size},
+                         {"lastModified", facts->modified_ms},
+                         {"type", type != nullptr ? type : ""}});
+    g_free(type);
+    g_free(guessed);
+  }
+  reply(Answer::value(std::move(files)));
 }
 
 // Answers `question` about the copy at the request's "url", asked on a worker: its value, or null when it has
@@ -438,6 +460,7 @@ constexpr std::array kServices = {
     ServiceRow{"plugin:media|close", media_close},
     ServiceRow{"plugin:media|abandon", media_abandon},
     ServiceRow{"plugin:media|adopt", media_adopt},
+    ServiceRow{"plugin:media|dropped", media_dropped},
     ServiceRow{"plugin:media|release", media_release},
     ServiceRow{"plugin:media|sound", media_sound},
     ServiceRow{"plugin:media|peaks", media_peaks},

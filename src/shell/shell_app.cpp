@@ -253,6 +253,9 @@ void ShellApp::create_window() {
   g_signal_connect(view_, "load-changed", G_CALLBACK(&ShellApp::on_load_changed), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&ShellApp::on_web_process_terminated), this);
   g_signal_connect(view_, "run-file-chooser", G_CALLBACK(&ShellApp::on_run_file_chooser), this);
+  // Only seen here: the engine's own handlers still take the drag to the page.
+  g_signal_connect(view_, "drag-data-received", G_CALLBACK(&ShellApp::on_drag_data_received), this);
+  g_signal_connect(view_, "drag-drop", G_CALLBACK(&ShellApp::on_drag_drop), this);
   // A page that stops answering leaves the window as still as a dead one: say so where it can be seen.
   g_signal_connect(view_, "notify::is-web-process-responsive", G_CALLBACK(+[](GObject* view, GParamSpec*, gpointer) {
                      g_printerr(webkit_web_view_get_is_web_process_responsive(WEBKIT_WEB_VIEW(view))
@@ -347,6 +350,41 @@ gboolean ShellApp::on_run_file_chooser(WebKitWebView*, WebKitFileChooserRequest*
 
 void ShellApp::forget_file_choices() {
   for (auto* request : file_choices_.take_all()) g_object_unref(request);
+  outside_drop_.forget();
+  dropped_files_.take_all();
+}
+
+// The local files a drag from another program offers (a file manager's "file://" addresses). The engine asks for
+// each of the drag's forms; the others (text, markup) are not looked at.
+void ShellApp::on_drag_data_received(GtkWidget*, GdkDragContext* drag, gint, gint, GtkSelectionData* data, guint, guint,
+                                     gpointer self) {
+  if (gtk_drag_get_source_widget(drag) != nullptr) return;
+  gchar** uris = gtk_selection_data_get_uris(data);
+  if (uris == nullptr) return;
+  std::vector<std::filesystem::path> paths;
+  for (gchar** uri = uris; *uri != nullptr; ++uri) {
+    if (gchar* path = g_filename_from_uri(*uri, nullptr, nullptr)) {
+      paths.emplace_back(path);
+      g_free(path);
+    }
+  }
+  g_strfreev(uris);
+  static_cast<ShellApp*>(self)->outside_drop_.offered(drag, std::move(paths));
+}
+
+gboolean ShellApp::on_drag_drop(GtkWidget*, GdkDragContext* drag, gint, gint, guint, gpointer self) {
+  static_cast<ShellApp*>(self)->outside_drop_.dropped(drag, gtk_drag_get_source_widget(drag) == nullptr);
+  return FALSE;
+}
+
+std::vector<std::filesystem::path> ShellApp::take_dropped_files() {
+  std::vector<std::filesystem::path> files;
+  for (auto& path : outside_drop_.take()) {
+    auto facts = stat_file(path);
+    if (facts && facts->regular) files.push_back(std::move(path));
+  }
+  if (!files.empty()) dropped_files_.keep(files);
+  return files;
 }
 
 std::optional<std::filesystem::path> ShellApp::chosen_file(const FileDescription& file) const {
@@ -355,6 +393,7 @@ std::optional<std::filesystem::path> ShellApp::chosen_file(const FileDescription
     const gchar* const* files = webkit_file_chooser_request_get_selected_files(request);
     for (; files != nullptr && *files != nullptr; ++files) chosen.emplace_back(*files);
   }
+  for (const auto& drop : dropped_files_.all()) chosen.insert(chosen.end(), drop.begin(), drop.end());
   return match_chosen_file(chosen, file, stat_file);
 }
 

@@ -82,8 +82,12 @@ class ShellApp {
   MediaStore& media_store() { return media_store_; }
   Result<std::string> media_close();
   void media_release(std::string_view address);
-  // A file the user chose in the window's own file dialog that `file` describes (see chosen_files.h), or nothing.
+  // A file the user chose in the window's own file dialog or dropped on it that `file` describes (see
+  // chosen_files.h), or nothing.
   std::optional<std::filesystem::path> chosen_file(const FileDescription& file) const;
+  // The regular files of the drop from another program the window saw last, once (see OutsideDrop); they are
+  // then chosen files.
+  std::vector<std::filesystem::path> take_dropped_files();
   // Copies that chosen file into a media copy itself and answers the copy's address. Blocks while the disk copies:
   // call it on a worker, after media_start.
   Result<std::string> media_adopt(const std::filesystem::path& path, const FileDescription& file,
@@ -122,6 +126,9 @@ class ShellApp {
   static WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer self);
   static void on_window_destroy(GtkWidget*, gpointer self);
   static gboolean on_run_file_chooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer self);
+  static void on_drag_data_received(GtkWidget*, GdkDragContext* drag, gint, gint, GtkSelectionData* data, guint, guint,
+                                    gpointer self);
+  static gboolean on_drag_drop(GtkWidget*, GdkDragContext* drag, gint, gint, guint, gpointer self);
   void forget_file_choices();
 
   config::AppContext context_;
@@ -143,6 +150,9 @@ class ShellApp {
   WebKitUserScript* restart_mark_ = nullptr;
   // The last few file dialogs the page's file inputs opened (held: their chosen files are read when asked).
   RecentChoices<WebKitFileChooserRequest*> file_choices_;
+  // The latest drag from another program, and the files of the last few such drops the page took.
+  OutsideDrop<const GdkDragContext*> outside_drop_;
+  RecentChoices<std::vector<std::filesystem::path>> dropped_files_;
 
   WebKitWebContext* web_context_ = nullptr;
   GtkWindow* window_ = nullptr;

@@ -628,6 +628,27 @@ export async function recordToasts(browser: Browser): Promise<void> {
 }
 
 /**
+ * Keeps the name of every shell command the page sends from now on that is one of the media commands
+ * ("plugin:media|...") or named in `others`; `commandsSent` reads them back, oldest first.
+ */
+export async function recordMediaCommands(browser: Browser, others: string[] = []): Promise<void> {
+  await browser.execute((extra: string[]) => {
+    const w = window as unknown as { __commandsSent: string[] };
+    w.__commandsSent = [];
+    const send = window.fetch.bind(window);
+    window.fetch = (input, init) => {
+      const url = input instanceof Request ? input.url : String(input);
+      const name = decodeURIComponent(url.slice(url.lastIndexOf("/") + 1));
+      if (name.startsWith("plugin:media|") || extra.includes(name)) w.__commandsSent.push(name);
+      return send(input, init);
+    };
+  }, others);
+}
+
+export const commandsSent = (browser: Browser): Promise<string[]> =>
+  browser.execute(() => (window as unknown as { __commandsSent: string[] }).__commandsSent);
+
+/**
  * From now on, the engine's own decoding of sound never answers, as it was seen to stall (no end, no error):
  * every `decodeAudioData` call is counted and left pending. `engineSoundDecodes` reads the count.
  */

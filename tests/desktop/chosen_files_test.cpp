@@ -134,6 +134,40 @@ TEST_F(ChosenFilesTest, KeepsTheLastFewDialogsChoices) {
   EXPECT_TRUE(choices.all().empty());
 }
 
+TEST(OutsideDrop, GivesTheFilesOfADropFromAnotherProgramOnce) {
+  using Paths = std::vector<fs::path>;
+  const Paths song{"/home/user/Song.mp3"};
+  const Paths video{"/home/user/Video.mp4"};
+  // Steps on drags 1 and 2: "o1" drag 1 offers its files (song for 1, video for 2), "d1" drag 1 is dropped from
+  // outside, "i1" drag 1 (from inside the program) is dropped, "t" the page takes the drop's files.
+  struct Case {
+    const char* what;
+    std::vector<std::string> steps;
+    std::vector<Paths> taken;
+  };
+  const Case cases[] = {
+      {"a drop from a file manager", {"o1", "o1", "d1", "t"}, {song}},
+      {"taken once", {"o1", "d1", "t", "t"}, {song, {}}},
+      {"offered but dropped elsewhere", {"o1", "t"}, {{}}},
+      {"files that came only after the drop", {"d1", "o1", "t"}, {song}},
+      {"a later drag's files", {"o1", "d1", "o2", "d2", "t"}, {video}},
+      {"a drag from the page after one that was not dropped here", {"o1", "i2", "t"}, {{}}},
+      {"a drag from the page named as an earlier one was", {"o1", "i1", "t"}, {{}}},
+  };
+  for (const auto& c : cases) {
+    OutsideDrop<int> drop;
+    std::vector<Paths> taken;
+    for (const auto& step : c.steps) {
+      int drag = step.size() > 1 ? step[1] - '0' : 0;
+      if (step[0] == 'o') drop.offered(drag, drag == 1 ? song : video);
+      if (step[0] == 'd') drop.dropped(drag, true);
+      if (step[0] == 'i') drop.dropped(drag, false);
+      if (step[0] == 't') taken.push_back(drop.take());
+    }
+    EXPECT_EQ(taken, c.taken) << c.what;
+  }
+}
+
 TEST_F(ChosenFilesTest, CopiesTheFileOnlyWhileItIsTheOneDescribed) {
   MediaStore store([this]() -> Result<fs::path> { return folder_ / "store"; });
   std::string bytes(3 * 1024 * 1024 + 17, '\0');

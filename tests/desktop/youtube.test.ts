@@ -11,9 +11,11 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { toneWavBytes } from "../browser/pages/wav";
 import {
   asReturningUser,
+  commandsSent,
   type DesktopApp,
   inPage,
   programTempFolder,
+  recordMediaCommands,
   recordToasts as recordToastsIn,
   startApp,
   toastsSeen as toastsSeenIn,
@@ -201,18 +203,7 @@ describe("media import from the header panel", () => {
     const field = browser.$('[data-youtube="url"]');
     await field.waitForDisplayed();
     await field.setValue(`  ${VIDEO_URL}  `);
-    // The media commands the page sends the shell from here on.
-    await browser.execute(() => {
-      const w = window as unknown as { __mediaCalls: string[] };
-      w.__mediaCalls = [];
-      const send = window.fetch.bind(window);
-      window.fetch = (input, init) => {
-        const url = input instanceof Request ? input.url : String(input);
-        const name = decodeURIComponent(url.slice(url.lastIndexOf("/") + 1));
-        if (name.startsWith("plugin:media|") || name === "youtube_read_chunk") w.__mediaCalls.push(name);
-        return send(input, init);
-      };
-    });
+    await recordMediaCommands(browser, ["youtube_read_chunk"]);
     await browser.$('[data-youtube="import"]').click();
     const shown = await watchProgress();
     const doneToast = await waitForToast("YouTube import complete");
@@ -256,9 +247,7 @@ describe("media import from the header panel", () => {
     );
     // The shell copied its own download, the page read it in from that copy (no piece through the window's
     // commands) and the player plays it: the page sent none of its bytes back.
-    const mediaCalls = await browser.execute(
-      () => (window as unknown as { __mediaCalls: string[] }).__mediaCalls,
-    );
+    const mediaCalls = await commandsSent(browser);
     const handOver = mediaCalls.filter((name) =>
       ["adopt", "open", "write", "close"].some((step) => name === `plugin:media|${step}`),
     );

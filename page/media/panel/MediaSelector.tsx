@@ -1,8 +1,11 @@
 // The media import panel: a drop zone and file picker for audio and video, and the YouTube import.
 import { Upload, X } from "lucide-react";
 import { type DragEvent, useRef, useState } from "react";
+import { isDesktop } from "../../frame/bridge";
 import { useLanguage } from "../../frame/i18n/LanguageProvider";
 import { useProjectSelector, useProjectStore } from "../../frame/store/projectStore";
+import { takeDroppedFiles } from "../droppedFiles";
+import { releaseUntakenCopy } from "../playbackAddress";
 import { pickMediaFiles } from "./importRules";
 import { YoutubeImportSection } from "./YoutubeImportSection";
 
@@ -29,10 +32,21 @@ export function MediaSelector({ onMediaLoaded, onClose }: MediaSelectorProps) {
     for (const file of pickMediaFiles(files)) await addFile(file);
   };
 
+  // The window's engine gives a drop no files (see droppedFiles.ts): the shell has them.
+  const addDroppedFiles = async () => {
+    const files = await takeDroppedFiles();
+    try {
+      await addFiles(files);
+    } finally {
+      for (const file of files) releaseUntakenCopy(file);
+    }
+  };
+
   const onDrop = (event: DragEvent) => {
     event.preventDefault();
     setDragging(false);
-    void addFiles([...event.dataTransfer.files]);
+    const files = [...event.dataTransfer.files];
+    void (files.length === 0 && isDesktop() ? addDroppedFiles() : addFiles(files));
   };
 
   return (

@@ -11,10 +11,10 @@ export const DAILY_UPDATE_INTERVAL_MS = 86_400_000;
 export const YTDLP_UPDATE_KEY = "mirolune.ytdlpUpdateCheckedAt";
 
 /** The first video and the first audio file of a choice, video first; other files are ignored. */
-export function pickMediaFiles(files: readonly File[]): File[] {
+export function pickMediaFiles<T extends Pick<File, "type">>(files: readonly T[]): T[] {
   const video = files.find((f) => f.type.startsWith("video/"));
   const audio = files.find((f) => f.type.startsWith("audio/"));
-  return [video, audio].filter((f): f is File => f !== undefined);
+  return [video, audio].filter((f): f is T => f !== undefined);
 }
 
 /** A progress event can raise the bar, never lower it, and never beyond the cap. */

@@ -1,6 +1,7 @@
-// Files the user chose in the window's own file dialog (the page's file inputs): the page may ask the shell to
-// copy one of those itself rather than hand the file's bytes over. The page only describes the file it holds
-// (name, size, modification time) and never names a path, so no other file can be reached this way.
+// Files the user chose in the window's own file dialog (the page's file inputs) or dropped on the window from
+// another program: the page may ask the shell to copy one of those itself rather than hand the file's bytes over. The
+// page only describes the file it holds (name, size, modification time) and never names a path, so no other file can be
+// reached this way.
 #pragma once
 
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "lib/os_files.h"
 #include "lib/result.h"
@@ -73,6 +75,39 @@ class RecentChoices {
 
  private:
   std::deque<T> kept_;
+};
+
+// The files of a drag from another program dropped on the window. The engine gives the page none of a drop's files
+// (a page could otherwise name any file in a drag of its own and read it), so the shell notes the paths such a drag
+// offers, and once it is dropped answers them to the page's question, once. `Drag` names a drag while it lasts.
+template <typename Drag>
+class OutsideDrop {
+ public:
+  // The drag `drag`, which came from another program, offers `paths` (asked as often as the engine asks).
+  void offered(Drag drag, std::vector<std::filesystem::path> paths) {
+    if (drag != drag_) dropped_ = false;
+    drag_ = drag;
+    paths_ = std::move(paths);
+  }
+  // `drag` was dropped on the window. A drag from inside the program has no files to give, and leaves none of an
+  // earlier drag behind.
+  void dropped(Drag drag, bool from_outside) {
+    if (!from_outside || drag != drag_) paths_.clear();
+    drag_ = drag;
+    dropped_ = true;
+  }
+  // The paths of the last drop, once; none when the last drag was not dropped, or was already answered.
+  std::vector<std::filesystem::path> take() {
+    if (!dropped_) return {};
+    dropped_ = false;
+    return std::exchange(paths_, {});
+  }
+  void forget() { *this = {}; }
+
+ private:
+  Drag drag_{};
+  std::vector<std::filesystem::path> paths_;
+  bool dropped_ = false;
 };
 
 }  // namespace mirolune::shell

@@ -1,0 +1,52 @@
+// Files dropped on the desktop window from another program (a file manager). The window's engine gives the page
+// none of their bytes: a page could otherwise name any file in a drag of its own and read it. The shell noted the
+// paths of the drop; for each file the page takes it makes a copy, which a worker reads in as it does a download's,
+// and the track plays that copy.
+import { invokeCommand } from "../frame/bridge";
+import { showToast } from "../frame/widgets/toast";
+import { readBlobInWorker } from "./blobReader";
+import { pickMediaFiles } from "./panel/importRules";
+import { copyChosenFile, noteShellCopy, releaseShellCopy } from "./playbackAddress";
+import { UNPLAYABLE_KEY } from "./unplayable";
+
+/** A dropped file as the shell describes it. */
+export interface DroppedFile {
+  name: string;
+  size: number;
+  /** Milliseconds since 1970. */
+  lastModified: number;
+  /** Guessed from the name, as the desktop does. */
+  type: string;
+}
+
+async function readDroppedFile(dropped: DroppedFile): Promise<File> {
+  const { name, type, lastModified } = dropped;
+  const address = await copyChosenFile(dropped);
+  if (address === null) throw new Error("the file changed or went before it could be read");
+  const read = await readBlobInWorker(address);
+  if ("error" in read) {
+    releaseShellCopy(address);
+    throw new Error(read.error);
+  }
+  const file = new File([read.blob], name, { type, lastModified });
+  noteShellCopy(file, address);
+  return file;
+}
+
+/**
+ * The files of the drop the window has just seen that the import takes (`pickMediaFiles`), read in; none when the
+ * drop came from the page itself. A file that cannot be read is left out and the user told.
+ */
+export async function takeDroppedFiles(): Promise<File[]> {
+  const dropped = await invokeCommand<DroppedFile[]>("plugin:media|dropped");
+  const files: File[] = [];
+  for (const described of pickMediaFiles(dropped)) {
+    try {
+      files.push(await readDroppedFile(described));
+    } catch (error) {
+      console.error(`the dropped file ${described.name} could not be read: ${String(error)}`);
+      showToast("error", UNPLAYABLE_KEY, (t) => `${described.name}: ${t("mediaSelector.cannotPlayNetwork")}`);
+    }
+  }
+  return files;
+}

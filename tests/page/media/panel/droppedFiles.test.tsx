@@ -1,0 +1,120 @@
+// Files dropped on the desktop window: its engine gives the drop no files, so the import panel asks the shell for
+// the drop's files, has it copy those it takes, and reads the copies in (a fake shell here).
+import { act, fireEvent, render } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { LanguageProvider } from "../../../../page/frame/i18n/LanguageProvider";
+import { useProjectStore } from "../../../../page/frame/store/projectStore";
+import { useToastStore } from "../../../../page/frame/widgets/toast";
+import { YTDLP_UPDATE_KEY } from "../../../../page/media/panel/importRules";
+import { MediaSelector } from "../../../../page/media/panel/MediaSelector";
+import { preparePlaybackAddress } from "../../../../page/media/playbackAddress";
+import {
+  type FakeYoutubeHost,
+  installFakeYoutubeHost,
+  removeFakeYoutubeHost,
+} from "../youtube/fakeYoutubeHost";
+
+const SHELL = "http://127.0.0.1:4000/token";
+const MODIFIED = 1_700_000_000_000;
+const dropped = (name: string, type: string, size = 3) => ({ name, size, lastModified: MODIFIED, type });
+const bytesOf = (address: string) => new TextEncoder().encode(`bytes of ${address}`);
+
+let host: FakeYoutubeHost;
+let added: File[];
+const flush = () => act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+const shellCalls = (name: string) =>
+  host.calls.filter(([n]) => n === `plugin:media|${name}`).map(([, a]) => a);
+
+beforeEach(() => {
+  host = installFakeYoutubeHost();
+  localStorage.setItem(YTDLP_UPDATE_KEY, String(Date.now()));
+  useToastStore.setState({ toasts: [] });
+  added = [];
+  // The track takes the shell's copy, as the real one does when it makes the elements' address.
+  useProjectStore.setState({
+    addTrack: async (file: File) => {
+      await preparePlaybackAddress(file, `blob:${file.name}`);
+      added.push(file);
+    },
+  });
+  vi.stubGlobal(
+    "fetch",
+    vi.fn(async (address: string) =>
+      address.endsWith("broken") ? new Response(null, { status: 404 }) : new Response(bytesOf(address)),
+    ),
+  );
+  vi.spyOn(console, "error").mockImplementation(() => {});
+  vi.spyOn(console, "warn").mockImplementation(() => {});
+});
+afterEach(() => {
+  removeFakeYoutubeHost();
+  vi.unstubAllGlobals();
+  vi.restoreAllMocks();
+});
+
+async function drop(files: File[] = []) {
+  render(
+    <LanguageProvider>
+      <MediaSelector onMediaLoaded={() => {}} onClose={() => {}} />
+    </LanguageProvider>,
+  );
+  const zone = document.querySelector('[data-media="drop-zone"]') as HTMLElement;
+  fireEvent.drop(zone, { dataTransfer: { files, types: ["text/uri-list"] } });
+  for (let i = 0; i < 5; i++) await flush();
+}
+
+describe("a drop on the desktop window", () => {
+  it("adds the first video and the first sound the shell names, read from its copies", async () => {
+    host.answer = (name, args) => {
+      if (name === "plugin:media|dropped")
+        return [
+          dropped("notes.txt", "text/plain"),
+          dropped("Song.mp3", "audio/mpeg"),
+          dropped("Clip.mp4", "video/mp4"),
+          dropped("Other.mp3", "audio/mpeg"),
+        ];
+      if (name === "plugin:media|adopt") return `${SHELL}/${args.name as string}`;
+      return null;
+    };
+    await drop();
+    expect(shellCalls("adopt")).toEqual([
+      dropped("Clip.mp4", "video/mp4"),
+      dropped("Song.mp3", "audio/mpeg"),
+    ]);
+    expect(added.map((f) => [f.name, f.type, f.lastModified])).toEqual([
+      ["Clip.mp4", "video/mp4", MODIFIED],
+      ["Song.mp3", "audio/mpeg", MODIFIED],
+    ]);
+    for (const file of added)
+      expect(new TextDecoder().decode(await file.arrayBuffer())).toBe(`bytes of ${SHELL}/${file.name}`);
+    // Each track took its copy: no hand-over, nothing released.
+    expect(host.commands().filter((n) => /\|(open|write|close|release)$/.test(n))).toEqual([]);
+  });
+
+  it.each([
+    ["the shell made no copy (the file went)", null, []],
+    ["its copy could not be read", `${SHELL}/broken`, [{ url: `${SHELL}/broken` }]],
+  ])(
+    "a file that cannot be read is told and left out, the others added: %s",
+    async (_case, copy, released) => {
+      host.answer = (name, args) => {
+        if (name === "plugin:media|dropped")
+          return [dropped("Clip.mp4", "video/mp4"), dropped("Song.mp3", "audio/mpeg")];
+        if (name === "plugin:media|adopt") return args.name === "Clip.mp4" ? copy : `${SHELL}/Song.mp3`;
+        return null;
+      };
+      await drop();
+      expect(added.map((f) => f.name)).toEqual(["Song.mp3"]);
+      expect(shellCalls("release")).toEqual(released);
+      expect(useToastStore.getState().toasts.map((t) => [t.type, t.messageKey])).toEqual([
+        ["error", "mediaSelector.cannotPlay"],
+      ]);
+    },
+  );
+
+  it("a drop that brings its files (the website's engine) is not asked of the shell", async () => {
+    await drop([new File(["x"], "Song.mp3", { type: "audio/mpeg" })]);
+    expect(shellCalls("dropped")).toEqual([]);
+    expect(added.map((f) => f.name)).toEqual(["Song.mp3"]);
+  });
+});
