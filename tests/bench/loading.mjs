@@ -126,13 +126,18 @@ function installRecorder(kind, limitMs) {
     drawn = done;
   });
   window.__loading = r;
-  document.addEventListener(
-    "change",
-    (event) => {
-      if (r.chosen === null && event.target.matches?.("[data-media-input]")) r.chosen = performance.now();
-    },
-    true,
-  );
+  // The choice: the slot's file input changes, or files are dropped on the import panel.
+  for (const [type, target] of [
+    ["change", "[data-media-input]"],
+    ["drop", '[data-media="drop-zone"]'],
+  ])
+    document.addEventListener(
+      type,
+      (event) => {
+        if (r.chosen === null && event.target.closest?.(target)) r.chosen = performance.now();
+      },
+      true,
+    );
   // The bars are rgba(175, 80, 255, 0.35), centred on the lane: the canvas's middle row crosses each of them.
   const showsBars = (canvas) => {
     if (canvas.width === 0 || canvas.height === 0) return false;
@@ -199,8 +204,13 @@ async function measure(choose, wait) {
   return { ...notes, wall, handed, cpu: cpuSecondsUnder() - cpu0 };
 }
 
-async function inWindow(file, path) {
+// In the window a file reaches the page two ways: the slot's file input set by the driver (the shell does not
+// know the file's path, and the page hands it over in chunks; chosen in the window's own dialog, which the driver
+// cannot open, the shell copies it itself), or dropped on the import panel from another program (the shell copies
+// it, and the page reads the copy in).
+async function inWindow(file, path, dropped) {
   const app = await load("tests/desktop/app.ts");
+  const { dropFiles } = await load("tests/desktop/dragFiles.ts");
   const desktop = await app.startApp();
   try {
     const b = desktop.browser;
@@ -208,11 +218,15 @@ async function inWindow(file, path) {
     const slot = b.$(`[data-timeline] [data-media-input="${file.kind}"]`);
     await slot.waitForExist({ timeout: 20_000 });
     const viewport = await b.execute(() => ({ width: window.innerWidth, height: window.innerHeight }));
+    if (dropped) {
+      await b.$('[data-tour-target="import-media"]').click();
+      await b.$('[data-media="drop-zone"]').waitForDisplayed({ timeout: 10_000 });
+    }
     await b.execute(installRecorder, file.kind, LIMIT_MS);
     await b.setTimeout({ script: 60_000 });
     await b.executeAsync(idleScript);
     const notes = await measure(
-      () => slot.addValue(path),
+      () => (dropped ? dropFiles(b, desktop.pid, [path], '[data-media="drop-zone"]') : slot.addValue(path)),
       async () => {
         for (;;) {
           const notes = await b.executeAsync(waitScript);
@@ -291,8 +305,8 @@ const cpuList = execFileSync("taskset", ["-cp", String(process.pid)], { encoding
   .at(-1)
   .trim();
 console.log(
-  `each file added through the timeline's empty slot of a fresh program; every process on CPUs ${cpuList} ` +
-    `(load average ${loadavg()[0].toFixed(1)} on the machine's ${cpus().length})`,
+  "each file added through the timeline's empty slot (or dropped on the import panel) of a fresh program; " +
+    `every process on CPUs ${cpuList} (load average ${loadavg()[0].toFixed(1)} on the machine's ${cpus().length})`,
 );
 const rows = [];
 try {
@@ -309,10 +323,11 @@ try {
         return { road, failed: error instanceof Error ? error.message.split("\n")[0] : String(error) };
       }
     };
-    const desktop = await run("window", () => inWindow(file, path));
+    const desktop = await run("window", () => inWindow(file, path, false));
+    const dropped = await run("dropped", () => inWindow(file, path, true));
     const viewport = desktop.viewport ?? { width: 1440, height: 900 };
     const browser = await run("Chromium", () => inChromium(file, path, origin, viewport));
-    rows.push({ file, mb, runs: [desktop, browser] });
+    rows.push({ file, mb, runs: [desktop, dropped, browser] });
   }
 } finally {
   await server.close();
@@ -344,7 +359,9 @@ console.log(
   "\ntimes from the file's choice to the first animation frame that shows it; gaps between animation frames from the\n" +
     "choice until the waveform is drawn (a page that keeps up draws every 16.7 ms); wall time and CPU seconds (the\n" +
     "program with its web processes and the driver, or Chromium with its processes) from the driver's choice until\n" +
-    "the page said so; handed: from the driver's choice to the page's change event.",
+    "the page said so; handed: from the driver's choice to the page's change event. window: the slot's input set by\n" +
+    "the driver (the page hands the file over); dropped: dragged from another program onto the import panel in the\n" +
+    "window (the shell copies it, the page reads it in); times from the drop.",
 );
 const idle = (road) => {
   const ms = rows.flatMap(({ runs }) =>
