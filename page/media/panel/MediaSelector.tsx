@@ -1,5 +1,5 @@
 // The media import panel: a drop zone and file picker for audio and video, and the YouTube import.
-import { Upload, X } from "lucide-react";
+import { LoaderCircle, Upload, X } from "lucide-react";
 import { type DragEvent, useRef, useState } from "react";
 import { isDesktop } from "../../frame/bridge";
 import { useLanguage } from "../../frame/i18n/LanguageProvider";
@@ -21,6 +21,8 @@ export function MediaSelector({ onMediaLoaded, onClose }: MediaSelectorProps) {
   const tracks = useProjectSelector(selectTracks);
   const inputRef = useRef<HTMLInputElement>(null);
   const [dragging, setDragging] = useState(false);
+  // Dropped files being read in and added: a big video takes seconds.
+  const [readingDrop, setReadingDrop] = useState(false);
   const hasVideo = tracks.some((track) => track.type === "video");
 
   const addFile = async (file: File) => {
@@ -34,11 +36,14 @@ export function MediaSelector({ onMediaLoaded, onClose }: MediaSelectorProps) {
 
   // The window's engine gives a drop no files (see droppedFiles.ts): the shell has them.
   const addDroppedFiles = async () => {
-    const files = await takeDroppedFiles();
+    setReadingDrop(true);
+    let files: File[] = [];
     try {
+      files = await takeDroppedFiles();
       await addFiles(files);
     } finally {
       for (const file of files) releaseUntakenCopy(file);
+      setReadingDrop(false);
     }
   };
 
@@ -46,7 +51,11 @@ export function MediaSelector({ onMediaLoaded, onClose }: MediaSelectorProps) {
     event.preventDefault();
     setDragging(false);
     const files = [...event.dataTransfer.files];
-    void (files.length === 0 && isDesktop() ? addDroppedFiles() : addFiles(files));
+    if (files.length > 0 || !isDesktop()) void addFiles(files);
+    else
+      addDroppedFiles().catch((error) =>
+        console.error(`the dropped files could not be added: ${String(error)}`),
+      );
   };
 
   return (
@@ -79,11 +88,16 @@ export function MediaSelector({ onMediaLoaded, onClose }: MediaSelectorProps) {
         onDrop={onDrop}
         data-media="drop-zone"
         data-dragging={dragging || undefined}
+        aria-busy={readingDrop || undefined}
         className={`flex cursor-pointer flex-col items-center gap-2 rounded border border-dashed px-4 py-6 text-center transition-colors ${
           dragging ? "border-neon-glow bg-neon-muted/20" : "border-graphite-light hover:border-neon-glow"
         }`}
       >
-        <Upload size={20} className="text-neon-glow" />
+        {readingDrop ? (
+          <LoaderCircle size={20} className="animate-spin text-neon-glow" />
+        ) : (
+          <Upload size={20} className="text-neon-glow" />
+        )}
         <span className="text-xs text-whiteout">
           {t(hasVideo ? "mediaSelector.uploadPromptActive" : "mediaSelector.uploadPrompt")}
         </span>

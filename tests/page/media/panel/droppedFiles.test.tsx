@@ -21,6 +21,9 @@ const bytesOf = (address: string) => new TextEncoder().encode(`bytes of ${addres
 
 let host: FakeYoutubeHost;
 let added: File[];
+// Whether the drop zone said it was busy when each file was added.
+let busy: (string | null)[];
+const zone = () => document.querySelector('[data-media="drop-zone"]') as HTMLElement;
 const flush = () => act(() => new Promise((resolve) => setTimeout(resolve, 0)));
 const shellCalls = (name: string) =>
   host.calls.filter(([n]) => n === `plugin:media|${name}`).map(([, a]) => a);
@@ -30,11 +33,13 @@ beforeEach(() => {
   localStorage.setItem(YTDLP_UPDATE_KEY, String(Date.now()));
   useToastStore.setState({ toasts: [] });
   added = [];
+  busy = [];
   // The track takes the shell's copy, as the real one does when it makes the elements' address.
   useProjectStore.setState({
     addTrack: async (file: File) => {
       await preparePlaybackAddress(file, `blob:${file.name}`);
       added.push(file);
+      busy.push(zone().getAttribute("aria-busy"));
     },
   });
   vi.stubGlobal(
@@ -58,8 +63,7 @@ async function drop(files: File[] = []) {
       <MediaSelector onMediaLoaded={() => {}} onClose={() => {}} />
     </LanguageProvider>,
   );
-  const zone = document.querySelector('[data-media="drop-zone"]') as HTMLElement;
-  fireEvent.drop(zone, { dataTransfer: { files, types: ["text/uri-list"] } });
+  fireEvent.drop(zone(), { dataTransfer: { files, types: ["text/uri-list"] } });
   for (let i = 0; i < 5; i++) await flush();
 }
 
@@ -87,6 +91,8 @@ describe("a drop on the desktop window", () => {
     ]);
     for (const file of added)
       expect(new TextDecoder().decode(await file.arrayBuffer())).toBe(`bytes of ${SHELL}/${file.name}`);
+    // Busy while they were read in and added, and no longer.
+    expect([...busy, zone().getAttribute("aria-busy")]).toEqual(["true", "true", null]);
     // Each track took its copy: no hand-over, nothing released.
     expect(host.commands().filter((n) => /\|(open|write|close|release)$/.test(n))).toEqual([]);
   });
