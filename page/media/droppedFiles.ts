@@ -4,9 +4,8 @@
 // and the track plays that copy.
 import { invokeCommand } from "../frame/bridge";
 import { showToast } from "../frame/widgets/toast";
-import { readBlobInWorker } from "./blobReader";
 import { pickMediaFiles } from "./panel/importRules";
-import { copyChosenFile, noteShellCopy, releaseShellCopy } from "./playbackAddress";
+import { copyChosenFile, readShellCopy, releaseShellCopy } from "./playbackAddress";
 import { UNPLAYABLE_KEY } from "./unplayable";
 
 /** A dropped file as the shell describes it. */
@@ -23,14 +22,12 @@ async function readDroppedFile(dropped: DroppedFile): Promise<File> {
   const { name, type, lastModified } = dropped;
   const address = await copyChosenFile(dropped);
   if (address === null) throw new Error("the file changed or went before it could be read");
-  const read = await readBlobInWorker(address);
-  if ("error" in read) {
+  try {
+    return await readShellCopy(address, name, { type, lastModified });
+  } catch (error) {
     releaseShellCopy(address);
-    throw new Error(read.error);
+    throw error;
   }
-  const file = new File([read.blob], name, { type, lastModified });
-  noteShellCopy(file, address);
-  return file;
 }
 
 /**

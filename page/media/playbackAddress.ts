@@ -7,6 +7,7 @@
 // reads the file in, from that copy;
 // any other file (one restored from the project's media cache) the page hands over.
 import { invokeCommand, isDesktop } from "../frame/bridge";
+import { readBlobInWorker } from "./blobReader";
 
 // Each chunk is one request to the shell, and the window's own thread takes each request's bytes in whole: while
 // it does, the keys the user types wait. An 8 MiB chunk held it 50-250 ms, and a click then overtook the keys
@@ -90,8 +91,20 @@ async function shellCopy(
 }
 
 /** Notes that the shell's copy at `address` holds `file`: the file's first hand-over takes it. */
-export function noteShellCopy(file: File, address: string): void {
+function noteShellCopy(file: File, address: string): void {
   madeCopies.set(file, address);
+}
+
+/**
+ * Reads the shell's copy at `address` into memory on a worker as the file `name`, whose first hand-over then takes
+ * that copy. Rejects when the copy cannot be read; the copy is the caller's to release then.
+ */
+export async function readShellCopy(address: string, name: string, options: FilePropertyBag): Promise<File> {
+  const read = await readBlobInWorker(address);
+  if ("error" in read) throw new Error(read.error);
+  const file = new File([read.blob], name, options);
+  noteShellCopy(file, address);
+  return file;
 }
 
 /** Lets the shell delete its copy at `address`. */

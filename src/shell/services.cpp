@@ -364,14 +364,14 @@ void media_adopt(ShellApp& app, const Request& req, const config::GrantEntry&, R
   if (!copying) reply(std::move(copying).take_error());
 }
 
-// The files just dropped on the window from another program, as the page's files describe them: [{name, size,
-// lastModified, type}], the type guessed from the name as the desktop does; an empty list when the drop had none
-// (or came from the page). The page then asks for a copy of each through adopt.
+// The regular files just dropped on the window from another program, as the page's files describe them: [{name,
+// size, lastModified, type}], the type guessed from the name as the desktop does; an empty list when the drop had
+// none (or came from the page). The page then asks for a copy of each through adopt.
 void media_dropped(ShellApp& app, const Request&, const config::GrantEntry&, Reply reply) {
   Json files = Json::array();
   for (const auto& path : app.take_dropped_files()) {
     auto facts = stat_file(path);
-    if (!facts) continue;
+    if (!facts || !facts->regular) continue;
     std::string name = path.filename().string();
     gchar* guessed = g_content_type_guess(name.c_str(), nullptr, 0, nullptr);
     gchar* type = g_content_type_get_mime_type(guessed);

@@ -378,11 +378,7 @@ gboolean ShellApp::on_drag_drop(GtkWidget*, GdkDragContext* drag, gint, gint, gu
 }
 
 std::vector<std::filesystem::path> ShellApp::take_dropped_files() {
-  std::vector<std::filesystem::path> files;
-  for (auto& path : outside_drop_.take()) {
-    auto facts = stat_file(path);
-    if (facts && facts->regular) files.push_back(std::move(path));
-  }
+  auto files = outside_drop_.take();
   if (!files.empty()) dropped_files_.keep(files);
   return files;
 }

@@ -85,8 +85,8 @@ class ShellApp {
   // A file the user chose in the window's own file dialog or dropped on it that `file` describes (see
   // chosen_files.h), or nothing.
   std::optional<std::filesystem::path> chosen_file(const FileDescription& file) const;
-  // The regular files of the drop from another program the window saw last, once (see OutsideDrop); they are
-  // then chosen files.
+  // The files of the drop from another program the window saw last, once (see OutsideDrop); they are then chosen
+  // files.
   std::vector<std::filesystem::path> take_dropped_files();
   // Copies that chosen file into a media copy itself and answers the copy's address. Blocks while the disk copies:
   // call it on a worker, after media_start.

@@ -1,8 +1,7 @@
 // The page's side of the YouTube commands: import with progress events, the file read in (from the shell's copy,
 // else pulled in pieces), the subtitle tracks of a video, and the downloader's version and self-update.
 import { type HostEvent, invokeCommand, listenEvent, type UnlistenFn } from "../../frame/bridge";
-import { readBlobInWorker } from "../blobReader";
-import { copyDownload, noteDownloadedFile, noteShellCopy, releaseShellCopy } from "../playbackAddress";
+import { copyDownload, noteDownloadedFile, readShellCopy, releaseShellCopy } from "../playbackAddress";
 
 /** The payload of "youtube://done". */
 export interface ImportDone {
@@ -79,11 +78,8 @@ async function fetchShellCopy(
   if (address === null) return null;
   try {
     stopWhenCancelled(isCancelled);
-    const read = await readBlobInWorker(address);
-    if ("error" in read) throw new Error(read.error);
+    const file = await readShellCopy(address, name, { type, lastModified: modified });
     stopWhenCancelled(isCancelled);
-    const file = new File([read.blob], name, { type, lastModified: modified });
-    noteShellCopy(file, address);
     noteDownloadedFile(file, done.path);
     return file;
   } catch (error) {
