@@ -1,5 +1,7 @@
+import { relative } from "node:path";
 import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, expect, test } from "vitest";
+import { realMedia } from "../desktop/media-fixtures";
 import { baseUrl, launchChromium } from "./chromium";
 
 let browser: Browser;
@@ -16,45 +18,66 @@ afterAll(async () => {
   await browser.close();
 });
 
-type Api = Record<"tone" | "broken", () => Promise<unknown>>;
-const run = (name: keyof Api) =>
-  page.evaluate((n) => (window as unknown as { analysis: Api }).analysis[n](), name) as Promise<{
-    error: string | null;
-    loading: boolean;
-    progress: number[];
-    decodedRate: number | null;
-    data: {
-      duration: number;
-      sampleRate: number;
-      lengths: number[];
-      overviewFirstHalfMax: number;
-      overviewSecondHalfMin: number;
-      max: number;
-    } | null;
-    trackHasWaveform: boolean;
-    trackAnalyzing: boolean | null;
-    contexts: { opened: number; closed: number };
-  }>;
+type Api = Record<"tone" | "broken" | "real", (url?: string) => Promise<unknown>>;
+type Result = {
+  error: string | null;
+  loading: boolean;
+  progress: number[];
+  decodedRate: number | null;
+  data: {
+    duration: number;
+    sampleRate: number;
+    lengths: number[];
+    overviewFirstHalfMax: number;
+    overviewSecondHalfMin: number;
+    max: number;
+  } | null;
+  trackHasWaveform: boolean;
+  trackAnalyzing: boolean | null;
+  contexts: { opened: number };
+  webAudioDuration?: number;
+  overviewDifference?: number;
+};
+const run = (name: keyof Api, url?: string) =>
+  page.evaluate(([n, u]) => (window as unknown as { analysis: Api }).analysis[n](u), [
+    name,
+    url,
+  ] as const) as Promise<Result>;
 
 test("a WAV track gets peaks at three resolutions through the real decoder and worker", async () => {
   const result = await run("tone");
   expect(result.error).toBeNull();
   expect(result.data).toMatchObject({ lengths: [1000, 4000, 16000], max: 1 });
   expect(result.data!.duration).toBeCloseTo(2, 2);
-  expect(result.data!.sampleRate).toBe(result.decodedRate);
+  // decoded and reduced on the worker, at the file's own rate: the page holds no decoded copy
+  expect([result.data!.sampleRate, result.decodedRate]).toEqual([44100, null]);
   expect(result.data!.overviewFirstHalfMax).toBe(0);
   expect(result.data!.overviewSecondHalfMin).toBeGreaterThan(0.9);
-  expect(result.progress.slice(-3)).toEqual([35, 80, 100]);
+  expect(result.progress).toEqual([0, 80, 100]);
   expect(result).toMatchObject({ trackHasWaveform: true, trackAnalyzing: false, loading: false });
-  expect(result.contexts).toEqual({ opened: 1, closed: 1 });
+  expect(result.contexts).toEqual({ opened: 0 });
 
   // the same file again: its cached peaks, no second decode
   const again = await run("tone");
   expect(again.progress).toEqual([100]);
-  expect(again.contexts).toEqual({ opened: 1, closed: 1 });
 });
 
-test("an undecodable file fails with the decoder's message and closes its context", async () => {
+// Songs as users bring them: their sound is decoded on the worker (Web Audio on the page made a song's buffer of
+// some 90 MB on the page's thread, which held it 0.3 s) and gives the waveform Web Audio's decoding gives.
+test.each(["song.mp3", "song.m4a", "video-1080p30.mp4"])("%s: decoded on the worker", async (name) => {
+  const url = `${baseUrl()}/${relative(process.cwd(), realMedia(name))}`;
+  const result = await run("real", url);
+  expect(result.error).toBeNull();
+  expect(result.decodedRate).toBeNull();
+  expect(result.progress).toEqual([0, 80, 100]);
+  expect(result.contexts).toEqual({ opened: 0 });
+  expect(result.data!.lengths).toEqual([1000, 4000, 16000]);
+  expect(Math.abs(result.data!.duration - result.webAudioDuration!)).toBeLessThan(0.1);
+  expect(result.overviewDifference).toBeLessThan(0.05);
+});
+
+// The worker's decoder reads no such file, and the page's Web Audio is asked, without opening the sound output.
+test("an undecodable file fails with the decoder's message", async () => {
   const result = await run("broken");
   expect(result.error).toMatch(/decod/i);
   expect(result).toMatchObject({
@@ -63,5 +86,5 @@ test("an undecodable file fails with the decoder's message and closes its contex
     trackAnalyzing: false,
     loading: false,
   });
-  expect(result.contexts).toEqual({ opened: 2, closed: 2 });
+  expect(result.contexts).toEqual({ opened: 0 });
 });

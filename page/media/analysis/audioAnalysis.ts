@@ -9,6 +9,7 @@ import {
   copyChannelInSlices,
   DECODE_FAILED,
   decodeAudioBytes,
+  decodePeaksInWorker,
   PeakWorkerEnded,
   readFileBytes,
   startPeakWorker,
@@ -60,15 +61,33 @@ export interface AnalysisEnvironment {
    * none), or undefined where the shell holds no copy of the file (the website): the browser then decodes it.
    */
   decodeInShell: (file: File, numPeaksList: readonly number[]) => Promise<ShellPeaks | null | undefined>;
+  /**
+   * The file's sound decoded on a worker and reduced there to the given peak counts; rejects where the worker
+   * cannot decode it (the page's Web Audio then does). `track` receives a function that ends the worker early.
+   */
+  decodeInWorker: (
+    file: File,
+    numPeaksList: readonly number[],
+    track: (end: (() => void) | null) => void,
+  ) => Promise<ShellPeaks>;
 }
 
+// The rate the page's decoding resamples to: the shell decodes at it and the export mixes at it.
+const DECODE_RATE = 48000;
+
+/**
+ * A context that only decodes. An offline one opens no sound output: making a live one held the page's thread
+ * for 0.2 s in Chromium on two CPUs.
+ */
 export function browserAudioContext(): AnalysisAudioContext | null {
-  const Ctor =
-    typeof window === "undefined"
-      ? undefined
-      : (window.AudioContext ??
-        (window as unknown as { webkitAudioContext?: typeof AudioContext }).webkitAudioContext);
-  return Ctor ? new Ctor() : null;
+  if (typeof OfflineAudioContext === "undefined") return null;
+  const context = new OfflineAudioContext(1, 1, DECODE_RATE);
+  return {
+    decodeAudioData: (...args: Parameters<BaseAudioContext["decodeAudioData"]>) =>
+      context.decodeAudioData(...args),
+    createBuffer: (...args: Parameters<BaseAudioContext["createBuffer"]>) => context.createBuffer(...args),
+    close: async () => {},
+  };
 }
 
 export class AudioAnalysisQueue {
@@ -108,6 +127,21 @@ export class AudioAnalysisQueue {
     if (track) this.env.media().setTrackAnalyzing(track.id, flag);
   }
 
+  private readonly trackWorker = (end: (() => void) | null) => {
+    this.endWorker = end;
+  };
+
+  // The file's sound decoded and reduced on a worker; null where the worker cannot decode it (the page then does).
+  private async decodeOnWorker(file: File): Promise<ShellPeaks | null> {
+    try {
+      return await this.env.decodeInWorker(file, PEAK_RESOLUTIONS, this.trackWorker);
+    } catch (error) {
+      if (error instanceof PeakWorkerEnded) throw error;
+      console.info(`the sound of ${file.name} is decoded on the page: ${String(error)}`);
+      return null;
+    }
+  }
+
   private async run(file: File): Promise<void> {
     const key = peaksCacheKey(file);
     const cached = this.env.media().cachedPeaks[key];
@@ -124,12 +158,19 @@ export class AudioAnalysisQueue {
     try {
       decoding = true;
       const shell = await this.env.decodeInShell(file, PEAK_RESOLUTIONS);
+      decoding = false;
+      // A file without sound (a silent video) is not one whose sound could not be read.
+      if (shell === null) throw new Error(NO_SOUND);
+      // Reduced where the samples are, by the shell or else a worker: the page holds no copy of them.
+      const reduced = shell ?? (await this.decodeOnWorker(file));
       let lists: Record<number, number[]>;
       let sound: { duration: number; sampleRate: number };
-      if (shell === undefined) {
-        decoding = false;
-        // Only the browser's own decoding needs an audio context: in the window, one would open the sound output
-        // and keep the engine's audio thread running until the analysis ends, for nothing.
+      if (reduced !== null) {
+        this.report({ progress: 80 });
+        lists = reduced.peaks;
+        sound = { duration: reduced.frames / reduced.sampleRate, sampleRate: reduced.sampleRate };
+      } else {
+        // Only the page's own decoding needs an audio context.
         context = this.env.createAudioContext();
         if (!context) throw new Error("Web Audio API is not supported in your browser.");
         const bytes = await readFileBytes(file, (progress) => this.report({ progress }));
@@ -139,18 +180,13 @@ export class AudioAnalysisQueue {
         decoding = false;
         this.report({ audioBuffer: audio, progress: 80 });
         const samples = await copyChannelInSlices(audio, 0);
-        lists = await computePeaksInWorker(samples, PEAK_RESOLUTIONS, this.env.startWorker(), (end) => {
-          this.endWorker = end;
-        });
+        lists = await computePeaksInWorker(
+          samples,
+          PEAK_RESOLUTIONS,
+          this.env.startWorker(),
+          this.trackWorker,
+        );
         sound = audio;
-      } else {
-        // The shell reduced the sound where its samples are; the page holds no copy of them.
-        decoding = false;
-        // A file without sound (a silent video) is not one whose sound could not be read.
-        if (shell === null) throw new Error(NO_SOUND);
-        this.report({ progress: 80 });
-        lists = shell.peaks;
-        sound = { duration: shell.frames / shell.sampleRate, sampleRate: shell.sampleRate };
       }
       const data: WaveformData = {
         peaks: lists[4000],
@@ -183,6 +219,8 @@ export function defaultAnalysisEnvironment(media: () => AnalysisMedia): Analysis
     media,
     createAudioContext: browserAudioContext,
     startWorker: startPeakWorker,
+    decodeInWorker: (file, numPeaksList, track) =>
+      decodePeaksInWorker(file, numPeaksList, startPeakWorker(), track),
     soundUnreadable: reportUnreadableSound,
     decodeInShell: async (file, numPeaksList) => {
       const copy = await shellCopyOf(file);

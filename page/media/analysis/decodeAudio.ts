@@ -1,5 +1,6 @@
 // Reading a media file into memory, decoding its audio, and the round trip to the peak worker.
-import type { PeakAnswer, PeakRequest } from "./computePeaks";
+import type { PeakRequest } from "./computePeaks";
+import type { FileSoundAnswer, FileSoundRequest } from "./fileSound";
 
 export const DECODE_FAILED = "Could not decode the audio file. Please try another format.";
 
@@ -71,17 +72,20 @@ export class PeakWorkerEnded extends Error {
   }
 }
 
+type WorkerTracker = (end: (() => void) | null) => void;
+
 /**
- * Sends one channel to a fresh worker and answers the peak lists by bucket count. The worker is ended
- * in every outcome; `track` receives a function that ends it early (the analysis then rejects with
- * `PeakWorkerEnded`).
+ * Sends `request` to a fresh worker and answers the peak lists by bucket count, with the rest of the answer. The
+ * worker is ended in every outcome; `track` receives a function that ends it early (the analysis then rejects
+ * with `PeakWorkerEnded`).
  */
-export function computePeaksInWorker(
-  samples: Float32Array,
+function askPeakWorker<Answer extends { peaksMap: Record<number, ArrayBuffer> }>(
+  request: PeakRequest | FileSoundRequest,
+  transfer: ArrayBuffer[],
   counts: readonly number[],
   worker: Worker,
-  track: (end: (() => void) | null) => void = () => {},
-): Promise<Record<number, number[]>> {
+  track: WorkerTracker,
+): Promise<{ lists: Record<number, number[]>; answer: Answer }> {
   return new Promise((resolve, reject) => {
     const finish = (settle: () => void) => {
       worker.terminate();
@@ -89,18 +93,49 @@ export function computePeaksInWorker(
       settle();
     };
     track(() => finish(() => reject(new PeakWorkerEnded())));
-    worker.onmessage = (event: MessageEvent<PeakAnswer>) => {
+    worker.onmessage = (event: MessageEvent<Answer | { error: string } | null>) => {
       const answer = event.data;
       if (answer && "error" in answer) return finish(() => reject(new Error(answer.error)));
       if (!answer || !("peaksMap" in answer))
         return finish(() => reject(new Error("Failed to extract peaks.")));
       const lists: Record<number, number[]> = {};
       for (const n of counts) lists[n] = Array.from(new Float32Array(answer.peaksMap[n]));
-      finish(() => resolve(lists));
+      finish(() => resolve({ lists, answer }));
     };
     worker.onerror = (event) => finish(() => reject(event));
-    const buffer = samples.buffer as ArrayBuffer;
-    const request: PeakRequest = { channelBuffer: buffer, numPeaksList: [...counts] };
-    worker.postMessage(request, [buffer]);
+    worker.postMessage(request, transfer);
   });
+}
+
+/** Sends one channel to a fresh worker and answers the peak lists by bucket count (see `askPeakWorker`). */
+export async function computePeaksInWorker(
+  samples: Float32Array,
+  counts: readonly number[],
+  worker: Worker,
+  track: WorkerTracker = () => {},
+): Promise<Record<number, number[]>> {
+  const buffer = samples.buffer as ArrayBuffer;
+  const request: PeakRequest = { channelBuffer: buffer, numPeaksList: [...counts] };
+  return (await askPeakWorker(request, [buffer], counts, worker, track)).lists;
+}
+
+/**
+ * Has a fresh worker decode `file`'s sound and reduce its first channel to the peak lists by bucket count (see
+ * `askPeakWorker`); rejects where the worker cannot decode it.
+ */
+export async function decodePeaksInWorker(
+  file: Blob,
+  counts: readonly number[],
+  worker: Worker,
+  track: WorkerTracker = () => {},
+): Promise<{ sampleRate: number; frames: number; peaks: Record<number, number[]> }> {
+  const request: FileSoundRequest = { soundFile: file, numPeaksList: [...counts] };
+  const { lists, answer } = await askPeakWorker<Extract<FileSoundAnswer, { peaksMap: unknown }>>(
+    request,
+    [],
+    counts,
+    worker,
+    track,
+  );
+  return { sampleRate: answer.sampleRate, frames: answer.frames, peaks: lists };
 }

@@ -1,19 +1,16 @@
 // Runs the real audio analysis (Web Audio, the peak worker, the project store) for the browser test.
 import { useProjectStore } from "../../../../page/frame/store/projectStore";
 import { defaultAnalysisEnvironment } from "../../../../page/media/analysis/audioAnalysis";
+import { computePeaks } from "../../../../page/media/analysis/computePeaks";
 import { watchedAnalysisQueue } from "../../../page/media/analysis/watchedQueue";
 import { monoWav } from "../wav";
 
-// Counts the contexts the analysis opens and closes.
-const contexts = { opened: 0, closed: 0 };
+// Counts the live contexts the analysis makes: each opens the sound output.
+const contexts = { opened: 0 };
 class CountingAudioContext extends AudioContext {
   constructor() {
     super();
     contexts.opened++;
-  }
-  override close(): Promise<void> {
-    contexts.closed++;
-    return super.close();
   }
 }
 window.AudioContext = CountingAudioContext;
@@ -54,7 +51,27 @@ async function analyse(file: File) {
   };
 }
 
+/**
+ * The file at `url` analysed, beside its sound decoded on the page by Web Audio as the website did before: the
+ * overview's largest difference from that decoding's, and both lengths.
+ */
+async function againstWebAudio(url: string) {
+  const blob = await (await fetch(url)).blob();
+  const file = new File([blob], url.split("/").pop()!, { type: blob.type, lastModified: 1700000000000 });
+  const result = await analyse(file);
+  const decoded = await new OfflineAudioContext(1, 1, 48000).decodeAudioData(await blob.arrayBuffer());
+  const overview = computePeaks(decoded.getChannelData(0), 1000);
+  const list = useProjectStore.getState().tracks.find((t) => t.name === file.name)?.waveformData
+    ?.multiRes?.overview;
+  return {
+    ...result,
+    webAudioDuration: decoded.duration,
+    overviewDifference: Math.max(...(list ?? [1]).map((v, i) => Math.abs(v - overview[i]))),
+  };
+}
+
 const api = {
+  real: (url: string) => againstWebAudio(url),
   tone: () => analyse(halfToneWav(2, 44100)),
   broken: () => analyse(new File([new Uint8Array(4096).fill(7)], "broken.mp3", { type: "audio/mpeg" })),
 };

@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, test, vi } from "vitest";
 import {
   type AnalysisAudioContext,
+  type AnalysisEnvironment,
   type AnalysisMedia,
   idleAnalysis,
 } from "../../../../page/media/analysis/audioAnalysis";
@@ -9,6 +10,8 @@ import {
   computePeaks,
   type PeakRequest,
 } from "../../../../page/media/analysis/computePeaks";
+import { decodePeaksInWorker } from "../../../../page/media/analysis/decodeAudio";
+import type { FileSoundRequest } from "../../../../page/media/analysis/fileSound";
 import type { WaveformData } from "../../../../page/media/analysis/waveform";
 import type { ShellPeaks } from "../../../../page/media/shellSound";
 import type { MediaTrack } from "../../../../page/media/types";
@@ -109,6 +112,8 @@ function setup(
     context?: ReturnType<typeof fakeContext> | null;
     worker?: ReturnType<typeof fakeWorker>;
     shell?: (file: File) => Promise<ShellPeaks | null | undefined>;
+    // the worker's decoding; by default it cannot, and the page decodes
+    inWorker?: AnalysisEnvironment["decodeInWorker"];
   } = {},
 ) {
   const media = fakeMedia(tracks);
@@ -125,6 +130,11 @@ function setup(
     startWorker: () => worker as unknown as Worker,
     soundUnreadable: (file, message) => unreadable.push(`${file.name}: ${message}`),
     decodeInShell: opts.shell ?? (async () => undefined),
+    decodeInWorker:
+      opts.inWorker ??
+      (async () => {
+        throw new Error("no decoder for this sound");
+      }),
   });
   return { media, context, worker, unreadable, contextsMade: () => contextsMade, ...watched };
 }
@@ -281,6 +291,37 @@ describe("audio analysis", () => {
     expect(t.media.log.at(-1)).toBe("analyzing t1 false");
     expect(t.unreadable).toEqual(told ? [`song.mp3: ${error}`] : []);
     expect(t.contextsMade()).toBe(0);
+  });
+
+  // The website: a worker decodes the file and reduces it; the page decodes only what the worker cannot.
+  test.each([
+    // name, the worker's answer, the waveform's rate, audio contexts made
+    [
+      "the worker's peaks",
+      (r: FileSoundRequest) => {
+        const samples = Float32Array.from({ length: 88200 }, (_, i) => (i % 100) / 100);
+        const peaksMap: Record<number, ArrayBuffer> = {};
+        for (const n of r.numPeaksList) peaksMap[n] = computePeaks(samples, n).buffer as ArrayBuffer;
+        return { sampleRate: 44100, frames: samples.length, peaksMap };
+      },
+      44100,
+      0,
+    ],
+    ["a sound the worker cannot decode", () => ({ error: "this browser has no decoder for ac3" }), 48000, 1],
+  ] as const)("website: %s", async (_, answer, rate, contexts) => {
+    const worker = fakeWorker((r) =>
+      "soundFile" in r ? answer(r as unknown as FileSoundRequest) : answerPeakRequest(r).answer,
+    );
+    const t = setup([track("t1", "song.mp3")], {
+      worker,
+      inWorker: (file, counts, end) => decodePeaksInWorker(file, counts, worker as unknown as Worker, end),
+    });
+    await t.queue.analyze(song());
+    expect(t.state()).toMatchObject({ error: null, loading: false, progress: 100 });
+    const data = t.state().waveformData!;
+    expect([data.peaks.length, data.duration, data.sampleRate]).toEqual([4000, 2, rate]);
+    expect(t.contextsMade()).toBe(contexts);
+    expect(t.media.log).toEqual(["analyzing t1 true", "waveform t1", "analyzing t1 false"]);
   });
 
   test("clearing ends a running worker; its analysis settles quietly and the queue starts afresh", async () => {
