@@ -1,6 +1,6 @@
 // A track's sound decoded by the desktop shell's encoder program from the copy it already holds. The desktop
 // engine's own decoding of a file's sound can stall for good (no end, no error), which left an export at 30% or
-// a waveform "generating" with no word; the encoder does not. The website decodes in the browser as before.
+// a waveform "generating" with no word; the encoder does not. The website decodes on a worker (`fileSound.ts`).
 // The waveform is reduced by the shell itself; where the samples are wanted (the export's mix-down) they are read
 // and split into channels by the waveform worker, and the page's thread only copies them into an audio buffer, a
 // slice at a time.

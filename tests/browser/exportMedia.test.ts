@@ -15,34 +15,22 @@ let dir: string;
 
 beforeAll(async () => {
   dir = mkdtempSync(join(tmpdir(), "mirolune-export-media-"));
+  const ffmpeg = (...args: string[]) => execFileSync("ffmpeg", ["-v", "error", ...args]);
   // Half a second of red, then half a second of blue, 10 frames a second.
-  execFileSync("ffmpeg", [
-    "-v",
-    "error",
-    "-f",
-    "lavfi",
-    "-i",
-    "color=c=red:s=64x48:r=10:d=0.5",
-    "-f",
-    "lavfi",
-    "-i",
-    "color=c=blue:s=64x48:r=10:d=0.5",
-    "-filter_complex",
-    "[0:v][1:v]concat=n=2:v=1[v]",
-    "-map",
-    "[v]",
-    "-c:v",
-    "libvpx",
-    "-b:v",
-    "1M",
-    join(dir, "bg.webm"),
-  ]);
-  execFileSync("ffmpeg", ["-v", "error", "-f", "lavfi", "-i", "sine=d=0.5", join(dir, "tone.wav")]);
+  ffmpeg(
+    ...["-f", "lavfi", "-i", "color=c=red:s=64x48:r=10:d=0.5"],
+    ...["-f", "lavfi", "-i", "color=c=blue:s=64x48:r=10:d=0.5"],
+    ...["-filter_complex", "[0:v][1:v]concat=n=2:v=1[v]", "-map", "[v]"],
+    ...["-c:v", "libvpx", "-b:v", "1M", join(dir, "bg.webm")],
+  );
+  ffmpeg("-f", "lavfi", "-i", "sine=d=0.5", join(dir, "tone.wav"));
+  ffmpeg("-f", "lavfi", "-i", "sine=d=0.5", "-c:a", "aac", join(dir, "tone.m4a"));
   browser = await launchChromium();
   page = await browser.newPage();
   for (const [name, type] of [
     ["bg.webm", "video/webm"],
     ["tone.wav", "audio/wav"],
+    ["tone.m4a", "audio/mp4"],
   ]) {
     await page.route(`**/media/${name}`, (route) =>
       route.fulfill({ body: readFileSync(join(dir, name)), contentType: type }),
@@ -139,18 +127,22 @@ test("a video without sound is silence in the mixdown; a file that is no sound a
     const peak = (buffer: AudioBuffer | null) =>
       buffer ? buffer.getChannelData(0).reduce((m, v) => Math.max(m, Math.abs(v)), 0) : null;
     const garbage = URL.createObjectURL(new Blob([new Uint8Array(4096).fill(7)]));
-    return {
-      withTone: peak(
-        await window.mixdownTracks([track("bg.webm", "video"), track("tone.wav", "audio")], 0.5),
-      ),
-      videoAlone: await window.mixdownTracks([track("bg.webm", "video")], 0.5),
-      garbage: await window.mixdownTracks([track("clip.webm", "video", garbage)], 0.5).then(
-        () => "mixed",
-        (error: Error) => error.name,
-      ),
-    };
+    const withTone = peak(
+      await window.mixdownTracks([track("bg.webm", "video"), track("tone.wav", "audio")], 0.5),
+    );
+    const aac = peak(await window.mixdownTracks([track("tone.m4a", "audio")], 0.5));
+    const videoAlone = await window.mixdownTracks([track("bg.webm", "video")], 0.5);
+    const workerDecodedAll = window.pageDecodes() === 0;
+    const garbageError = await window.mixdownTracks([track("clip.webm", "video", garbage)], 0.5).then(
+      () => "mixed",
+      (error: Error) => error.name,
+    );
+    return { withTone, aac, videoAlone, workerDecodedAll, garbageError, pageDecodes: window.pageDecodes() };
   });
   expect(out.withTone).toBeGreaterThan(0.05);
+  expect(out.aac).toBeGreaterThan(0.05);
   expect(out.videoAlone).toBeNull();
-  expect(out.garbage).toBe("EncodingError");
+  // a worker decoded them all; what it cannot read the page's Web Audio is asked
+  expect(out.workerDecodedAll).toBe(true);
+  expect([out.garbageError, out.pageDecodes]).toEqual(["EncodingError", 1]);
 });

@@ -1,6 +1,7 @@
 // The song's audible tracks mixed offline into one stereo buffer, and that buffer as a 16-bit WAV file.
+import { decodeSoundInWorker, startPeakWorker } from "../../media/analysis/decodeAudio";
 import { shellCopyAddress } from "../../media/playbackAddress";
-import { decodeInShell } from "../../media/shellSound";
+import { decodeInShell, toAudioBuffer } from "../../media/shellSound";
 import type { MediaTrack } from "../../media/types";
 
 export const MIX_RATE = 48000;
@@ -23,7 +24,8 @@ async function holdsNoSound(bytes: ArrayBuffer): Promise<boolean> {
 
 /**
  * A track's sound; null for a video without one. In the desktop window the shell decodes it from the copy its
- * elements play; elsewhere (and for a track the shell holds no copy of) the browser decodes the file.
+ * elements play; elsewhere (and for a track the shell holds no copy of) the browser decodes the file, on a worker
+ * where it can.
  */
 async function decodeTrack(track: MediaTrack, context: BaseAudioContext): Promise<AudioBuffer | null> {
   const copy = shellCopyAddress(track.url);
@@ -38,7 +40,16 @@ async function decodeTrack(track: MediaTrack, context: BaseAudioContext): Promis
   }
   const response = await fetch(track.url);
   if (!response.ok) throw new Error(`Failed to read track "${track.name}": ${response.status}`);
-  const bytes = await response.arrayBuffer();
+  const file = await response.blob();
+  // Decoded on a worker, the page's thread only copies the samples, a slice at a time; Web Audio makes a song's
+  // buffer on it in one go.
+  try {
+    const sound = await decodeSoundInWorker(file, startPeakWorker());
+    return sound === null ? null : await toAudioBuffer(sound, context);
+  } catch (error) {
+    console.info(`the sound of ${track.name} is decoded on the page: ${String(error)}`);
+  }
+  const bytes = await file.arrayBuffer();
   if (track.type === "video" && (await holdsNoSound(bytes))) return null;
   return context.decodeAudioData(bytes);
 }

@@ -62,14 +62,15 @@ export interface AnalysisEnvironment {
    */
   decodeInShell: (file: File, numPeaksList: readonly number[]) => Promise<ShellPeaks | null | undefined>;
   /**
-   * The file's sound decoded on a worker and reduced there to the given peak counts; rejects where the worker
-   * cannot decode it (the page's Web Audio then does). `track` receives a function that ends the worker early.
+   * The file's sound decoded on a worker and reduced there to the given peak counts (null for a video without
+   * sound); rejects where the worker cannot decode it (the page's Web Audio then does). `track` receives a
+   * function that ends the worker early.
    */
   decodeInWorker: (
     file: File,
     numPeaksList: readonly number[],
     track: (end: (() => void) | null) => void,
-  ) => Promise<ShellPeaks>;
+  ) => Promise<ShellPeaks | null>;
 }
 
 // The rate the page's decoding resamples to: the shell decodes at it and the export mixes at it.
@@ -131,14 +132,15 @@ export class AudioAnalysisQueue {
     this.endWorker = end;
   };
 
-  // The file's sound decoded and reduced on a worker; null where the worker cannot decode it (the page then does).
-  private async decodeOnWorker(file: File): Promise<ShellPeaks | null> {
+  // The file's sound decoded and reduced on a worker (null for a video without sound); undefined where the worker
+  // cannot decode it (the page then does).
+  private async decodeOnWorker(file: File): Promise<ShellPeaks | null | undefined> {
     try {
       return await this.env.decodeInWorker(file, PEAK_RESOLUTIONS, this.trackWorker);
     } catch (error) {
       if (error instanceof PeakWorkerEnded) throw error;
       console.info(`the sound of ${file.name} is decoded on the page: ${String(error)}`);
-      return null;
+      return undefined;
     }
   }
 
@@ -159,13 +161,13 @@ export class AudioAnalysisQueue {
       decoding = true;
       const shell = await this.env.decodeInShell(file, PEAK_RESOLUTIONS);
       decoding = false;
-      // A file without sound (a silent video) is not one whose sound could not be read.
-      if (shell === null) throw new Error(NO_SOUND);
       // Reduced where the samples are, by the shell or else a worker: the page holds no copy of them.
-      const reduced = shell ?? (await this.decodeOnWorker(file));
+      const reduced = shell !== undefined ? shell : await this.decodeOnWorker(file);
+      // A file without sound (a silent video) is not one whose sound could not be read.
+      if (reduced === null) throw new Error(NO_SOUND);
       let lists: Record<number, number[]>;
       let sound: { duration: number; sampleRate: number };
-      if (reduced !== null) {
+      if (reduced !== undefined) {
         this.report({ progress: 80 });
         lists = reduced.peaks;
         sound = { duration: reduced.frames / reduced.sampleRate, sampleRate: reduced.sampleRate };

@@ -75,17 +75,16 @@ export class PeakWorkerEnded extends Error {
 type WorkerTracker = (end: (() => void) | null) => void;
 
 /**
- * Sends `request` to a fresh worker and answers the peak lists by bucket count, with the rest of the answer. The
- * worker is ended in every outcome; `track` receives a function that ends it early (the analysis then rejects
- * with `PeakWorkerEnded`).
+ * Sends `request` to a fresh worker and answers its answer; rejects with an error answer's message. The worker
+ * is ended in every outcome; `track` receives a function that ends it early (the analysis then rejects with
+ * `PeakWorkerEnded`).
  */
-function askPeakWorker<Answer extends { peaksMap: Record<number, ArrayBuffer> }>(
+function askPeakWorker<Answer extends object>(
   request: PeakRequest | FileSoundRequest,
   transfer: ArrayBuffer[],
-  counts: readonly number[],
   worker: Worker,
   track: WorkerTracker,
-): Promise<{ lists: Record<number, number[]>; answer: Answer }> {
+): Promise<Answer> {
   return new Promise((resolve, reject) => {
     const finish = (settle: () => void) => {
       worker.terminate();
@@ -96,15 +95,21 @@ function askPeakWorker<Answer extends { peaksMap: Record<number, ArrayBuffer> }>
     worker.onmessage = (event: MessageEvent<Answer | { error: string } | null>) => {
       const answer = event.data;
       if (answer && "error" in answer) return finish(() => reject(new Error(answer.error)));
-      if (!answer || !("peaksMap" in answer))
-        return finish(() => reject(new Error("Failed to extract peaks.")));
-      const lists: Record<number, number[]> = {};
-      for (const n of counts) lists[n] = Array.from(new Float32Array(answer.peaksMap[n]));
-      finish(() => resolve({ lists, answer }));
+      if (!answer) return finish(() => reject(new Error("Failed to extract peaks.")));
+      finish(() => resolve(answer));
     };
     worker.onerror = (event) => finish(() => reject(event));
     worker.postMessage(request, transfer);
   });
+}
+
+/** The peak lists of a worker's answer by bucket count. */
+function listsOf(answer: object, counts: readonly number[]): Record<number, number[]> {
+  if (!("peaksMap" in answer)) throw new Error("Failed to extract peaks.");
+  const peaksMap = answer.peaksMap as Record<number, ArrayBuffer>;
+  const lists: Record<number, number[]> = {};
+  for (const n of counts) lists[n] = Array.from(new Float32Array(peaksMap[n]));
+  return lists;
 }
 
 /** Sends one channel to a fresh worker and answers the peak lists by bucket count (see `askPeakWorker`). */
@@ -116,26 +121,37 @@ export async function computePeaksInWorker(
 ): Promise<Record<number, number[]>> {
   const buffer = samples.buffer as ArrayBuffer;
   const request: PeakRequest = { channelBuffer: buffer, numPeaksList: [...counts] };
-  return (await askPeakWorker(request, [buffer], counts, worker, track)).lists;
+  return listsOf(await askPeakWorker(request, [buffer], worker, track), counts);
 }
 
 /**
  * Has a fresh worker decode `file`'s sound and reduce its first channel to the peak lists by bucket count (see
- * `askPeakWorker`); rejects where the worker cannot decode it.
+ * `askPeakWorker`); null for a video without sound. Rejects where the worker cannot decode it.
  */
 export async function decodePeaksInWorker(
   file: Blob,
   counts: readonly number[],
   worker: Worker,
   track: WorkerTracker = () => {},
-): Promise<{ sampleRate: number; frames: number; peaks: Record<number, number[]> }> {
+): Promise<{ sampleRate: number; frames: number; peaks: Record<number, number[]> } | null> {
   const request: FileSoundRequest = { soundFile: file, numPeaksList: [...counts] };
-  const { lists, answer } = await askPeakWorker<Extract<FileSoundAnswer, { peaksMap: unknown }>>(
-    request,
-    [],
-    counts,
-    worker,
-    track,
-  );
-  return { sampleRate: answer.sampleRate, frames: answer.frames, peaks: lists };
+  const answer = await askPeakWorker<FileSoundAnswer>(request, [], worker, track);
+  if ("sound" in answer && answer.sound.frames === 0) return null;
+  if (!("sampleRate" in answer)) throw new Error("Failed to extract peaks.");
+  return { sampleRate: answer.sampleRate, frames: answer.frames, peaks: listsOf(answer, counts) };
+}
+
+/**
+ * Has a fresh worker decode `file`'s sound, every channel (see `askPeakWorker`); null for a video without sound.
+ * Rejects where the worker cannot decode it.
+ */
+export async function decodeSoundInWorker(
+  file: Blob,
+  worker: Worker,
+): Promise<{ sampleRate: number; frames: number; channels: Float32Array[] } | null> {
+  const answer = await askPeakWorker<FileSoundAnswer>({ soundFile: file }, [], worker, () => {});
+  if (!("sound" in answer)) throw new Error("the worker answered no sound");
+  const { sampleRate, frames, channels } = answer.sound;
+  if (frames === 0) return null;
+  return { sampleRate, frames, channels: channels.map((buffer) => new Float32Array(buffer)) };
 }

@@ -295,20 +295,34 @@ describe("audio analysis", () => {
 
   // The website: a worker decodes the file and reduces it; the page decodes only what the worker cannot.
   test.each([
-    // name, the worker's answer, the waveform's rate, audio contexts made
+    // name, the worker's answer, the analysis's error, the waveform's rate, audio contexts made
     [
       "the worker's peaks",
       (r: FileSoundRequest) => {
         const samples = Float32Array.from({ length: 88200 }, (_, i) => (i % 100) / 100);
         const peaksMap: Record<number, ArrayBuffer> = {};
-        for (const n of r.numPeaksList) peaksMap[n] = computePeaks(samples, n).buffer as ArrayBuffer;
+        for (const n of r.numPeaksList ?? []) peaksMap[n] = computePeaks(samples, n).buffer as ArrayBuffer;
         return { sampleRate: 44100, frames: samples.length, peaksMap };
       },
+      null,
       44100,
       0,
     ],
-    ["a sound the worker cannot decode", () => ({ error: "this browser has no decoder for ac3" }), 48000, 1],
-  ] as const)("website: %s", async (_, answer, rate, contexts) => {
+    [
+      "a video without sound",
+      () => ({ sound: { sampleRate: 0, frames: 0, channels: [] } }),
+      "The file has no sound.",
+      null,
+      0,
+    ],
+    [
+      "a sound the worker cannot decode",
+      () => ({ error: "this browser has no decoder for ac3" }),
+      null,
+      48000,
+      1,
+    ],
+  ] as const)("website: %s", async (_, answer, error, rate, contexts) => {
     const worker = fakeWorker((r) =>
       "soundFile" in r ? answer(r as unknown as FileSoundRequest) : answerPeakRequest(r).answer,
     );
@@ -317,11 +331,13 @@ describe("audio analysis", () => {
       inWorker: (file, counts, end) => decodePeaksInWorker(file, counts, worker as unknown as Worker, end),
     });
     await t.queue.analyze(song());
-    expect(t.state()).toMatchObject({ error: null, loading: false, progress: 100 });
-    const data = t.state().waveformData!;
-    expect([data.peaks.length, data.duration, data.sampleRate]).toEqual([4000, 2, rate]);
+    expect(t.state()).toMatchObject({ error, loading: false });
+    expect(t.state().waveformData?.sampleRate ?? null).toBe(rate);
+    if (rate !== null)
+      expect([t.state().waveformData!.peaks.length, t.state().waveformData!.duration]).toEqual([4000, 2]);
     expect(t.contextsMade()).toBe(contexts);
-    expect(t.media.log).toEqual(["analyzing t1 true", "waveform t1", "analyzing t1 false"]);
+    expect(t.unreadable).toEqual([]);
+    expect(t.media.log.at(-1)).toBe("analyzing t1 false");
   });
 
   test("clearing ends a running worker; its analysis settles quietly and the queue starts afresh", async () => {
