@@ -1,4 +1,7 @@
-import { relative } from "node:path";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, relative } from "node:path";
 import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, expect, test } from "vitest";
 import { realMedia } from "../desktop/media-fixtures";
@@ -37,6 +40,7 @@ type Result = {
   contexts: { opened: number };
   webAudioDuration?: number;
   overviewDifference?: number;
+  onsets?: [number, number];
 };
 const run = (name: keyof Api, url?: string) =>
   page.evaluate(([n, u]) => (window as unknown as { analysis: Api }).analysis[n](u), [
@@ -74,6 +78,30 @@ test.each(["song.mp3", "song.m4a", "video-1080p30.mp4"])("%s: decoded on the wor
   expect(result.data!.lengths).toEqual([1000, 4000, 16000]);
   expect(Math.abs(result.data!.duration - result.webAudioDuration!)).toBeLessThan(0.1);
   expect(result.overviewDifference).toBeLessThan(0.05);
+});
+
+// A second of silence, then a tone, encoded as users' files are: the decoder's priming samples, which the
+// container says to drop, must not shift the waveform against the sound that plays.
+test.each([
+  ["onset.mp3", ["-c:a", "libmp3lame", "-b:a", "192k"], "audio/mpeg"],
+  ["onset.m4a", ["-c:a", "aac", "-b:a", "192k"], "audio/mp4"],
+])("%s: the waveform starts where the sound does", async (name, codec, type) => {
+  const dir = mkdtempSync(join(tmpdir(), "mirolune-onset-"));
+  try {
+    const path = join(dir, name);
+    const tone = "aevalsrc=if(gte(t\\,1)\\,0.8*sin(2*PI*440*t)\\,0):s=44100:d=2";
+    execFileSync("ffmpeg", ["-v", "error", "-f", "lavfi", "-i", tone, ...codec, path]);
+    await page.route(`**/onset/${name}`, (route) =>
+      route.fulfill({ body: readFileSync(path), contentType: type }),
+    );
+    const result = await run("real", `${baseUrl()}/onset/${name}`);
+    expect(result.error).toBeNull();
+    const [ours, webAudio] = result.onsets!;
+    expect(webAudio).toBeCloseTo(1, 1);
+    expect(Math.abs(ours - webAudio)).toBeLessThan(0.003);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
 });
 
 // The worker's decoder reads no such file, and the page's Web Audio is asked, without opening the sound output.

@@ -27,15 +27,16 @@ TEST(SoundPeaks, ReducesBucketsSmoothsAndScales) {
   std::vector<float> loud_middle(12, 0.0f);
   loud_middle[6] = -0.6f;
   const Case cases[] = {
-      // buckets of two samples; the last two samples are left out
+      // buckets of two and three samples, the last sample in the last: raw 0.2, 0.9, 0.4, 1.0
       {"ten samples, four buckets",
        {0.1f, -0.2f, 0.3f, 0.0f, -0.9f, 0.4f, 0.2f, 0.2f, 1.0f, 1.0f},
        4,
-       {float(0.5 / 1.4), float(1.4 / 1.4), float(1.4 / 1.4), float(1.1 / 1.4)}},
+       {float(1.1 / 2.3), float(1.5 / 2.3), 1.0f, float(1.4 / 2.3)}},
       // the loud bucket and its two neighbours each hold a third of it: all three scale to 1
       {"one loud sample in the middle bucket", loud_middle, 3, {1.0f, 1.0f, 1.0f}},
       {"silence", std::vector<float>(8, 0.0f), 4, {0, 0, 0, 0}},
-      {"fewer samples than buckets", {0.5f, 0.5f}, 4, {0, 0, 0, 0}},
+      // each sample in the bucket of its time, the others empty: raw 0, 0.5, 0, 0.5
+      {"fewer samples than buckets", {0.5f, 0.5f}, 4, {0.5f, 0.5f, 1.0f, 0.5f}},
   };
   for (const auto& c : cases) {
     auto got = compute_peaks(c.samples, c.n);

@@ -2,12 +2,13 @@
 
 /** `n` peaks of `samples`, each the largest magnitude of its bucket, smoothed over three and scaled to 0..1. */
 export function computePeaks(samples: Float32Array, n: number): Float32Array {
-  const bucket = Math.floor(samples.length / n);
   const raw = new Float64Array(n);
   for (let t = 0; t < n; t++) {
-    const end = Math.min(t * bucket + bucket, samples.length);
+    // Bucket t holds the samples from t·length/n up to (t+1)·length/n: together they are the whole sound, so each
+    // peak is drawn at the time its samples play.
+    const end = Math.floor(((t + 1) * samples.length) / n);
     let peak = 0;
-    for (let i = t * bucket; i < end; i++) {
+    for (let i = Math.floor((t * samples.length) / n); i < end; i++) {
       const v = Math.abs(samples[i]);
       if (v > peak) peak = v;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -12,12 +13,15 @@ namespace mirolune::shell {
 std::vector<float> compute_peaks(std::span<const float> samples, std::size_t n) {
   std::vector<float> smooth(n, 0.0f);
   if (n == 0) return smooth;
-  std::size_t bucket = samples.size() / n;
+  // Bucket t holds the samples from t * size / n up to (t + 1) * size / n: together they are the whole sound, so
+  // the page draws each peak at the time its samples play.
+  const std::uint64_t size = samples.size();
   std::vector<double> raw(n, 0.0);
   for (std::size_t t = 0; t < n; ++t) {
-    std::size_t end = std::min(t * bucket + bucket, samples.size());
+    auto begin = static_cast<std::size_t>(t * size / n);
+    auto end = static_cast<std::size_t>((t + 1) * size / n);
     float peak = 0.0f;
-    for (std::size_t i = t * bucket; i < end; ++i) peak = std::max(peak, std::fabs(samples[i]));
+    for (std::size_t i = begin; i < end; ++i) peak = std::max(peak, std::fabs(samples[i]));
     raw[t] = peak;
   }
   float max = 0.0f;

@@ -61,12 +61,19 @@ async function againstWebAudio(url: string) {
   const result = await analyse(file);
   const decoded = await new OfflineAudioContext(1, 1, 48000).decodeAudioData(await blob.arrayBuffer());
   const overview = computePeaks(decoded.getChannelData(0), 1000);
-  const list = useProjectStore.getState().tracks.find((t) => t.name === file.name)?.waveformData
-    ?.multiRes?.overview;
+  const ours = useProjectStore.getState().tracks.find((t) => t.name === file.name)?.waveformData;
+  const list = ours?.multiRes?.overview ?? [1];
+  // where the sound first gets loud, by the detail peaks
+  const onset = (peaks: ArrayLike<number>, duration: number) =>
+    (Array.prototype.findIndex.call(peaks, (v: number) => v > 0.5) / peaks.length) * duration;
   return {
     ...result,
     webAudioDuration: decoded.duration,
-    overviewDifference: Math.max(...(list ?? [1]).map((v, i) => Math.abs(v - overview[i]))),
+    overviewDifference: Math.max(...list.map((v, i) => Math.abs(v - overview[i]))),
+    onsets: [
+      onset(ours?.multiRes?.detail ?? [], ours?.duration ?? 0),
+      onset(computePeaks(decoded.getChannelData(0), 16000), decoded.duration),
+    ],
   };
 }
 

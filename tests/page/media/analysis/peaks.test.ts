@@ -7,18 +7,20 @@ const rounded = (a: Float32Array) => Array.from(a, (v) => Math.round(v * 1e6) / 
 
 // [name, samples, buckets, peaks]
 test.each<[string, number[], number, number[]]>([
-  // buckets of two samples: raw 0.2, 0.4, 0.6, 0.8, smoothed 0.2, 0.4, 0.6, 0.466667; the last two
-  // samples (1.0) are ignored
+  // buckets of two and three samples, the last sample in the last: raw 0.2, 0.6, 0.8, 1, smoothed 0.266667,
+  // 0.533333, 0.8, 0.6
   [
     "ten samples in four buckets",
     [0.1, -0.2, 0.4, 0.3, -0.6, 0.5, 0.8, 0, 1, -1],
     4,
-    [0.333333, 0.666667, 1, 0.777778],
+    [0.333333, 0.666667, 1, 0.75],
   ],
+  ["a click in the last sample shows in the last bucket", [0, 0, 0, 0, 0, 0, 0, 0, 0, 1], 4, [0, 0, 1, 1]],
   ["one loud sample in the middle bucket", [0, 0, 0, 0, -0.9, 0, 0, 0, 0], 3, [1, 1, 1]],
   ["one loud sample in the first of five buckets", [0.5, 0, 0, 0, 0], 5, [1, 1, 0, 0, 0]],
   ["silence", [0, 0, 0, 0], 2, [0, 0]],
-  ["fewer samples than buckets", [1, 1], 4, [0, 0, 0, 0]],
+  // each sample in the bucket of its time, the others empty
+  ["fewer samples than buckets", [1, 1], 4, [0.5, 0.5, 1, 0.5]],
 ])("computePeaks: %s", (_, samples, n, peaks) => {
   expect(rounded(computePeaks(f32(samples), n))).toEqual(peaks);
 });
