@@ -39,6 +39,10 @@ unsigned available_parallelism();
 // Ignore SIGPIPE so a child that closes its input turns writes into errors instead of killing the host.
 void ignore_sigpipe();
 
+// Gives up, for this process and every program it starts, the right to make threads real-time by itself (root's
+// CAP_SYS_NICE, a real-time priority limit). Call before any thread starts: threads take the caller's rights.
+void forgo_realtime_scheduling();
+
 // Variables added to the environment of an encoder that reads megabyte frames from a pipe: its allocator
 // keeps the freed frame memory for the next frame and backs it with large pages, instead of handing it back
 // and taking fresh pages (a page fault every few kilobytes) for every frame. Empty where nothing applies.

@@ -89,5 +89,12 @@ int run_entry(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   mirolune::platform::ignore_sigpipe();
+  // The window's engine makes some of its threads real-time (round-robin) wherever the process may do so by
+  // itself: as root, or under a real-time priority limit. One such thread that waits for a lock by yielding keeps
+  // the lock's holder, an ordinary thread it displaced, off the processor until the kernel's real-time throttling
+  // lets ordinary threads run (after 0.95 s of each second): the window stood still for a second now and then
+  // while a song loaded. Without the right the engine asks the desktop's RealtimeKit, which bounds such a
+  // thread's time, or keeps its threads ordinary.
+  mirolune::platform::forgo_realtime_scheduling();
   return run_entry(argc, argv);
 }

@@ -162,6 +162,35 @@ export function webProcessPids(programPid: number): number[] {
   return descendants(programPid).filter((pid) => processName(pid) === "WebKitWebProcess");
 }
 
+/**
+ * The threads of the program and of every process it started that run under a real-time scheduling policy
+ * (FIFO or round-robin), as "process/thread policy".
+ */
+export function realtimeThreads(programPid: number): string[] {
+  const found: string[] = [];
+  for (const pid of [programPid, ...descendants(programPid)]) {
+    let tasks: string[];
+    try {
+      tasks = readdirSync(`/proc/${pid}/task`);
+    } catch {
+      continue; // ended meanwhile
+    }
+    for (const task of tasks) {
+      try {
+        const stat = readFileSync(`/proc/${pid}/task/${task}/stat`, "utf8");
+        const thread = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
+        // The fields after the name start with the state (the 3rd); the policy is the 41st.
+        const policy = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[41 - 3]);
+        if (policy === 1 || policy === 2)
+          found.push(`${processName(pid)}/${thread} ${policy === 1 ? "FIFO" : "round-robin"}`);
+      } catch {
+        // ended meanwhile
+      }
+    }
+  }
+  return found;
+}
+
 function alive(pid: number): boolean {
   try {
     process.kill(pid, 0);

@@ -11,6 +11,7 @@ import {
   engineSoundDecodes,
   holdEngineSoundDecoding,
   mediaElementStates,
+  realtimeThreads,
   recordMediaEvents,
   recordToasts,
   startApp,
@@ -110,6 +111,8 @@ it("adds a 4-minute song, takes typed lyrics and stamps each word with Space, in
   expect(await engineSoundDecodes(b), "sound decodings asked of the engine").toBe(0);
 
   expect(webProcessPids(app.pid)).toEqual([webProcess]);
+  // A real-time thread spinning on a lock kept its ordinary holder off the processor for up to a second.
+  expect(realtimeThreads(app.pid), "threads of the program and its children that run real-time").toEqual([]);
   expect(app.stderr()).not.toContain("the window's page stopped:");
   expect((await toastsSeen(b)).filter((t) => t.includes("cannot be played"))).toEqual([]);
 }, 300_000);

@@ -1,6 +1,10 @@
+#include <linux/capability.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -47,6 +51,24 @@ unsigned available_parallelism() {
 }
 
 void ignore_sigpipe() { ::signal(SIGPIPE, SIG_IGN); }
+
+void forgo_realtime_scheduling() {
+  const rlimit none{0, 0};
+  ::setrlimit(RLIMIT_RTPRIO, &none);
+  // Out of the bounding set, a program started as root does not get it back; this needs CAP_SETPCAP, which a
+  // process without CAP_SYS_NICE does not have either.
+  ::prctl(PR_CAPBSET_DROP, CAP_SYS_NICE, 0, 0, 0);
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct sets[_LINUX_CAPABILITY_U32S_3]{};
+  if (::syscall(SYS_capget, &header, sets) != 0) return;
+  constexpr unsigned kWord = CAP_SYS_NICE / 32;
+  constexpr std::uint32_t kBit = 1U << (CAP_SYS_NICE % 32);
+  if (((sets[kWord].effective | sets[kWord].permitted | sets[kWord].inheritable) & kBit) == 0) return;
+  sets[kWord].effective &= ~kBit;
+  sets[kWord].permitted &= ~kBit;
+  sets[kWord].inheritable &= ~kBit;
+  ::syscall(SYS_capset, &header, sets);
+}
 
 std::vector<std::pair<std::string, std::string>> frame_encoder_environment() {
   // glibc's allocator gives a freed block of a few megabytes back to the system at once, so the next frame's
