@@ -1,18 +1,18 @@
 // Loading a song or a music video as users bring them, in the window (the desktop program under Xvfb, driven by
 // WebKitWebDriver) and in the web build (page/dist served on loopback to headless Chromium), in one run on the
 // CPUs this process is held to. Each file is added through the timeline's empty slot of a freshly started program
-// (or browser), and the page itself notes, by its animation frames: the time from the file's choice to its track
-// in the lane, to its waveform drawn, for a video to its first picture, the longest gap between two animation
-// frames and the time spent in gaps over 100 ms until the waveform is drawn. Beside them: wall time and the CPU
-// seconds of every process the bench started (the program with its web processes and the driver, or Chromium with
-// its processes). A figure, not a test.
+// (or browser; in the window started for the first time, and started again), and the page itself notes, by its
+// animation frames: the time from the file's choice to its track in the lane, to its waveform drawn, for a video
+// to its first picture, the longest gap between two animation frames and the time spent in gaps over 100 ms until
+// the waveform is drawn. Beside them: wall time and the CPU seconds of every process the bench started (the
+// program with its web processes and the driver, or Chromium with its processes). A figure, not a test.
 //
 // `node loading.mjs fixtures` makes the files first (once; they are kept in the build folder);
 // `node loading.mjs run BUILD` measures with BUILD/mirolune.
 import { execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
-import { existsSync, mkdirSync, readFileSync, renameSync, rmSync, statSync, writeFileSync } from "node:fs";
-import { cpus, loadavg } from "node:os";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, renameSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { cpus, loadavg, tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { preview, runnerImport } from "vite";
 import { cpuSecondsUnder, repoRoot } from "./benchPage.mjs";
@@ -204,14 +204,25 @@ async function measure(choose, wait) {
   return { ...notes, wall, handed, cpu: cpuSecondsUnder() - cpu0 };
 }
 
+// A program started on a machine where an earlier start made the GL driver's cache of compiled shaders and the
+// media framework's plugin registry, as a returning user's. The desktop tests start every program with neither (a
+// fresh home, the shader cache off), as on a new user's first start, when the software GL rasterizer compiles
+// each shader the engine's compositor needs as it first needs it.
+const warmFolder = mkdtempSync(join(tmpdir(), "mirolune-bench-warm-"));
+const WARM_ENV = {
+  MESA_SHADER_CACHE_DISABLE: "false",
+  MESA_SHADER_CACHE_DIR: join(warmFolder, "shaders"),
+  GST_REGISTRY: join(warmFolder, "gstreamer-registry.bin"),
+};
+
 // In the window a file reaches the page two ways: the slot's file input set by the driver (the shell does not
 // know the file's path, and the page hands it over in chunks; chosen in the window's own dialog, which the driver
 // cannot open, the shell copies it itself), or dropped on the import panel from another program (the shell copies
 // it, and the page reads the copy in).
-async function inWindow(file, path, dropped) {
+async function inWindow(file, path, dropped, env = {}) {
   const app = await load("tests/desktop/app.ts");
   const { dropFiles } = await load("tests/desktop/dragFiles.ts");
-  const desktop = await app.startApp();
+  const desktop = await app.startApp(undefined, env);
   try {
     const b = desktop.browser;
     await app.asReturningUser(b);
@@ -310,6 +321,8 @@ console.log(
 );
 const rows = [];
 try {
+  // Earlier starts that load a song and a video make the caches the warm road's programs find.
+  for (const file of [FILES[0], FILES[3]]) await inWindow(file, file.path(), false, WARM_ENV);
   for (const file of FILES) {
     const path = file.path();
     // Both roads read the file from the page cache.
@@ -324,13 +337,15 @@ try {
       }
     };
     const desktop = await run("window", () => inWindow(file, path, false));
+    const warm = await run("warm", () => inWindow(file, path, false, WARM_ENV));
     const dropped = await run("dropped", () => inWindow(file, path, true));
     const viewport = desktop.viewport ?? { width: 1440, height: 900 };
     const browser = await run("Chromium", () => inChromium(file, path, origin, viewport));
-    rows.push({ file, mb, runs: [desktop, dropped, browser] });
+    rows.push({ file, mb, runs: [desktop, warm, dropped, browser] });
   }
 } finally {
   await server.close();
+  rmSync(warmFolder, { recursive: true, force: true });
 }
 
 const s = (x, digits = 2) => (x === null || x === undefined ? "-" : x.toFixed(digits));
@@ -360,8 +375,10 @@ console.log(
     "choice until the waveform is drawn (a page that keeps up draws every 16.7 ms); wall time and CPU seconds (the\n" +
     "program with its web processes and the driver, or Chromium with its processes) from the driver's choice until\n" +
     "the page said so; handed: from the driver's choice to the page's change event. window: the slot's input set by\n" +
-    "the driver (the page hands the file over); dropped: dragged from another program onto the import panel in the\n" +
-    "window (the shell copies it, the page reads it in); times from the drop.",
+    "the driver (the page hands the file over), in a program started for the first time; warm: the same in a program\n" +
+    "started again (the GL shader cache and the media plugin registry made by earlier starts); dropped: dragged from\n" +
+    "another program onto the import panel in the window, first start (the shell copies it, the page reads it in);\n" +
+    "times from the drop.",
 );
 const idle = (road) => {
   const ms = rows.flatMap(({ runs }) =>
