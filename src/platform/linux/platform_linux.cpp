@@ -55,8 +55,8 @@ void ignore_sigpipe() { ::signal(SIGPIPE, SIG_IGN); }
 void forgo_realtime_scheduling() {
   const rlimit none{0, 0};
   ::setrlimit(RLIMIT_RTPRIO, &none);
-  // Out of the bounding set, a program started as root does not get it back; this needs CAP_SETPCAP, which a
-  // process without CAP_SYS_NICE does not have either.
+  // Out of the bounding set, a program started as root does not get it back. Dropping it there needs CAP_SETPCAP,
+  // which root has; the programs a process without it starts gain no capability anyway (but from their file's).
   ::prctl(PR_CAPBSET_DROP, CAP_SYS_NICE, 0, 0, 0);
   __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
   __user_cap_data_struct sets[_LINUX_CAPABILITY_U32S_3]{};
