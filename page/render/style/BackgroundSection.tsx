@@ -1,15 +1,14 @@
 // The background kind with its colour, image file, samples and brightness.
 import { type ChangeEvent, useRef } from "react";
 import { useLanguage } from "../../frame/i18n/LanguageProvider";
+import { useProjectSelector } from "../../frame/store/projectStore";
 import { cacheMediaFile } from "../../media/mediaCache";
-import type { MediaType } from "../../media/types";
 import type { BgType, StyleConfig } from "../styleConfig";
 import { Field, inputClass, labelClass, SelectField } from "./fields";
 import { SampleBackgrounds } from "./SampleBackgrounds";
 import type { SectionProps } from "./sectionProps";
 
 export interface BackgroundSectionProps extends SectionProps {
-  mediaType: MediaType | null;
   onApply: (patch: Partial<StyleConfig>) => void;
 }
 
@@ -29,13 +28,10 @@ export function pickImageFile(
   input.value = "";
 }
 
-export function BackgroundSection({
-  styleConfig,
-  onStyleChange,
-  mediaType,
-  onApply,
-}: BackgroundSectionProps) {
+export function BackgroundSection({ styleConfig, onStyleChange, onApply }: BackgroundSectionProps) {
   const { t } = useLanguage();
+  // Read here rather than passed down, so that a track's addition renders this section and not the whole pane.
+  const mediaType = useProjectSelector((view) => view.mediaType);
   const fileInput = useRef<HTMLInputElement>(null);
   const kinds: { value: BgType; label: string }[] = [
     { value: "color", label: t("styleConfigurator.bgSolidColor") },

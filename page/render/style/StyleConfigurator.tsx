@@ -3,7 +3,6 @@ import { Film, Sparkles, Type, Wand2 } from "lucide-react";
 import { type ReactNode, useCallback, useState } from "react";
 import { useLanguage } from "../../frame/i18n/LanguageProvider";
 import { useProjectSelector } from "../../frame/store/projectStore";
-import type { MediaType } from "../../media/types";
 import type { StyleConfig, StylePatch } from "../styleConfig";
 import { AspectSection } from "./AspectSection";
 import { BackgroundSection } from "./BackgroundSection";
@@ -53,19 +52,14 @@ export function StyleTabs({ tab, onTab }: { tab: StyleTab; onTab: (tab: StyleTab
   );
 }
 
-const selectStyle = (view: {
-  styleConfig: StyleConfig;
-  updateStyleConfig: (patch: StylePatch) => void;
-  mediaType: MediaType | null;
-}) => ({
+const selectStyle = (view: { styleConfig: StyleConfig; updateStyleConfig: (patch: StylePatch) => void }) => ({
   styleConfig: view.styleConfig,
   updateStyleConfig: view.updateStyleConfig,
-  mediaType: view.mediaType,
 });
 
 export function StyleConfigurator() {
   const [tab, setTab] = useState<StyleTab>("basic");
-  const { styleConfig, updateStyleConfig, mediaType } = useProjectSelector(selectStyle);
+  const { styleConfig, updateStyleConfig } = useProjectSelector(selectStyle);
   const onStyleChange = useCallback<StyleChange>(
     (field, value) => updateStyleConfig({ [field]: value }),
     [updateStyleConfig],
@@ -86,7 +80,7 @@ export function StyleConfigurator() {
         "basic",
         <>
           <AspectSection {...props} />
-          <BackgroundSection {...props} mediaType={mediaType} onApply={updateStyleConfig} />
+          <BackgroundSection {...props} onApply={updateStyleConfig} />
           <DisplayModeSection {...props} />
         </>,
       )}
