@@ -240,7 +240,7 @@ describe("project file", () => {
 
 describe("a pane that fails to draw", () => {
   // The browser refuses arrays beyond `__arrayLimit` elements built from a length, as it does for
-  // 2^32, so that the timeline's grid fails to draw for an ordinary song.
+  // 2^32, so that the timeline's grid (an element per five seconds) fails to draw for an ordinary song.
   async function openWithArrayLimit() {
     await context?.close();
     page = await openEditor(browser, {
@@ -271,7 +271,7 @@ describe("a pane that fails to draw", () => {
     await page.evaluate(() => {
       (window as unknown as { __arrayLimit: number }).__arrayLimit = 20;
     });
-    await loadProjectText(syncedProject(10, 30));
+    await loadProjectText(syncedProject(10, 150));
     const notice = page.locator('[data-pane="timeline"] [data-pane-error="timeline"]');
     await notice.waitFor();
     expect(await notice.textContent()).toContain("This part of the editor could not be shown.");
@@ -287,7 +287,7 @@ describe("a pane that fails to draw", () => {
     const saved = JSON.parse(await saveProject());
     expect([saved.lines[0].text, saved.lines[0].endTime, saved.songMeta.title]).toEqual([
       "only line",
-      30,
+      150,
       "Still saved",
     ]);
 

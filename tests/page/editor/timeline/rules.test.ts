@@ -16,6 +16,7 @@ import {
   resizeEnd,
   resizeStart,
 } from "../../../../page/editor/timeline/laneGeometry";
+import { gridBackground } from "../../../../page/editor/timeline/TimeGrid";
 import { timelineDuration } from "../../../../page/editor/timeline/timelineDuration";
 import { canTrimEnd, canTrimStart } from "../../../../page/editor/timeline/trackMenuRules";
 import { rulerTicks, visiblePeakRange } from "../../../../page/editor/timeline/waveformGeometry";
@@ -146,6 +147,26 @@ describe("waveform", () => {
     expect(majors(59)).toEqual([0, 5, 10]);
     expect(majors(60)).toEqual([0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11]);
     expect(rulerTicks(100, 100, 1000, 500).map((t) => t.second)).toEqual([9, 10, 11, 12, 13, 14, 15, 16]);
+  });
+});
+
+describe("time grid", () => {
+  // A block of five seconds from `start` at `left` (its fifth-second line): the page x of each line it draws.
+  const lines = (start: number, last: number, zoom: number) => {
+    const { width, background } = gridBackground(start, last, zoom);
+    const left = Math.round(start * zoom);
+    const weak = [...background.matchAll(/0\.025\) (\d+)px/g)].map((m) => left + Number(m[1]));
+    return { lines: [left, ...weak], end: left + width };
+  };
+  it.each([
+    ["whole pixels a second", 0, 240, 200, [0, 200, 400, 600, 800]],
+    ["a fractional zoom, each line on its second's nearest pixel", 5, 240, 33.3, [167, 200, 233, 266, 300]],
+    ["the last block stops at the song's last second", 240, 242, 10, [2400, 2410, 2420]],
+    ["a block that is only its fifth-second line", 240, 240, 10, [2400]],
+  ])("%s", (_name, start, last, zoom, expected) => {
+    const { lines: drawn, end } = lines(start, last, zoom);
+    expect(drawn).toEqual(expected);
+    expect(end).toBe((expected.at(-1) as number) + 1);
   });
 });
 
