@@ -8,6 +8,7 @@ import { forgetNotStarted, reportMediaElementError, reportUnplayableMedia } from
 import { alignSecondaryAudio, insideTrack } from "./secondaryAudio";
 import { watchElementStall } from "./stallWatcher";
 import { endedAtStart, watchElementStart, watchPlayedFrom } from "./startWatcher";
+import { useUrlAfterPaint } from "./urlAfterPaint";
 
 type ClockSelection = Pick<ProjectState, "currentTime" | "isPlaying" | "tracks">;
 
@@ -25,6 +26,7 @@ export function SecondaryAudioPlayer({ track }: { track: MediaTrack }) {
   const latest = useRef(track);
   latest.current = track;
   const { id, offset, originalOffset, duration, volume, isMuted } = track;
+  const url = useUrlAfterPaint(track.url);
 
   useEffect(() => {
     const element = ref.current;
@@ -85,7 +87,7 @@ export function SecondaryAudioPlayer({ track }: { track: MediaTrack }) {
   return (
     <audio
       ref={ref}
-      src={playbackAddress(track.url)}
+      src={url === null ? undefined : playbackAddress(url)}
       preload="auto"
       hidden
       data-track-id={id}
