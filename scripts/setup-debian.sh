@@ -13,6 +13,8 @@ PACKAGES=(
   python3-gi gir1.2-gtk-3.0
   # What the web view needs to decode what users bring (H.264, AAC, ...): WebKitGTK only recommends these.
   gstreamer1.0-libav gstreamer1.0-plugins-bad gstreamer1.0-gl
+  # The bench's session bus (dbus-run-session), as a desktop session has one.
+  dbus-daemon
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

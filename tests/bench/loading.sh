@@ -14,10 +14,13 @@ node tests/bench/loading.mjs fixtures "$build"
 # only loopback up, as the desktop tests do.
 netless=()
 if [ "$(id -u)" = 0 ]; then netless=(unshare --net sh -c 'ip link set lo up && exec "$@"' netless); fi
+# A user's desktop session has a message bus; without one, each media element the engine makes spawns a helper on
+# the page's own thread that looks for the session's bus (for the sound server), 0.1-0.2 s of every song's load
+# that no user waits for. The run gets a session bus of its own.
 # The program's and the engine's own lines go to a log, shown only when the run fails.
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-if ! "${netless[@]}" xvfb-run -a -s "-screen 0 1600x1000x24 -r" \
+if ! "${netless[@]}" dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24 -r" \
   taskset -c "$cpus" node tests/bench/loading.mjs run "$build" 2>"$log"; then
   tail -40 "$log"
   exit 1
