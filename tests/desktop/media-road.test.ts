@@ -132,7 +132,7 @@ describe("the media elements' source", () => {
       const bytes = readFileSync(path);
 
       await b.$(`[data-timeline] [data-media-input="${kind}"]`).addValue(path);
-      await b.$('[data-testid="master-media"][src]').waitForExist({ timeout: 30_000 });
+      await b.$('[data-testid="master-media"]').waitForExist({ timeout: 30_000 });
       const source = (await master(app))?.src ?? "";
       expect(source).toMatch(/^http:\/\/127\.0\.0\.1:\d+\/[0-9a-f]{64}\/[0-9a-f]{32}$/);
       expect(copiesIn(app)).toHaveLength(1);
@@ -225,7 +225,7 @@ describe("the media elements' source", () => {
     const current = app;
     const b = current.browser;
     await b.$('[data-timeline] [data-media-input="audio"]').addValue(join(folder, "song-4min.mp3"));
-    await b.$('[data-testid="master-media"][src]').waitForExist({ timeout: 30_000 });
+    await b.$('[data-testid="master-media"]').waitForExist({ timeout: 30_000 });
     const source = (await master(current))?.src ?? "";
     await waitForSoundDecoded(current, "audio", "song-4min.mp3");
     expect(shellFiles(current)).toHaveLength(1);

@@ -4,7 +4,6 @@ import type { RefObject } from "react";
 import { useProjectStore } from "../../frame/store/projectStore";
 import type { ProjectState } from "../../frame/store/types";
 import { playbackAddress } from "../playbackAddress";
-import { useUrlAfterPaint } from "./urlAfterPaint";
 import { useMasterClock } from "./useMasterClock";
 
 const selectShowsVideo = (s: ProjectState) => s.styleConfig.bgType === "video" && s.mediaType === "video";
@@ -12,13 +11,12 @@ const selectShowsVideo = (s: ProjectState) => s.styleConfig.bgType === "video" &
 export function MasterMedia({ mediaRef }: { mediaRef: RefObject<HTMLVideoElement | null> }) {
   const mediaUrl = useProjectStore((s) => s.mediaUrl);
   const showsVideo = useProjectStore(selectShowsVideo);
-  const loaded = useUrlAfterPaint(mediaUrl);
-  const handlers = useMasterClock(mediaRef, loaded);
+  const handlers = useMasterClock(mediaRef);
   if (!mediaUrl) return null;
   return (
     <video
       ref={mediaRef}
-      src={loaded === null ? undefined : playbackAddress(loaded)}
+      src={playbackAddress(mediaUrl)}
       preload="auto"
       playsInline
       data-testid="master-media"

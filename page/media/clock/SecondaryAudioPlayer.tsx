@@ -8,7 +8,6 @@ import { forgetNotStarted, reportMediaElementError, reportUnplayableMedia } from
 import { alignSecondaryAudio, insideTrack } from "./secondaryAudio";
 import { watchElementStall } from "./stallWatcher";
 import { endedAtStart, watchElementStart, watchPlayedFrom } from "./startWatcher";
-import { useUrlAfterPaint } from "./urlAfterPaint";
 
 type ClockSelection = Pick<ProjectState, "currentTime" | "isPlaying" | "tracks">;
 
@@ -26,7 +25,6 @@ export function SecondaryAudioPlayer({ track }: { track: MediaTrack }) {
   const latest = useRef(track);
   latest.current = track;
   const { id, offset, originalOffset, duration, volume, isMuted } = track;
-  const url = useUrlAfterPaint(track.url);
 
   useEffect(() => {
     const element = ref.current;
@@ -87,7 +85,7 @@ export function SecondaryAudioPlayer({ track }: { track: MediaTrack }) {
   return (
     <audio
       ref={ref}
-      src={url === null ? undefined : playbackAddress(url)}
+      src={playbackAddress(track.url)}
       preload="auto"
       hidden
       data-track-id={id}

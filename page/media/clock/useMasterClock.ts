@@ -26,15 +26,12 @@ export interface MasterElementHandlers {
   onError: (event: SyntheticEvent<HTMLMediaElement>) => void;
 }
 
-// Installs the level and the frame loop; returns the handlers for the master element's events. `mediaUrl` is the
-// file the element has been given.
-export function useMasterClock(
-  elementRef: RefObject<HTMLMediaElement | null>,
-  mediaUrl: string | null,
-): MasterElementHandlers {
+// Installs the level and the frame loop; returns the handlers for the master element's events.
+export function useMasterClock(elementRef: RefObject<HTMLMediaElement | null>): MasterElementHandlers {
   // A new record whenever the master track or any of its fields change.
   const master = useProjectStore(playingTrack);
   const isPlaying = useProjectStore((s) => s.isPlaying);
+  const mediaUrl = useProjectStore((s) => s.mediaUrl);
   // Where the element's last press or seek left it.
   const played = useRef<PlayedFrom | null>(null);
 

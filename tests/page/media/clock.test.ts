@@ -1,4 +1,4 @@
-import { act, render, renderHook, waitFor } from "@testing-library/react";
+import { act, render, renderHook } from "@testing-library/react";
 import { createElement, createRef } from "react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { runUndo } from "../../../page/editor/lyrics/undoRedo";
@@ -77,7 +77,7 @@ describe("secondary audio follows the clock", () => {
     await vi.waitFor(() => expect(warn).toHaveBeenCalledWith("Audio play failed:", new Error("no gesture")));
   });
 
-  it("plays every track but the master in its own element, driven by store changes", async () => {
+  it("plays every track but the master in its own element, driven by store changes", () => {
     const play = vi.spyOn(HTMLMediaElement.prototype, "play").mockResolvedValue(undefined);
     vi.spyOn(HTMLMediaElement.prototype, "paused", "get").mockReturnValue(true);
     const video = track({ id: "v", url: "blob:video", type: "video", duration: 200 });
@@ -85,7 +85,7 @@ describe("secondary audio follows the clock", () => {
     store.setState({ tracks: [video, audio], mediaUrl: "blob:video" });
     const { container } = render(createElement(SecondaryAudioPlayers));
     const elements = container.querySelectorAll("audio");
-    await waitFor(() => expect([...elements].map((e) => e.getAttribute("src"))).toEqual(["blob:audio"]));
+    expect([...elements].map((e) => e.getAttribute("src"))).toEqual(["blob:audio"]);
 
     act(() => store.setState({ isPlaying: true, currentTime: 1 }));
     expect(play).not.toHaveBeenCalled();
@@ -162,15 +162,14 @@ describe("the master element as the clock", () => {
     expect(store.getState().currentTime).toBe(12);
   });
 
-  it("mutes the element with the master track and restores its volume, shown only as a video background", async () => {
+  it("mutes the element with the master track and restores its volume, shown only as a video background", () => {
     const master = track({ id: "v", url: "blob:video", type: "video", volume: 0.6 });
     store.setState({ tracks: [master], mediaUrl: "blob:video", mediaType: "video" });
     store.setState((s) => ({ styleConfig: { ...s.styleConfig, bgType: "video" } }));
     const ref = createRef<HTMLVideoElement>();
     render(createElement(MasterMedia, { mediaRef: ref }));
     const element = ref.current as HTMLVideoElement;
-    await waitFor(() => expect(element.getAttribute("src")).toBe("blob:video"));
-    expect(element.style.opacity).toBe("1");
+    expect([element.getAttribute("src"), element.style.opacity]).toEqual(["blob:video", "1"]);
     expect([element.muted, element.volume]).toEqual([false, 0.6]);
 
     act(() => store.getState().toggleMuteTrack("v"));
@@ -180,30 +179,6 @@ describe("the master element as the clock", () => {
 
     act(() => store.setState((s) => ({ styleConfig: { ...s.styleConfig, bgType: "color" } })));
     expect(element.style.opacity).toBe("0");
-  });
-
-  // The engine of the window builds a media pipeline on the page's thread as an element gets a file: not in the
-  // task that adds the track, whose drawing it would hold up.
-  it("gives the element a new file only once a frame has been drawn, keeping the file before meanwhile", async () => {
-    const song = track({ id: "song", url: "blob:song" });
-    store.setState({ tracks: [song], mediaUrl: "blob:song", mediaType: "audio" });
-    const ref = createRef<HTMLVideoElement>();
-    const drawn = vi.spyOn(window, "requestAnimationFrame");
-    render(createElement(MasterMedia, { mediaRef: ref }));
-    const element = ref.current as HTMLVideoElement;
-    expect(element.hasAttribute("src")).toBe(false);
-    await waitFor(() => expect(element.getAttribute("src")).toBe("blob:song"));
-    expect(drawn).toHaveBeenCalled();
-
-    act(() =>
-      store.setState({
-        tracks: [track({ id: "v", url: "blob:video", type: "video" })],
-        mediaUrl: "blob:video",
-      }),
-    );
-    expect(element.getAttribute("src")).toBe("blob:song");
-    await waitFor(() => expect(element.getAttribute("src")).toBe("blob:video"));
-    drawn.mockRestore();
   });
 
   // A song playing at 25 s when a video trimmed at its start by 3 s becomes the master.
@@ -218,12 +193,7 @@ describe("the master element as the clock", () => {
       store.getState().syncMasterTrack([song]);
       const element = fakeMediaElement(25, !playing);
       const ref = { current: asMedia(element) };
-      renderHook(() =>
-        useMasterClock(
-          ref,
-          store((s) => s.mediaUrl),
-        ),
-      );
+      renderHook(() => useMasterClock(ref));
       act(() => store.setState({ isPlaying: playing, currentTime: 25 }));
 
       // the new source leaves the element paused at its start, knowing nothing of its file yet

@@ -232,12 +232,7 @@ describe("a master element that does not follow a press", () => {
     element.src = "blob:song";
     element.readyState = 0;
     const ref = { current: asMedia(element) };
-    handlers = renderHook(() =>
-      useMasterClock(
-        ref,
-        useProjectStore((s) => s.mediaUrl),
-      ),
-    ).result;
+    handlers = renderHook(() => useMasterClock(ref)).result;
   });
 
   afterEach(() => {
