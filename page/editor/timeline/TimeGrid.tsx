@@ -3,12 +3,15 @@ import { memo } from "react";
 const STRONG = "rgba(255, 255, 255, 0.06)";
 const WEAK = "rgba(255, 255, 255, 0.025)";
 
-/** The lines of the five seconds from `start`, as a background: the fifth-second line first, then one a second. */
+/**
+ * The block of the five seconds from `start`: its left edge, its width and its lines as a background, the
+ * fifth-second line first, then one a second.
+ */
 export function gridBackground(
   start: number,
   last: number,
   zoom: number,
-): { width: number; background: string } {
+): { left: number; width: number; background: string } {
   const left = Math.round(start * zoom);
   const stops = [`${STRONG} 0 1px`];
   let end = 1;
@@ -17,7 +20,11 @@ export function gridBackground(
     stops.push(`transparent ${end}px ${x}px`, `${WEAK} ${x}px ${x + 1}px`);
     end = x + 1;
   }
-  return { width: end, background: `linear-gradient(to right, ${stops.join(", ")}, transparent ${end}px)` };
+  return {
+    left,
+    width: end,
+    background: `linear-gradient(to right, ${stops.join(", ")}, transparent ${end}px)`,
+  };
 }
 
 /**
@@ -42,12 +49,12 @@ export const TimeGrid = memo(function TimeGrid({
       aria-hidden="true"
     >
       {starts.map((start) => {
-        const { width, background } = gridBackground(start, last, zoom);
+        const { left, width, background } = gridBackground(start, last, zoom);
         return (
           <div
             key={start}
             className="absolute inset-y-0 flex items-end whitespace-nowrap pb-0.5 pl-1 font-mono text-[9px] text-white/30"
-            style={{ left: Math.round(start * zoom), width, backgroundImage: background }}
+            style={{ left, width, backgroundImage: background }}
           >
             {start}s
           </div>

@@ -153,8 +153,7 @@ describe("waveform", () => {
 describe("time grid", () => {
   // A block of five seconds from `start` at `left` (its fifth-second line): the page x of each line it draws.
   const lines = (start: number, last: number, zoom: number) => {
-    const { width, background } = gridBackground(start, last, zoom);
-    const left = Math.round(start * zoom);
+    const { left, width, background } = gridBackground(start, last, zoom);
     const weak = [...background.matchAll(/0\.025\) (\d+)px/g)].map((m) => left + Number(m[1]));
     return { lines: [left, ...weak], end: left + width };
   };
