@@ -2,8 +2,57 @@
 // media: about a second of the page's own thread on a two-core machine. Left to the first song, that second came
 // while the song loaded, typed keys waited behind it, and a click on Confirm overtook them. Asked once before the
 // editor is shown, the page pays it while it is still black.
+// Its first playback pipeline costs the page's thread too: the framework loads its demuxing, decoding and sound
+// plugins, and the sound output is looked for, trying each kind in turn (where a machine has no sound server, every
+// one of them). A muted element loads a twentieth of a second of silence as the program starts, so that the
+// first song's element finds all of that loaded: on two CPUs the longest frame gap while a song is added fell from
+// about 250 to 190 ms.
 import { isDesktop } from "../frame/bridge";
 
+// A twentieth of a second of silence, 16-bit mono at 48 kHz, as a WAV file.
+function silence(): Blob {
+  const frames = 2400;
+  const bytes = new DataView(new ArrayBuffer(44 + frames * 2));
+  const text = (at: number, s: string) => {
+    for (let i = 0; i < s.length; i++) bytes.setUint8(at + i, s.charCodeAt(i));
+  };
+  text(0, "RIFF");
+  bytes.setUint32(4, 36 + frames * 2, true);
+  text(8, "WAVEfmt ");
+  bytes.setUint32(16, 16, true);
+  bytes.setUint16(20, 1, true);
+  bytes.setUint16(22, 1, true);
+  bytes.setUint32(24, 48000, true);
+  bytes.setUint32(28, 96000, true);
+  bytes.setUint16(32, 2, true);
+  bytes.setUint16(34, 16, true);
+  text(36, "data");
+  bytes.setUint32(40, frames * 2, true);
+  return new Blob([bytes.buffer], { type: "audio/wav" });
+}
+
+// The element until it is done with: it must not be collected before its pipeline is built.
+const warming = new Set<HTMLAudioElement>();
+
 export function warmMediaEngine(): void {
-  if (isDesktop()) document.createElement("audio").canPlayType('audio/mp4; codecs="mp4a.40.2"');
+  if (!isDesktop()) return;
+  document.createElement("audio").canPlayType('audio/mp4; codecs="mp4a.40.2"');
+  const url = URL.createObjectURL(silence());
+  const element = document.createElement("audio");
+  warming.add(element);
+  element.muted = true;
+  element.preload = "auto";
+  // Until it is done the element holds back the document's load event: one whose pipeline never gets ready is
+  // let go of after a few seconds.
+  const done = () => {
+    if (!warming.delete(element)) return;
+    clearTimeout(giveUp);
+    element.removeAttribute("src");
+    element.load();
+    URL.revokeObjectURL(url);
+  };
+  element.addEventListener("canplay", done, { once: true });
+  element.addEventListener("error", done, { once: true });
+  const giveUp = setTimeout(done, 5000);
+  element.src = url;
 }
