@@ -8,28 +8,10 @@
 // first song's element finds all of that loaded: on two CPUs the longest frame gap while a song is added fell from
 // about 250 to 190 ms.
 import { isDesktop } from "../frame/bridge";
+import { encodeWav } from "./wavFile";
 
-// A twentieth of a second of silence, 16-bit mono at 48 kHz, as a WAV file.
-function silence(): Blob {
-  const frames = 2400;
-  const bytes = new DataView(new ArrayBuffer(44 + frames * 2));
-  const text = (at: number, s: string) => {
-    for (let i = 0; i < s.length; i++) bytes.setUint8(at + i, s.charCodeAt(i));
-  };
-  text(0, "RIFF");
-  bytes.setUint32(4, 36 + frames * 2, true);
-  text(8, "WAVEfmt ");
-  bytes.setUint32(16, 16, true);
-  bytes.setUint16(20, 1, true);
-  bytes.setUint16(22, 1, true);
-  bytes.setUint32(24, 48000, true);
-  bytes.setUint32(28, 96000, true);
-  bytes.setUint16(32, 2, true);
-  bytes.setUint16(34, 16, true);
-  text(36, "data");
-  bytes.setUint32(40, frames * 2, true);
-  return new Blob([bytes.buffer], { type: "audio/wav" });
-}
+// A twentieth of a second at 48 kHz.
+const SILENT_FRAMES = 2400;
 
 // The element until it is done with: it must not be collected before its pipeline is built.
 const warming = new Set<HTMLAudioElement>();
@@ -37,7 +19,14 @@ const warming = new Set<HTMLAudioElement>();
 export function warmMediaEngine(): void {
   if (!isDesktop()) return;
   document.createElement("audio").canPlayType('audio/mp4; codecs="mp4a.40.2"');
-  const url = URL.createObjectURL(silence());
+  const silence = new Float32Array(SILENT_FRAMES);
+  const wav = encodeWav({
+    numberOfChannels: 1,
+    sampleRate: 48000,
+    length: SILENT_FRAMES,
+    getChannelData: () => silence,
+  });
+  const url = URL.createObjectURL(new Blob([wav], { type: "audio/wav" }));
   const element = document.createElement("audio");
   warming.add(element);
   element.muted = true;

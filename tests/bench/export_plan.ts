@@ -5,7 +5,8 @@ import { renderBackgroundPng, spriteMetaWire, spriteUploadBody } from "../../pag
 import type { ExportSnapshot } from "../../page/export/exportTypes";
 import { buildSpritePlan } from "../../page/export/sprites/buildSpritePlan";
 import type { SpritePlan } from "../../page/export/sprites/types";
-import { encodeWav, mixdownTracks } from "../../page/export/stream/audioMix";
+import { mixdownTracks } from "../../page/export/stream/audioMix";
+import { encodeWav } from "../../page/media/wavFile";
 import type { MediaTrack } from "../../page/media/types";
 import { bytesToBase64 } from "../browser/pages/base64";
 import { defaultStyleConfig, type StyleConfig } from "../../page/render/styleConfig";

@@ -2,6 +2,7 @@
 // audio; the host composites and encodes, reporting through events.
 import { invokeCommand, listenEvent, type UnlistenFn } from "../../frame/bridge";
 import { HAND_OVER_CHUNK_BYTES } from "../../media/playbackAddress";
+import { encodeWav } from "../../media/wavFile";
 import { drawBackground } from "../../render/frame";
 import type { ExportProgressSink } from "../exportStore";
 import {
@@ -14,7 +15,7 @@ import {
 import { type FrameSize, nativeExportSize, resolveAspect } from "../frameSize";
 import { buildSpritePlan, encodeCanvasPng, makeCanvas } from "../sprites/buildSpritePlan";
 import type { PlannedSprite, SpriteMetaWire, SpritePlan } from "../sprites/types";
-import { encodeWav, mixdownTracks } from "../stream/audioMix";
+import { mixdownTracks } from "../stream/audioMix";
 import { loadImage, loadVideoElement, readVideoSize, usesVideoBackground } from "../stream/backgroundMedia";
 import { type SourceSize, sourceSize } from "../stream/exportFrameStream";
 

@@ -1,5 +1,6 @@
 // The desktop fallback road: every frame drawn by the renderer, read back and streamed to the host's encoder.
 import { invokeCommand } from "../../frame/bridge";
+import { encodeWav } from "../../media/wavFile";
 import { type BackgroundAssets, renderFrame } from "../../render/frame";
 import { designHeightFor, designWidth } from "../../render/scheduler";
 import type { ExportProgressSink } from "../exportStore";
@@ -13,7 +14,7 @@ import {
 import { waitForLyricFonts } from "../fontsReady";
 import { evenPixels, nativeExportSize, resolveAspect } from "../frameSize";
 import { makeCanvas } from "../sprites/buildSpritePlan";
-import { encodeWav, mixdownTracks } from "./audioMix";
+import { mixdownTracks } from "./audioMix";
 import {
   loadBackgroundAssets,
   openSequentialDecoder,

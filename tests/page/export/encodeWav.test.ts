@@ -1,6 +1,6 @@
 // The WAV writer: header fields and 16-bit sample conversion.
 import { expect, test } from "vitest";
-import { encodeWav, type PcmSource } from "../../../page/export/stream/audioMix";
+import { encodeWav, type PcmSource } from "../../../page/media/wavFile";
 
 function pcm(rate: number, ...channels: number[][]): PcmSource {
   return {
