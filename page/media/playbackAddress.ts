@@ -8,6 +8,7 @@
 // any other file (one restored from the project's media cache) the page hands over.
 import { invokeCommand, isDesktop } from "../frame/bridge";
 import { readBlobInWorker } from "./blobReader";
+import { dropEarlyDecoding } from "./shellSound";
 
 // Each chunk is one request to the shell, and the window's own thread takes each request's bytes in whole: while
 // it does, the keys the user types wait. An 8 MiB chunk held it 50-250 ms, and a click then overtook the keys
@@ -211,5 +212,6 @@ export function revokeTrackUrl(objectUrl: string): void {
   const address = addresses.get(objectUrl);
   if (address === undefined) return;
   addresses.delete(objectUrl);
+  dropEarlyDecoding(address);
   releaseShellCopy(address);
 }

@@ -23,6 +23,41 @@ function askShell<T>(command: string, args: Record<string, unknown>): Promise<T>
 /** The decoded copy of the sound of the shell's copy at `address`; null when the file has no sound. */
 const decodedCopyOf = (address: string) => askShell<string | null>("plugin:media|sound", { url: address });
 
+// Decodings begun as soon as the shell held a copy, before the copy's analysis asked: by the copy's address.
+const earlyDecodings = new Map<string, Promise<string | null>>();
+
+/**
+ * Has the shell begin decoding the sound of its copy at `address` now, for the waveform that the copy's analysis
+ * asks for next. Begun while the track is still being added, the decoding runs beside the reading of the file's
+ * length and before the media elements load the copy: on two CPUs a video's waveform came 0.3-0.7 s sooner.
+ */
+export function decodeSoundEarly(address: string): void {
+  if (earlyDecodings.has(address)) return;
+  const decoding = decodedCopyOf(address);
+  decoding.catch(() => {}); // its failure is told to the analysis that takes it
+  earlyDecodings.set(address, decoding);
+}
+
+/** The decoding begun early for `address` if there is one (it is then taken), else one begun now. */
+function takeDecodedCopy(address: string): Promise<string | null> {
+  const early = earlyDecodings.get(address);
+  earlyDecodings.delete(address);
+  return early ?? decodedCopyOf(address);
+}
+
+/** Forgets a decoding begun early for `address` that nothing took, and lets the shell delete what it made. */
+export function dropEarlyDecoding(address: string): void {
+  const early = earlyDecodings.get(address);
+  if (early === undefined) return;
+  earlyDecodings.delete(address);
+  early.then(
+    (sound) => {
+      if (sound !== null) invokeCommand("plugin:media|release", { url: sound }).catch(() => {});
+    },
+    () => {},
+  );
+}
+
 /**
  * The length in seconds of the shell's copy at `address` as its encoder reads it from the container; null when the
  * container gives none or the shell could not read it. Measured so, no detached media element builds a playback
@@ -99,11 +134,11 @@ interface PeaksAnswer {
 /**
  * The sound of the shell's copy at `address` decoded and reduced to `counts` peaks by the shell, where its
  * samples are: in the window every byte the page reads passes through its own thread, workers' reads too, and a
- * song's samples are some 90 MB. Null when the file has no sound; rejects with an error whose message is the
- * shell's reason.
+ * song's samples are some 90 MB. Takes the decoding begun early, if any. Null when the file has no sound; rejects
+ * with an error whose message is the shell's reason.
  */
 export async function shellPeaks(address: string, counts: readonly number[]): Promise<ShellPeaks | null> {
-  const soundAddress = await decodedCopyOf(address);
+  const soundAddress = await takeDecodedCopy(address);
   if (soundAddress === null) return null;
   let answer: PeaksAnswer;
   try {

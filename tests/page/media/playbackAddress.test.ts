@@ -20,6 +20,7 @@ import { en } from "../../../page/frame/i18n/dictionaries/en";
 import { lookup } from "../../../page/frame/i18n/translate";
 import { useProjectStore } from "../../../page/frame/store/projectStore";
 import { useToastStore } from "../../../page/frame/widgets/toast";
+import { peaksCacheKey } from "../../../page/media/peaksCacheKey";
 import {
   HAND_OVER_CHUNK_BYTES,
   noteDownloadedFile,
@@ -27,6 +28,7 @@ import {
   preparePlaybackAddress,
   revokeTrackUrl,
 } from "../../../page/media/playbackAddress";
+import { shellPeaks } from "../../../page/media/shellSound";
 import { reportMediaElementError } from "../../../page/media/unplayable";
 
 const MIB = 1024 * 1024;
@@ -337,8 +339,62 @@ describe("a new track's length", () => {
     await store.getState().addTrack(file("song.mp3", 5, "audio/mpeg"));
     const [track] = store.getState().tracks;
     expect([track.duration, track.originalDuration, probes.length > 0]).toEqual([seconds, seconds, probed]);
-    const asked = bridge.calls.filter((c) => c.name === "plugin:media|duration").map((c) => c.args);
-    expect(asked).toEqual(handedOver ? [{ url: `${SHELL}/copy-1` }] : []);
+    const asked = (command: string) => bridge.calls.filter((c) => c.name === command).map((c) => c.args);
+    expect(asked("plugin:media|duration")).toEqual(handedOver ? [{ url: `${SHELL}/copy-1` }] : []);
+    // The shell's copy has its sound decoded for the waveform from the start.
+    expect(asked("plugin:media|sound")).toEqual(handedOver ? [{ url: `${SHELL}/copy-1` }] : []);
     store.getState().clearMedia();
+  });
+});
+
+describe("the sound decoded as the track is added", () => {
+  const store = useProjectStore;
+  const SOUND = `${SHELL}/sound-1`;
+  let answers: Record<string, unknown>;
+  beforeEach(() => {
+    store.setState(store.getInitialState(), true);
+    let urls = 0;
+    URL.createObjectURL = vi.fn(() => `blob:song-${++urls}`);
+    bridge.desktop = true;
+    answers = {
+      "plugin:media|close": `${SHELL}/copy-1`,
+      "plugin:media|duration": 240,
+      "plugin:media|sound": SOUND,
+      "plugin:media|peaks": { sampleRate: 48000, frames: 9, peaks: { 2: [1, 0] } },
+    };
+    bridge.answer = (name) => answers[name] ?? null;
+  });
+  const song = () => file("song.mp3", 5, "audio/mpeg");
+  const commands = () =>
+    bridge.calls.filter((c) => /sound|peaks|release/.test(c.name)).map((c) => [c.name, c.args]);
+
+  it("is the one the waveform takes, and is let go when the track goes before its analysis", async () => {
+    await store.getState().addTrack(song());
+    expect((await shellPeaks(`${SHELL}/copy-1`, [2]))?.peaks).toEqual({ 2: [1, 0] });
+    expect(commands()).toEqual([
+      ["plugin:media|sound", { url: `${SHELL}/copy-1` }],
+      ["plugin:media|peaks", { url: SOUND, counts: [2] }],
+      ["plugin:media|release", { url: SOUND }],
+    ]);
+
+    bridge.calls.length = 0;
+    answers["plugin:media|close"] = `${SHELL}/copy-2`;
+    await store.getState().addTrack(song());
+    store.getState().clearMedia();
+    await vi.waitFor(() =>
+      expect(commands()).toEqual([
+        ["plugin:media|sound", { url: `${SHELL}/copy-2` }],
+        ["plugin:media|release", { url: `${SHELL}/copy-1` }],
+        ["plugin:media|release", { url: `${SHELL}/copy-2` }],
+        ["plugin:media|release", { url: SOUND }],
+      ]),
+    );
+  });
+
+  it("is not asked for a file whose waveform is known", async () => {
+    const known = { peaks: [1], duration: 240, sampleRate: 48000 };
+    store.setState({ cachedPeaks: { [peaksCacheKey(song())]: known } });
+    await store.getState().addTrack(song());
+    expect(commands()).toEqual([]);
   });
 });

@@ -20,7 +20,13 @@ vi.mock("../../../page/frame/bridge", () => ({
 
 import { readWholeBody } from "../../../page/media/analysis/floatWav";
 import { answerSoundRequest, type SoundRequest } from "../../../page/media/analysis/soundRequest";
-import { readFloatWav, readShellSound, shellPeaks, toAudioBuffer } from "../../../page/media/shellSound";
+import {
+  decodeSoundEarly,
+  readFloatWav,
+  readShellSound,
+  shellPeaks,
+  toAudioBuffer,
+} from "../../../page/media/shellSound";
 
 interface WavParts {
   tag?: number; // 3: float, 0xfffe: extensible with a float sub-format, 1: integer PCM
@@ -210,6 +216,13 @@ describe("the waveform the shell reduces", () => {
 
   it.each([
     ["the waveform", () => shellPeaks("http://x/copy", [2])],
+    [
+      "the waveform of a decoding begun as the track was added",
+      () => {
+        decodeSoundEarly("http://x/early");
+        return shellPeaks("http://x/early", [2]);
+      },
+    ],
     ["the export's samples", () => readShellSound("http://x/copy", inThreadWorker() as never)],
   ])("%s: rejects with the shell's reason as the error's message", async (_, ask) => {
     const reason = "the file's format (hls) is not one this program reads";
