@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -104,6 +105,24 @@ TEST_F(FloatWavPeaks, TakesTheFirstChannelOfTheEncodersForms) {
       EXPECT_EQ(got->peaks.at(3), compute_peaks(std::vector<float>{0.25f, -1.0f, 0.5f}, 3));
       EXPECT_EQ(got->peaks.at(1), std::vector<float>{1.0f});
     }
+}
+
+TEST_F(FloatWavPeaks, ReducesASoundReadInManyRunsAsAWhole) {
+  // Three seconds of stereo, read a run at a time: buckets that straddle the runs' ends, the same peaks as of the
+  // whole first channel at once.
+  std::vector<float> stereo(2 * 144001);
+  std::vector<float> left(144001);
+  for (std::size_t i = 0; i < left.size(); ++i) {
+    left[i] = static_cast<float>(std::sin(static_cast<double>(i) * 0.01) * static_cast<double>(i % 977) / 977.0);
+    stereo[2 * i] = left[i];
+    stereo[2 * i + 1] = 9.0f;
+  }
+  const std::size_t counts[] = {16000, 1000, 7};
+  write(3, 2, 32, stereo, /*streamed=*/true);
+  auto got = float_wav_peaks(path_, counts);
+  ASSERT_TRUE(got) << got.error();
+  EXPECT_EQ(got->frames, left.size());
+  for (std::size_t n : counts) EXPECT_EQ(got->peaks.at(n), compute_peaks(left, n)) << n;
 }
 
 TEST_F(FloatWavPeaks, RefusesWhatIsNotAFloatWav) {

@@ -10,29 +10,43 @@
 
 namespace mirolune::shell {
 
-std::vector<float> compute_peaks(std::span<const float> samples, std::size_t n) {
-  std::vector<float> smooth(n, 0.0f);
-  if (n == 0) return smooth;
-  // Bucket t holds the samples from t * size / n up to (t + 1) * size / n: together they are the whole sound, so
-  // the page draws each peak at the time its samples play.
-  const std::uint64_t size = samples.size();
-  std::vector<double> raw(n, 0.0);
-  for (std::size_t t = 0; t < n; ++t) {
-    auto begin = static_cast<std::size_t>(t * size / n);
-    auto end = static_cast<std::size_t>((t + 1) * size / n);
-    float peak = 0.0f;
-    for (std::size_t i = begin; i < end; ++i) peak = std::max(peak, std::fabs(samples[i]));
-    raw[t] = peak;
+BucketPeaks::BucketPeaks(std::uint64_t size, std::size_t n) : size_(size), raw_(n, 0.0f), end_(n == 0 ? 0 : size / n) {}
+
+void BucketPeaks::add(std::span<const float> run) {
+  const std::size_t n = raw_.size();
+  while (!run.empty() && bucket_ < n) {
+    if (at_ == end_) {  // this bucket is full (or empty: fewer samples than buckets)
+      ++bucket_;
+      end_ = (bucket_ + 1) * size_ / n;
+      continue;
+    }
+    auto take = static_cast<std::size_t>(std::min<std::uint64_t>(run.size(), end_ - at_));
+    float peak = raw_[bucket_];
+    for (std::size_t i = 0; i < take; ++i) peak = std::max(peak, std::fabs(run[i]));
+    raw_[bucket_] = peak;
+    at_ += take;
+    run = run.subspan(take);
   }
+}
+
+std::vector<float> BucketPeaks::peaks() const {
+  const std::size_t n = raw_.size();
+  std::vector<float> smooth(n, 0.0f);
   float max = 0.0f;
   for (std::size_t t = 0; t < n; ++t) {
-    double sum = (t > 0 ? raw[t - 1] : 0.0) + raw[t] + (t + 1 < n ? raw[t + 1] : 0.0);
+    double sum = (t > 0 ? double{raw_[t - 1]} : 0.0) + double{raw_[t]} + (t + 1 < n ? double{raw_[t + 1]} : 0.0);
     smooth[t] = static_cast<float>(sum / 3);
     max = std::max(max, smooth[t]);
   }
   if (max > 0)
     for (float& v : smooth) v = static_cast<float>(static_cast<double>(v) / max);
   return smooth;
+}
+
+std::vector<float> compute_peaks(std::span<const float> samples, std::size_t n) {
+  BucketPeaks buckets(samples.size(), n);
+  buckets.add(samples);
+  return buckets.peaks();
 }
 
 namespace {
@@ -91,17 +105,22 @@ Result<SoundPeaks> float_wav_peaks(const std::filesystem::path& wav, std::span<c
       SoundPeaks out;
       out.sample_rate = rate;
       out.frames = end > at ? (end - at) / frame_bytes : 0;
-      std::vector<float> first(out.frames);
-      // Read a run of frames at a time and keep the first channel's sample of each.
+      // Read a run of frames at a time and reduce the first channel's samples of each as they come: the sound
+      // is never held whole (a song's first channel alone is some 45 MB, and making room for it took longer
+      // than the reduction).
+      std::vector<BucketPeaks> buckets;
+      for (std::size_t n : counts) buckets.emplace_back(out.frames, n);
       constexpr std::uint64_t kFramesPerRead = 1 << 16;
       std::vector<float> run(kFramesPerRead * channels);
+      std::vector<float> first(kFramesPerRead);
       for (std::uint64_t f = 0; f < out.frames; f += kFramesPerRead) {
-        std::uint64_t count = std::min(kFramesPerRead, out.frames - f);
+        auto count = static_cast<std::size_t>(std::min(kFramesPerRead, out.frames - f));
         if (!in.read(reinterpret_cast<char*>(run.data()), static_cast<std::streamsize>(count * frame_bytes)))
           return fail("the decoded sound could not be read to its end");
-        for (std::uint64_t i = 0; i < count; ++i) first[f + i] = run[i * channels];
+        for (std::size_t i = 0; i < count; ++i) first[i] = run[i * channels];
+        for (auto& b : buckets) b.add(std::span(first.data(), count));
       }
-      for (std::size_t n : counts) out.peaks[n] = compute_peaks(first, n);
+      for (std::size_t i = 0; i < counts.size(); ++i) out.peaks[counts[i]] = buckets[i].peaks();
       return out;
     } else {
       if (size == kStreamed) return fail("the decoded sound has no samples");

@@ -14,9 +14,26 @@
 
 namespace mirolune::shell {
 
-// `n` peaks of `samples`: each the largest magnitude of its bucket of floor(size / n) samples (samples past n
-// buckets are left out), smoothed over three neighbours (none beyond either end) and scaled so that the largest
-// is 1; all zeros for silence or for fewer samples than buckets. The page's worker reduces the same way.
+// The peaks of a sound of `size` samples in `n` buckets, fed its samples in order, a run at a time: bucket t
+// holds the samples from t * size / n up to (t + 1) * size / n, so together they are the whole sound and the
+// page draws each peak at the time its samples play (with fewer samples than buckets, some buckets are empty).
+class BucketPeaks {
+ public:
+  BucketPeaks(std::uint64_t size, std::size_t n);
+  void add(std::span<const float> run);
+  // Each bucket's largest magnitude, smoothed over three neighbours (none beyond either end) and scaled so that
+  // the largest is 1; all zeros for silence. The page's worker reduces the same way.
+  std::vector<float> peaks() const;
+
+ private:
+  std::uint64_t size_;
+  std::vector<float> raw_;
+  std::size_t bucket_ = 0;  // the bucket being filled
+  std::uint64_t at_ = 0;    // samples taken so far
+  std::uint64_t end_ = 0;   // where the bucket being filled ends
+};
+
+// `n` peaks of `samples` (see BucketPeaks).
 std::vector<float> compute_peaks(std::span<const float> samples, std::size_t n);
 
 struct SoundPeaks {
