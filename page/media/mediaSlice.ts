@@ -147,12 +147,12 @@ export const createMediaSlice: SliceCreator<MediaSlice> = (set, get) => {
     // With a copy in the shell, its encoder reads the length: the probe's element would hold up the page's thread.
     const measureLength = async () =>
       (address !== url ? await shellMediaLength(address) : null) ?? probeMediaDuration(address, type);
-    const known = waveformData ?? get().cachedPeaks[peaksCacheKey(file)] ?? null;
+    const knownPeaks = () => waveformData ?? get().cachedPeaks[peaksCacheKey(file)] ?? null;
     // The waveform the analysis asks for next, begun beside the reading of the length.
-    if (address !== url && known === null) decodeSoundEarly(address);
+    if (address !== url && knownPeaks() === null) decodeSoundEarly(address);
     const measured = waveformData ? waveformData.duration : await measureLength();
     const length = Number.isFinite(measured) && measured > 0 ? measured : FALLBACK_DURATION_SEC;
-    const peaks = waveformData ?? get().cachedPeaks[peaksCacheKey(file)] ?? null;
+    const peaks = knownPeaks();
     const measuredTrack: MediaTrack = {
       id: newTrackId(),
       name: file.name,
