@@ -6,7 +6,9 @@
 // plugins, and the sound output is looked for, trying each kind in turn (where a machine has no sound server, every
 // one of them). A muted element loads a twentieth of a second of silence as the program starts, so that the
 // first song's element finds all of that loaded: on two CPUs the longest frame gap while a song is added fell from
-// about 250 to 190 ms.
+// about 250 to 190 ms. The element is a video element, as the song's own is even for a song without picture: its
+// pipeline also loads the picture's side (the framework's GL elements), which an audio element's never did, and
+// which otherwise came in the frame that first draws the song's track (that frame 20-30 ms shorter).
 import { isDesktop } from "../frame/bridge";
 import { encodeWav } from "./wavFile";
 
@@ -14,7 +16,7 @@ import { encodeWav } from "./wavFile";
 const SILENT_FRAMES = 2400;
 
 // The element until it is done with: it must not be collected before its pipeline is built.
-const warming = new Set<HTMLAudioElement>();
+const warming = new Set<HTMLMediaElement>();
 
 export function warmMediaEngine(): void {
   if (!isDesktop()) return;
@@ -27,7 +29,7 @@ export function warmMediaEngine(): void {
     getChannelData: () => silence,
   });
   const url = URL.createObjectURL(new Blob([wav], { type: "audio/wav" }));
-  const element = document.createElement("audio");
+  const element = document.createElement("video");
   warming.add(element);
   element.muted = true;
   element.preload = "auto";
