@@ -1,6 +1,6 @@
 // The master media element: the song's clock and, for a video master on a video background, the
 // background itself. Always present while media is loaded; transparent when it is not the background.
-import type { RefObject } from "react";
+import { type RefObject, useEffect, useState } from "react";
 import { useProjectStore } from "../../frame/store/projectStore";
 import type { ProjectState } from "../../frame/store/types";
 import { playbackAddress } from "../playbackAddress";
@@ -8,10 +8,33 @@ import { useMasterClock } from "./useMasterClock";
 
 const selectShowsVideo = (s: ProjectState) => s.styleConfig.bgType === "video" && s.mediaType === "video";
 
+// The element is made a painted frame after the song's track first shows: making it builds the engine's playback
+// pipeline on the page's thread, and in the frame that draws the new track too that frame stood still for longer.
+// A song replacing another plays in the element that is there at once.
+function useAfterFirstPaint(url: string | null): string | null {
+  const [made, setMade] = useState(false);
+  useEffect(() => {
+    if (url === null) {
+      setMade(false);
+      return;
+    }
+    if (made) return;
+    let timer = 0;
+    const frame = requestAnimationFrame(() => {
+      timer = window.setTimeout(() => setMade(true));
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
+  }, [url, made]);
+  return made ? url : null;
+}
+
 export function MasterMedia({ mediaRef }: { mediaRef: RefObject<HTMLVideoElement | null> }) {
-  const mediaUrl = useProjectStore((s) => s.mediaUrl);
+  const mediaUrl = useAfterFirstPaint(useProjectStore((s) => s.mediaUrl));
   const showsVideo = useProjectStore(selectShowsVideo);
-  const handlers = useMasterClock(mediaRef);
+  const handlers = useMasterClock(mediaRef, mediaUrl);
   if (!mediaUrl) return null;
   return (
     <video

@@ -27,18 +27,21 @@ export interface MasterElementHandlers {
 }
 
 // Installs the level and the frame loop; returns the handlers for the master element's events.
-export function useMasterClock(elementRef: RefObject<HTMLMediaElement | null>): MasterElementHandlers {
+// `mediaUrl` is the track's URL the element is made with, null while there is no element.
+export function useMasterClock(
+  elementRef: RefObject<HTMLMediaElement | null>,
+  mediaUrl: string | null,
+): MasterElementHandlers {
   // A new record whenever the master track or any of its fields change.
   const master = useProjectStore(playingTrack);
   const isPlaying = useProjectStore((s) => s.isPlaying);
-  const mediaUrl = useProjectStore((s) => s.mediaUrl);
   // Where the element's last press or seek left it.
   const played = useRef<PlayedFrom | null>(null);
 
   useEffect(() => {
     const element = elementRef.current;
     if (element && master) applyMasterLevel(element, master);
-  }, [elementRef, master]);
+  }, [elementRef, master, mediaUrl]);
 
   // The master changed while the song plays: the new source plays on from the clock's time.
   useEffect(() => {

@@ -1,4 +1,4 @@
-import { act, render, renderHook } from "@testing-library/react";
+import { act, render, renderHook, waitFor } from "@testing-library/react";
 import { createElement, createRef } from "react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { runUndo } from "../../../page/editor/lyrics/undoRedo";
@@ -162,13 +162,15 @@ describe("the master element as the clock", () => {
     expect(store.getState().currentTime).toBe(12);
   });
 
-  it("mutes the element with the master track and restores its volume, shown only as a video background", () => {
+  it("is made a frame after the song, muted with the master track, its volume restored, shown only as a video background", async () => {
     const master = track({ id: "v", url: "blob:video", type: "video", volume: 0.6 });
     store.setState({ tracks: [master], mediaUrl: "blob:video", mediaType: "video" });
     store.setState((s) => ({ styleConfig: { ...s.styleConfig, bgType: "video" } }));
     const ref = createRef<HTMLVideoElement>();
     render(createElement(MasterMedia, { mediaRef: ref }));
-    const element = ref.current as HTMLVideoElement;
+    expect(ref.current).toBeNull();
+    await waitFor(() => expect(ref.current).not.toBeNull());
+    const element = ref.current as unknown as HTMLVideoElement;
     expect([element.getAttribute("src"), element.style.opacity]).toEqual(["blob:video", "1"]);
     expect([element.muted, element.volume]).toEqual([false, 0.6]);
 
@@ -193,7 +195,12 @@ describe("the master element as the clock", () => {
       store.getState().syncMasterTrack([song]);
       const element = fakeMediaElement(25, !playing);
       const ref = { current: asMedia(element) };
-      renderHook(() => useMasterClock(ref));
+      renderHook(() =>
+        useMasterClock(
+          ref,
+          store((s) => s.mediaUrl),
+        ),
+      );
       act(() => store.setState({ isPlaying: playing, currentTime: 25 }));
 
       // the new source leaves the element paused at its start, knowing nothing of its file yet

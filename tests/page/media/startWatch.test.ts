@@ -232,7 +232,12 @@ describe("a master element that does not follow a press", () => {
     element.src = "blob:song";
     element.readyState = 0;
     const ref = { current: asMedia(element) };
-    handlers = renderHook(() => useMasterClock(ref)).result;
+    handlers = renderHook(() =>
+      useMasterClock(
+        ref,
+        store((s) => s.mediaUrl),
+      ),
+    ).result;
   });
 
   afterEach(() => {
