@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { afterTypedKeys, KEYS_SETTLED_MS } from "../../../page/frame/typedKeys";
+import { afterTypedKeys, KEYS_SETTLED_MS, QUEUED_SETTLED_MS } from "../../../page/frame/typedKeys";
 
 /** A key as the window hands it on, made at `stamp` on the events' clock. */
 function key(stamp: number): void {
@@ -44,6 +44,22 @@ describe("an action after the keys typed before its click", () => {
       lastKeyAt = performance.now();
     }
     expect((await click.ran) - lastKeyAt).toBeGreaterThanOrEqual(KEYS_SETTLED_MS);
+  });
+
+  it("waits longer after a key that came late, with the page free: the window is still handing on keys", async () => {
+    key(performance.now()); // a key that came as it was made
+    const click = clickNow();
+    // Made half a second before it came, before the click.
+    key(performance.now() - 500);
+    const lateKeyAt = performance.now();
+    await new Promise((r) => setTimeout(r, KEYS_SETTLED_MS * 2));
+    expect(click.hasRun()).toBe(false);
+    expect((await click.ran) - lateKeyAt).toBeGreaterThanOrEqual(QUEUED_SETTLED_MS);
+    // A key that came as it was made: the keys held have all come.
+    const second = clickNow();
+    key(performance.now() - 10);
+    const promptKeyAt = performance.now();
+    expect((await second.ran) - promptKeyAt).toBeLessThan(QUEUED_SETTLED_MS);
   });
 
   it("counts no time in which the page stood still: a waiting key could not come then", async () => {
