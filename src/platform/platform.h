@@ -43,6 +43,16 @@ void ignore_sigpipe();
 // CAP_SYS_NICE, a real-time priority limit). Call before any thread starts: threads take the caller's rights.
 void forgo_realtime_scheduling();
 
+// The priority of work in the background: this many steps nicer than the host (never nicer than the nicest
+// there is), so that it takes the CPU from the window only when the window leaves some.
+inline constexpr int kBackgroundNiceSteps = 10;
+inline constexpr int kNicest = 19;
+
+// Moves every thread of the running programs called `program` that this process started, itself or through
+// them, to the background's priority. A thread already as nice keeps its own; the threads they start later take
+// it from the thread that starts them. Answers how many threads it moved.
+std::size_t move_started_programs_to_background(std::string_view program);
+
 // Variables added to the environment of an encoder that reads megabyte frames from a pipe: its allocator
 // keeps the freed frame memory for the next frame and backs it with large pages, instead of handing it back
 // and taking fresh pages (a page fault every few kilobytes) for every frame. Empty where nothing applies.

@@ -12,6 +12,7 @@
 
 #include "export/encoder_util.h"
 #include "lib/dispatcher.h"
+#include "platform/platform.h"
 #include "shell/scripts.h"
 #include "shell/services.h"
 #include "shell/support/media_length.h"
@@ -319,9 +320,18 @@ WebKitWebView* ShellApp::on_automation_create_web_view(WebKitAutomationSession*,
   return app->view_;
 }
 
+// The engine's network process carries a song's bytes to its media elements (the whole file, loaded ahead) and
+// into the page's database: on two CPUs that work kept the window from drawing for a fifth of a second at a time
+// while a big file loaded. It runs in the background, as the encoder's children do; started anew (after a crash),
+// it is moved again when the next file comes.
+void ShellApp::background_engine_transfers() { platform::move_started_programs_to_background("WebKitNetworkProcess"); }
+
 void ShellApp::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   auto* app = static_cast<ShellApp*>(self);
-  if (event == WEBKIT_LOAD_FINISHED) app->drop_restart_mark();
+  if (event == WEBKIT_LOAD_FINISHED) {
+    app->drop_restart_mark();
+    app->background_engine_transfers();
+  }
   // A new document (a reload, a navigation of the main frame) replaces the page and all it had started.
   if (event == WEBKIT_LOAD_COMMITTED) app->page_gone();
 }
@@ -395,12 +405,14 @@ std::optional<std::filesystem::path> ShellApp::chosen_file(const FileDescription
 
 Result<std::string> ShellApp::media_adopt(const std::filesystem::path& path, const FileDescription& file,
                                           std::string_view content_type) {
+  background_engine_transfers();
   auto id = copy_chosen_file(media_store_, path, file, content_type);
   if (!id) return std::move(id).take_error();
   return media_server_.address_of(*id);
 }
 
 Result<void> ShellApp::media_open(std::string_view content_type) {
+  background_engine_transfers();
   if (auto started = media_server_.start(); !started) return started;
   return media_store_.open(content_type);
 }

@@ -130,6 +130,7 @@ class ShellApp {
                                     gpointer self);
   static gboolean on_drag_drop(GtkWidget*, GdkDragContext* drag, gint, gint, guint, gpointer self);
   void forget_file_choices();
+  void background_engine_transfers();
 
   config::AppContext context_;
   config::Grant grant_;

@@ -162,13 +162,16 @@ export function webProcessPids(programPid: number): number[] {
   return descendants(programPid).filter((pid) => processName(pid) === "WebKitWebProcess");
 }
 
-/**
- * The threads of the program and of every process it started that run under a real-time scheduling policy
- * (FIFO or round-robin), as "process/thread policy".
- */
-export function realtimeThreads(programPid: number): string[] {
-  const found: string[] = [];
-  for (const pid of [programPid, ...descendants(programPid)]) {
+/** Field `field` (counted from 1, as proc(5) does) of a "stat" line of /proc. */
+function statField(stat: string, field: number): string {
+  // The fields after the name (which may hold spaces) start with the 3rd, the state.
+  return stat.slice(stat.lastIndexOf(")") + 2).split(" ")[field - 3];
+}
+
+/** Every thread of the processes `pids` still running: its process's id, its name and its "stat" line. */
+function threadsOf(pids: number[]): { pid: number; thread: string; stat: string }[] {
+  const found: { pid: number; thread: string; stat: string }[] = [];
+  for (const pid of pids) {
     let tasks: string[];
     try {
       tasks = readdirSync(`/proc/${pid}/task`);
@@ -178,17 +181,38 @@ export function realtimeThreads(programPid: number): string[] {
     for (const task of tasks) {
       try {
         const stat = readFileSync(`/proc/${pid}/task/${task}/stat`, "utf8");
-        const thread = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
-        // The fields after the name start with the state (the 3rd); the policy is the 41st.
-        const policy = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[41 - 3]);
-        if (policy === 1 || policy === 2)
-          found.push(`${processName(pid)}/${thread} ${policy === 1 ? "FIFO" : "round-robin"}`);
+        found.push({ pid, thread: stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")")), stat });
       } catch {
         // ended meanwhile
       }
     }
   }
   return found;
+}
+
+/**
+ * The threads of the program and of every process it started that run under a real-time scheduling policy
+ * (FIFO or round-robin), as "process/thread policy".
+ */
+export function realtimeThreads(programPid: number): string[] {
+  const found: string[] = [];
+  for (const { pid, thread, stat } of threadsOf([programPid, ...descendants(programPid)])) {
+    const policy = Number(statField(stat, 41));
+    if (policy === 1 || policy === 2)
+      found.push(`${processName(pid)}/${thread} ${policy === 1 ? "FIFO" : "round-robin"}`);
+  }
+  return found;
+}
+
+/** The niceness of process `pid` (its first thread). */
+export function processNiceness(pid: number): number {
+  return Number(statField(readFileSync(`/proc/${pid}/stat`, "utf8"), 19));
+}
+
+/** Every thread of the program's processes called `name` (WebKitNetworkProcess), as "thread niceness". */
+export function threadNiceness(programPid: number, name: string): string[] {
+  const pids = descendants(programPid).filter((pid) => processName(pid) === name);
+  return threadsOf(pids).map(({ thread, stat }) => `${thread} ${statField(stat, 19)}`);
 }
 
 function alive(pid: number): boolean {

@@ -11,11 +11,13 @@ import {
   engineSoundDecodes,
   holdEngineSoundDecoding,
   mediaElementStates,
+  processNiceness,
   realtimeThreads,
   recordMediaEvents,
   recordToasts,
   startApp,
   tapSpace,
+  threadNiceness,
   toastsSeen,
   webProcessPids,
   withMediaStates,
@@ -113,6 +115,15 @@ it("adds a 4-minute song, takes typed lyrics and stamps each word with Space, in
   expect(webProcessPids(app.pid)).toEqual([webProcess]);
   // A real-time thread spinning on a lock kept its ordinary holder off the processor for up to a second.
   expect(realtimeThreads(app.pid), "threads of the program and its children that run real-time").toEqual([]);
+  // The engine's network process, which carries the song's bytes to its elements, runs in the background (ten
+  // steps nicer than the program) and leaves the CPU to the window's drawing.
+  const background = ` ${Math.min(processNiceness(app.pid) + 10, 19)}`;
+  const network = threadNiceness(app.pid, "WebKitNetworkProcess");
+  expect(network.length, "threads of the engine's network process").toBeGreaterThan(0);
+  expect(
+    network.filter((thread) => !thread.endsWith(background)),
+    "its threads in the foreground",
+  ).toEqual([]);
   expect(app.stderr()).not.toContain("the window's page stopped:");
   expect((await toastsSeen(b)).filter((t) => t.includes("cannot be played"))).toEqual([]);
 }, 300_000);

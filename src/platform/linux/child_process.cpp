@@ -16,6 +16,8 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/platform.h"
+
 extern char** environ;
 
 namespace mirolune {
@@ -32,10 +34,6 @@ void close_fd(int& fd) {
 }
 
 constexpr std::size_t kMaxLineBytes = 64 * 1024;
-
-// How many steps nicer than the host a background child runs, and the nicest a process can be.
-constexpr int kBackgroundSteps = 10;
-constexpr int kNicest = 19;
 
 ExitStatus decode_status(int raw) {
   ExitStatus s;
@@ -138,7 +136,9 @@ Result<std::shared_ptr<ChildProcess>> ChildProcess::spawn(const SpawnOptions& op
   if (options.background) {
     errno = 0;
     int host = ::getpriority(PRIO_PROCESS, 0);
-    if (errno == 0) ::setpriority(PRIO_PROCESS, static_cast<id_t>(pid), std::min(host + kBackgroundSteps, kNicest));
+    if (errno == 0)
+      ::setpriority(PRIO_PROCESS, static_cast<id_t>(pid),
+                    std::min(host + platform::kBackgroundNiceSteps, platform::kNicest));
   }
 
   std::shared_ptr<ChildProcess> child(new ChildProcess());

@@ -7,7 +7,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "platform/platform.h"
@@ -25,6 +30,41 @@ std::optional<fs::path> xdg_base_dir(const char* variable, const fs::path& fallb
   const char* home = std::getenv("HOME");
   if (home != nullptr && *home != '\0') return fs::path(home) / fallback;
   return std::nullopt;
+}
+
+// A running process as /proc tells it: its parent and its name, cut to 15 bytes by the system.
+struct RunningProcess {
+  pid_t pid = 0;
+  pid_t parent = 0;
+  std::string name;
+};
+
+// The name and the parent of process `pid` from its "stat" line; nullopt once it has ended.
+std::optional<RunningProcess> read_process(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return std::nullopt;
+  // "pid (name) state parent ...": the name may hold spaces and parentheses itself.
+  auto open = line.find('(');
+  auto close = line.rfind(')');
+  if (open == std::string::npos || close == std::string::npos || close < open) return std::nullopt;
+  std::istringstream rest(line.substr(close + 1));
+  char state = 0;
+  long parent = 0;
+  if (!(rest >> state >> parent)) return std::nullopt;
+  return RunningProcess{pid, static_cast<pid_t>(parent), line.substr(open + 1, close - open - 1)};
+}
+
+// The ids of /proc's entries named `folder` that are numbers: processes, or a process's threads.
+std::vector<pid_t> numbered_entries(const fs::path& folder) {
+  std::vector<pid_t> ids;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      ids.push_back(static_cast<pid_t>(std::stol(name)));
+  }
+  return ids;
 }
 
 }  // namespace
@@ -68,6 +108,35 @@ void forgo_realtime_scheduling() {
   sets[kWord].permitted &= ~kBit;
   sets[kWord].inheritable &= ~kBit;
   ::syscall(SYS_capset, &header, sets);
+}
+
+std::size_t move_started_programs_to_background(std::string_view program) {
+  errno = 0;
+  const int host = ::getpriority(PRIO_PROCESS, 0);
+  if (errno != 0) return 0;
+  const int background = std::min(host + kBackgroundNiceSteps, kNicest);
+  std::vector<RunningProcess> running;
+  for (pid_t pid : numbered_entries("/proc"))
+    if (auto process = read_process(pid)) running.push_back(std::move(*process));
+  // This process's descendants: whoever's parent is one of them, until none is added.
+  std::set<pid_t> ours{::getpid()};
+  for (bool added = true; added;) {
+    added = false;
+    for (const auto& process : running)
+      if (ours.count(process.parent) != 0 && ours.insert(process.pid).second) added = true;
+  }
+  const std::string_view shown = program.substr(0, 15);
+  std::size_t moved = 0;
+  for (const auto& process : running) {
+    if (process.pid == ::getpid() || ours.count(process.pid) == 0 || process.name != shown) continue;
+    for (pid_t thread : numbered_entries(fs::path("/proc") / std::to_string(process.pid) / "task")) {
+      errno = 0;
+      const int now = ::getpriority(PRIO_PROCESS, static_cast<id_t>(thread));
+      if (errno == 0 && now < background && ::setpriority(PRIO_PROCESS, static_cast<id_t>(thread), background) == 0)
+        ++moved;
+    }
+  }
+  return moved;
 }
 
 std::vector<std::pair<std::string, std::string>> frame_encoder_environment() {
