@@ -1,5 +1,5 @@
 // The clock with media: the master element plays and the store follows it once per animation frame.
-import { type RefObject, type SyntheticEvent, useEffect, useMemo, useRef } from "react";
+import { type RefObject, type SyntheticEvent, useEffect, useLayoutEffect, useMemo, useRef } from "react";
 import { useProjectStore } from "../../frame/store/projectStore";
 import {
   forgetNotStarted,
@@ -38,7 +38,8 @@ export function useMasterClock(
   // Where the element's last press or seek left it.
   const played = useRef<PlayedFrom | null>(null);
 
-  useEffect(() => {
+  // In the commit that makes the element: it is never there at another level than the master track's.
+  useLayoutEffect(() => {
     const element = elementRef.current;
     if (element && master) applyMasterLevel(element, master);
   }, [elementRef, master, mediaUrl]);
