@@ -36,7 +36,9 @@ async function blobOfStream(stream: ReadableStream<Uint8Array<ArrayBuffer>>): Pr
 export async function readBlob(source: BlobSource): Promise<BlobRead> {
   try {
     if (typeof source !== "string") return { blob: await blobOfStream(source.stream()) };
-    const response = await fetch(source);
+    // Kept out of the engine's HTTP cache: the window's engine gathers a response it might keep in a list it
+    // copies whole for each piece that arrives, and a 191 MB copy held its network process 4 CPU-seconds.
+    const response = await fetch(source, { cache: "no-store" });
     if (!response.ok || response.body === null)
       return { error: `the copy was answered with status ${response.status}` };
     return { blob: await blobOfStream(response.body) };

@@ -212,7 +212,7 @@ describe("import", () => {
       const bytes = new Uint8Array(SIZE).map((_, i) => i % 251);
       const fetched = serveCopy(answer(200, bytes));
       const video = await readImportedFile(copied, false);
-      expect(fetched).toHaveBeenCalledWith(COPY);
+      expect(fetched).toHaveBeenCalledWith(COPY, expect.anything());
       expect([video.name, video.type, video.size, video.lastModified]).toEqual([
         "My_ Song_.mp4",
         "video/mp4",
