@@ -19,7 +19,8 @@ export async function answerSoundRequest(
   fetchSound: typeof fetch = fetch,
 ): Promise<{ answer: SoundAnswer; transfer: ArrayBuffer[] }> {
   try {
-    const response = await fetchSound(request.soundUrl);
+    // Kept out of the engine's HTTP cache, as the reading of a copy is (`blobReader.ts`).
+    const response = await fetchSound(request.soundUrl, { cache: "no-store" });
     if (!response.ok) throw new Error(`the decoded sound could not be read (${response.status})`);
     const wav = readFloatWav(await readWholeBody(response));
     const buffers = splitChannels(wav).map((c) => c.buffer as ArrayBuffer);

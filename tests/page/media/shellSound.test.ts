@@ -145,7 +145,7 @@ describe("the shell's decoding of a copy", () => {
     );
     const worker = inThreadWorker();
     const sound = (await readShellSound("http://127.0.0.1:40000/token/copy-1", worker as never))!;
-    expect(vi.mocked(globalThis.fetch)).toHaveBeenCalledWith(SOUND);
+    expect(vi.mocked(globalThis.fetch)).toHaveBeenCalledWith(SOUND, { cache: "no-store" });
     const buffer = await toAudioBuffer(sound, fakeContext());
     expect([...buffer.getChannelData(0)]).toEqual([0.5, 0.125, -1]);
     expect([...buffer.getChannelData(1)]).toEqual([-0.25, 1, 0]);
