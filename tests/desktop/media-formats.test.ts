@@ -270,9 +270,14 @@ const mediaTime = (app: DesktopApp) =>
 
 /**
  * Seeks as a user does: the timeline scrolled to its end, a press on the track's lane `before` seconds before
- * the end of its `seconds` (at the timeline's first zoom).
+ * the end of its `seconds` (at the timeline's first zoom). Answers where the press went, for a failure's report.
  */
-async function seekBeforeEnd(app: DesktopApp, kind: Kind, seconds: number, before: number): Promise<void> {
+async function seekBeforeEnd(
+  app: DesktopApp,
+  kind: Kind,
+  seconds: number,
+  before: number,
+): Promise<() => Promise<string>> {
   const b = app.browser;
   const at = await b.execute(
     (k: string, time: number, zoom: number) => {
@@ -290,7 +295,38 @@ async function seekBeforeEnd(app: DesktopApp, kind: Kind, seconds: number, befor
     seconds - before,
     ZOOM_START,
   );
+  await b.execute(() => {
+    const kept: string[] = [];
+    (window as unknown as { __press?: string[] }).__press = kept;
+    for (const type of ["pointerdown", "mousedown", "mouseup"]) {
+      const keep = (event: Event) => {
+        const target = event.target as Element;
+        const marks = target.getAttributeNames().filter((name) => name.startsWith("data-"));
+        kept.push(`${Math.round(performance.now())} ${type} on ${target.tagName}[${marks.join(",")}]`);
+      };
+      window.addEventListener(type, keep, { capture: true, once: true });
+    }
+  });
   await clickAt(b, at);
+  return () =>
+    b.execute(
+      (point: { x: number; y: number }, k: string) => {
+        const under = document.elementFromPoint(point.x, point.y);
+        const lane = document.querySelector(`[data-track-lane="${k}"]`)?.getBoundingClientRect();
+        const scroller = document.querySelector("[data-timeline-scroll]") as HTMLElement;
+        return JSON.stringify({
+          pressedAt: point,
+          events: (window as unknown as { __press?: string[] }).__press,
+          now: under ? `${under.tagName}[${under.getAttributeNames().join(",")}]` : null,
+          laneNow: lane && [lane.left, lane.top, lane.width, lane.height].map(Math.round),
+          scrollNow: [scroller.scrollLeft, scroller.scrollTop, scroller.scrollWidth, scroller.clientWidth],
+          // where the page's clock stands
+          playheadLeft: (document.querySelector("[data-playhead]") as HTMLElement).style.left,
+        });
+      },
+      at,
+      kind,
+    );
 }
 
 // A program of its own for one file, as a returning user.
@@ -402,14 +438,19 @@ describe("songs and videos at the sizes users have", () => {
 
       // Near its end: it plays from where the press put it to its end, and stops there by itself.
       const BEFORE_END = 2;
-      await seekBeforeEnd(app, kind, seconds, BEFORE_END);
+      const press = await seekBeforeEnd(app, kind, seconds, BEFORE_END);
       const from = seconds - BEFORE_END;
       await withMediaStates(
         b,
-        b.waitUntil(async () => Math.abs((await mediaTime(app as DesktopApp)) - from) < 0.5, {
-          timeout: 10_000,
-          timeoutMsg: `the press on the lane did not seek ${file} to ${from} s`,
-        }),
+        b
+          .waitUntil(async () => Math.abs((await mediaTime(app as DesktopApp)) - from) < 0.5, {
+            timeout: 10_000,
+          })
+          .catch(async () => {
+            throw new Error(
+              `the press on the lane did not seek ${file} to ${from} s; the press: ${await press()}`,
+            );
+          }),
       );
       await followPlayhead(app);
       await b.$('button[title="Play"]').click();
