@@ -5,7 +5,7 @@
 // and split into channels by the waveform worker, and the page's thread only copies them into an audio buffer, a
 // slice at a time.
 import { invokeCommand } from "../frame/bridge";
-import { startPeakWorker } from "./analysis/decodeAudio";
+import { nextTask, startPeakWorker } from "./analysis/decodeAudio";
 import type { SoundAnswer, SoundRequest } from "./analysis/soundRequest";
 
 export { type FloatWav, readFloatWav } from "./analysis/floatWav";
@@ -157,8 +157,6 @@ export async function shellPeaks(address: string, counts: readonly number[]): Pr
 
 // Frames copied in one go: a few milliseconds of the page's thread.
 const FRAMES_PER_SLICE = 1 << 19;
-
-const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 /** The samples in a buffer made by `context`, copied a slice at a time so that the page keeps drawing. */
 export async function toAudioBuffer(

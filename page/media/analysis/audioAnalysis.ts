@@ -10,6 +10,7 @@ import {
   DECODE_FAILED,
   decodeAudioBytes,
   decodePeaksInWorker,
+  nextTask,
   PeakWorkerEnded,
   readFileBytes,
   startPeakWorker,
@@ -100,9 +101,13 @@ export class AudioAnalysisQueue {
     private readonly env: AnalysisEnvironment,
   ) {}
 
-  /** Runs after every analysis queued before it; settles when this file's analysis has finished. */
+  /**
+   * Runs after every analysis queued before it; settles when this file's analysis has finished. It begins in a
+   * later task than the one that asks for it: that one has just added the file's track and renders it, and in the
+   * window the two together held the page's thread for up to 0.15 s on two CPUs.
+   */
   analyze(file: File): Promise<void> {
-    const run = this.queue.then(() => this.run(file));
+    const run = this.queue.then(nextTask).then(() => this.run(file));
     this.queue = run;
     return run;
   }

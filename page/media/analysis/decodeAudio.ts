@@ -44,6 +44,9 @@ export async function decodeAudioBytes(
   }
 }
 
+/** Settles in a later task, once the engine has had its turn (a frame drawn, input handled). */
+export const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
 // Samples copied in one go: a few milliseconds of the page's thread.
 const SAMPLES_PER_SLICE = 1 << 19;
 
@@ -55,7 +58,7 @@ export async function copyChannelInSlices(
   const source = audio.getChannelData(channel);
   const copy = new Float32Array(source.length);
   for (let at = 0; at < source.length; at += SAMPLES_PER_SLICE) {
-    if (at > 0) await new Promise<void>((resolve) => setTimeout(resolve, 0));
+    if (at > 0) await nextTask();
     copy.set(source.subarray(at, at + SAMPLES_PER_SLICE), at);
   }
   return copy;

@@ -10,6 +10,7 @@ import {
   defaultAnalysisEnvironment,
   idleAnalysis,
 } from "./audioAnalysis";
+import { nextTask } from "./decodeAudio";
 
 export interface AudioAnalysis {
   analyzeAudio: (file: File) => Promise<void>;
@@ -33,7 +34,8 @@ export function useAudioAnalysis(): AudioAnalysis {
     );
     return {
       analyzeAudio: (file: File) => {
-        void checkMediaDecoders(file);
+        // Like the analysis, in a later task than the one that added the file's track.
+        void nextTask().then(() => checkMediaDecoders(file));
         return queue.analyze(file);
       },
       clearAnalysis: () => queue.clear(),

@@ -178,6 +178,18 @@ describe("audio analysis", () => {
     expect(t.worker.terminated).toBe(0);
   });
 
+  test("an analysis begins in a task after the one that asked for it, which adds the file's track", async () => {
+    const t = setup([track("t1", "song.mp3")]);
+    const done = t.queue.analyze(song());
+    // every microtask of the asking task runs first: the new track's render is among them
+    for (let i = 0; i < 20; i++) await Promise.resolve();
+    expect(t.media.log).toEqual([]);
+    await new Promise((r) => setTimeout(r, 0));
+    expect(t.media.log).toEqual(["analyzing t1 true"]);
+    await done;
+    expect(t.media.log).toEqual(["analyzing t1 true", "waveform t1", "analyzing t1 false"]);
+  });
+
   test("files run one after the other in the order added", async () => {
     const order: string[] = [];
     const context = fakeContext(async (bytes) => {
