@@ -364,11 +364,13 @@ void media_adopt(ShellApp& app, const Request& req, const config::GrantEntry&, R
   if (!copying) reply(std::move(copying).take_error());
 }
 
-// The regular files just dropped on the window from another program, as the page's files describe them: [{name,
-// size, lastModified, type}], the type guessed from the name as the desktop does; an empty list when the drop had
-// none (or came from the page). The page then asks for a copy of each through adopt.
+// The regular files just dropped on the window from another program: {files: [{name, size, lastModified, type}],
+// given}, the type guessed from the name as the desktop does; no files when the drop had none (or came from the
+// page). `given`: the page's input for a drop's files has them, read from their paths as a dialog's choice (see
+// give_dropped_files); else the page asks for a copy of each through adopt.
 void media_dropped(ShellApp& app, const Request&, const config::GrantEntry&, Reply reply) {
   Json files = Json::array();
+  std::vector<std::filesystem::path> regular;
   for (const auto& path : app.take_dropped_files()) {
     auto facts = stat_file(path);
     if (!facts || !facts->regular) continue;
@@ -381,8 +383,12 @@ void media_dropped(ShellApp& app, const Request&, const config::GrantEntry&, Rep
                          {"type", type != nullptr ? type : ""}});
     g_free(type);
     g_free(guessed);
+    regular.push_back(path);
   }
-  reply(Answer::value(std::move(files)));
+  if (regular.empty()) return reply(Answer::value(Json{{"files", std::move(files)}, {"given", false}}));
+  app.give_dropped_files(std::move(regular), [files = std::move(files), reply](bool given) {
+    reply(Answer::value(Json{{"files", files}, {"given", given}}));
+  });
 }
 
 // Answers `question` about the copy at the request's "url", asked on a worker: its value, or null when it has

@@ -30,6 +30,9 @@ constexpr int kStatusRejected = 400;
 constexpr int kStatusForbidden = 403;
 constexpr int kStatusNotFound = 404;
 
+// The page's hidden file input that takes a drop's files from the shell (see give_dropped_files).
+constexpr const char* kDroppedFilesInput = "data-media=\"dropped-files\"";
+
 // Finishes a scheme request with a whole body.
 void finish_request(WebKitURISchemeRequest* request, int status, const char* content_type, Bytes body) {
   auto* kept = new Bytes(std::move(body));
@@ -350,9 +353,19 @@ void ShellApp::page_gone() {
   forget_file_choices();
 }
 
-// The engine's own dialog still answers the page (FALSE); the request is kept to learn what was chosen in it.
+// The engine's own dialog still answers the page (FALSE); the request is kept to learn what was chosen in it. The
+// dropped-files input's click is answered with the drop's files, and no dialog.
 gboolean ShellApp::on_run_file_chooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer self) {
   auto* app = static_cast<ShellApp*>(self);
+  if (app->drop_choice_) {
+    auto paths = std::move(*app->drop_choice_);
+    app->drop_choice_.reset();
+    std::vector<const gchar*> files;
+    for (const auto& path : paths) files.push_back(path.c_str());
+    files.push_back(nullptr);
+    webkit_file_chooser_request_select_files(request, files.data());
+    return TRUE;
+  }
   if (auto oldest = app->file_choices_.keep(WEBKIT_FILE_CHOOSER_REQUEST(g_object_ref(request))))
     g_object_unref(*oldest);
   return FALSE;
@@ -391,6 +404,30 @@ std::vector<std::filesystem::path> ShellApp::take_dropped_files() {
   auto files = outside_drop_.take();
   if (!files.empty()) dropped_files_.keep(files);
   return files;
+}
+
+// A script the shell runs has the user's activation, which the engine asks of a file input's click: a drop gives
+// the page none. The click's request for a chooser reaches the shell before the script's end does.
+void ShellApp::give_dropped_files(std::vector<std::filesystem::path> paths, std::function<void(bool)> done) {
+  struct Pending {
+    ShellApp* app;
+    std::function<void(bool)> done;
+  };
+  static const std::string script = std::string("document.querySelector('input[") + kDroppedFilesInput + "]')?.click()";
+  // One drop's files at a time: a drop while the last one's are handed over is read in by the page itself.
+  if (view_ == nullptr || drop_choice_.has_value()) return done(false);
+  drop_choice_ = std::move(paths);
+  webkit_web_view_evaluate_javascript(
+      view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+      +[](GObject* view, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+        if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr))
+          g_object_unref(value);
+        bool taken = !pending->app->drop_choice_.has_value();
+        pending->app->drop_choice_.reset();
+        pending->done(taken);
+      },
+      new Pending{this, std::move(done)});
 }
 
 std::optional<std::filesystem::path> ShellApp::chosen_file(const FileDescription& file) const {

@@ -215,13 +215,11 @@ const WARM_ENV = {
   GST_REGISTRY: join(warmFolder, "gstreamer-registry.bin"),
 };
 
-// In the window a file reaches the page two ways: the slot's file input set by the driver (the shell does not
-// know the file's path, and the page hands it over in chunks; chosen in the window's own dialog, which the driver
-// cannot open, the shell copies it itself), or dropped on the import panel from another program (the shell copies
-// it, and the page reads the copy in).
-async function inWindow(file, path, dropped, env = {}) {
+// In the window a file reaches the page through the slot's file input set by the driver (the shell does not know
+// the file's path, and the page hands it over in chunks; chosen in the window's own dialog, which the driver cannot
+// open, the shell copies it itself).
+async function inWindow(file, path, env = {}) {
   const app = await load("tests/desktop/app.ts");
-  const { dropFiles } = await load("tests/desktop/dragFiles.ts");
   const desktop = await app.startApp(undefined, env);
   try {
     const b = desktop.browser;
@@ -229,21 +227,44 @@ async function inWindow(file, path, dropped, env = {}) {
     const slot = b.$(`[data-timeline] [data-media-input="${file.kind}"]`);
     await slot.waitForExist({ timeout: 20_000 });
     const viewport = await b.execute(() => ({ width: window.innerWidth, height: window.innerHeight }));
-    if (dropped) {
-      await b.$('[data-tour-target="import-media"]').click();
-      await b.$('[data-media="drop-zone"]').waitForDisplayed({ timeout: 10_000 });
-    }
     await b.execute(installRecorder, file.kind, LIMIT_MS);
     await b.setTimeout({ script: 60_000 });
     await b.executeAsync(idleScript);
     const notes = await measure(
-      () => (dropped ? dropFiles(b, desktop.pid, [path], '[data-media="drop-zone"]') : slot.addValue(path)),
+      () => slot.addValue(path),
       async () => {
         for (;;) {
           const notes = await b.executeAsync(waitScript);
           if (notes !== null) return notes;
         }
       },
+    );
+    return { ...notes, viewport };
+  } finally {
+    await desktop.close();
+  }
+}
+
+// Or the file is dropped on the import panel from another program: the shell hands the page's input for a drop's
+// files their paths, as its own dialog would. Without the driver, under which the engine answers the page's file
+// choosers itself; the page is reached through the engine's remote inspector.
+async function droppedInWindow(file, path) {
+  const { startInspectedApp } = await load("tests/desktop/inspectedApp.ts");
+  const { dropFiles } = await load("tests/desktop/dragFiles.ts");
+  const desktop = await startInspectedApp(`[data-timeline] [data-media-input="${file.kind}"]`);
+  try {
+    const p = desktop.page;
+    const viewport = await p.execute(() => ({ width: window.innerWidth, height: window.innerHeight }));
+    await p.execute(() => document.querySelector('[data-tour-target="import-media"]').click());
+    await p.waitUntil(() => p.execute(() => document.querySelector('[data-media="drop-zone"]') !== null), {
+      timeout: 10_000,
+      timeoutMsg: "the import panel never opened",
+    });
+    await p.execute(installRecorder, file.kind, LIMIT_MS);
+    await p.execute(() => window.__loading.idle);
+    const notes = await measure(
+      () => dropFiles(p, desktop.pid, [path], '[data-media="drop-zone"]'),
+      () => p.execute(() => window.__loading.finished),
     );
     return { ...notes, viewport };
   } finally {
@@ -322,7 +343,7 @@ console.log(
 const rows = [];
 try {
   // Earlier starts that load a song and a video make the caches the warm road's programs find.
-  for (const file of [FILES[0], FILES[3]]) await inWindow(file, file.path(), false, WARM_ENV);
+  for (const file of [FILES[0], FILES[3]]) await inWindow(file, file.path(), WARM_ENV);
   for (const file of FILES) {
     const path = file.path();
     // Both roads read the file from the page cache.
@@ -336,9 +357,9 @@ try {
         return { road, failed: error instanceof Error ? error.message.split("\n")[0] : String(error) };
       }
     };
-    const desktop = await run("window", () => inWindow(file, path, false));
-    const warm = await run("warm", () => inWindow(file, path, false, WARM_ENV));
-    const dropped = await run("dropped", () => inWindow(file, path, true));
+    const desktop = await run("window", () => inWindow(file, path));
+    const warm = await run("warm", () => inWindow(file, path, WARM_ENV));
+    const dropped = await run("dropped", () => droppedInWindow(file, path));
     const viewport = desktop.viewport ?? { width: 1440, height: 900 };
     const browser = await run("Chromium", () => inChromium(file, path, origin, viewport));
     rows.push({ file, mb, runs: [desktop, warm, dropped, browser] });
@@ -377,8 +398,8 @@ console.log(
     "the page said so; handed: from the driver's choice to the page's change event. window: the slot's input set by\n" +
     "the driver (the page hands the file over), in a program started for the first time; warm: the same in a program\n" +
     "started again (the GL shader cache and the media plugin registry made by earlier starts); dropped: dragged from\n" +
-    "another program onto the import panel in the window, first start (the shell copies it, the page reads it in);\n" +
-    "times from the drop.",
+    "another program onto the import panel in the window, first start, without the driver (the page reads the file\n" +
+    "from its path, the shell copies it); times from the drop.",
 );
 const idle = (road) => {
   const ms = rows.flatMap(({ runs }) =>

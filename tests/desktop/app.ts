@@ -56,7 +56,7 @@ const STDERR_TAIL_LINES = 25;
  * `count` ports free on loopback, all held open until every one is chosen: a port closed before the next is
  * asked for may be handed out again, and the inspector and the driver then both asked for the same one.
  */
-async function freePorts(count: number): Promise<number[]> {
+export async function freePorts(count: number): Promise<number[]> {
   const servers = Array.from({ length: count }, () => createServer());
   try {
     return await Promise.all(
@@ -127,7 +127,7 @@ export function openedAddresses(home: string): string[] {
 }
 
 // The program's child processes (WebKit's web and network processes and their children), by process id.
-function descendants(pid: number): number[] {
+export function descendants(pid: number): number[] {
   const children = (of: number): number[] => {
     try {
       return execFileSync("pgrep", ["-P", String(of)], { encoding: "utf8" })
@@ -384,7 +384,7 @@ function dumpingCore(pid: number): boolean {
   }
 }
 
-async function waitForExit(pids: number[]): Promise<void> {
+export async function waitForExit(pids: number[]): Promise<void> {
   // A web process that has not exited 10 s after the program closed its connection stops itself with a trap
   // (WebKit's own watchdog, "WebProcess didn't exit as expected"); the wait outlasts that, and a kill while the
   // kernel writes a core file would cut the file short and its backtrace with it (the writing is bounded by the
@@ -393,6 +393,20 @@ async function waitForExit(pids: number[]): Promise<void> {
   const waitMore = () => pids.some(alive) && (Date.now() < deadline || pids.some(dumpingCore));
   while (waitMore()) await new Promise((r) => setTimeout(r, 100));
   for (const pid of pids.filter(alive)) process.kill(pid, "SIGKILL");
+}
+
+/** The environment of a program whose data, settings and temporary files are kept under `home`. */
+export function programEnv(home: string): NodeJS.ProcessEnv {
+  return {
+    ...process.env,
+    XDG_DATA_HOME: join(home, "data"),
+    XDG_CACHE_HOME: join(home, "cache"),
+    XDG_CONFIG_HOME: join(home, "config"),
+    TMPDIR: join(home, "tmp"),
+    MESA_SHADER_CACHE_DISABLE: "true",
+    // The file chooser remembers its settings; keep them in memory, away from the user's own.
+    GSETTINGS_BACKEND: "memory",
+  };
 }
 
 /** Starts the program; `home` reuses the folders of an earlier start (kept when the app closes). */
@@ -411,18 +425,7 @@ export async function startApp(reuseHome?: string, env: Record<string, string> =
   const allowCores = 'ulimit -c unlimited 2>/dev/null || ulimit -c "$(ulimit -H -c)"; exec "$0" "$@"';
   const program = spawn("/bin/sh", ["-c", allowCores, PROGRAM, "--automation"], {
     cwd: home,
-    env: {
-      ...process.env,
-      XDG_DATA_HOME: join(home, "data"),
-      XDG_CACHE_HOME: join(home, "cache"),
-      XDG_CONFIG_HOME: join(home, "config"),
-      TMPDIR: join(home, "tmp"),
-      MESA_SHADER_CACHE_DISABLE: "true",
-      // The file chooser remembers its settings; keep them in memory, away from the user's own.
-      GSETTINGS_BACKEND: "memory",
-      WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}`,
-      ...env,
-    },
+    env: { ...programEnv(home), WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}`, ...env },
     stdio: ["ignore", "ignore", "pipe"],
   });
   let stderr = "";

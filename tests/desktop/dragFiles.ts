@@ -2,7 +2,6 @@
 // offers their "file://" addresses and xdotool drags them across, as a user's pointer would.
 import { execFileSync, spawn } from "node:child_process";
 import { fileURLToPath } from "node:url";
-import type { Browser } from "./app";
 
 const DRAG_SOURCE = fileURLToPath(new URL("./drag-source.py", import.meta.url));
 const xdotool = (...args: string[]) => execFileSync("xdotool", args, { encoding: "utf8" }).trim();
@@ -10,13 +9,22 @@ const xdotool = (...args: string[]) => execFileSync("xdotool", args, { encoding:
 // The source's window: 200 x 200 at the bottom right of the desktop tests' 1600 x 1000 screen.
 const SOURCE_AT = { x: 1390, y: 790 };
 
+/** What the drag needs of the window's page: a script's value, and a wait for a condition. */
+export interface DropTarget {
+  execute(script: (selector: string) => unknown, selector: string): Promise<unknown>;
+  waitUntil(
+    condition: () => Promise<boolean>,
+    options: { timeout: number; timeoutMsg: string },
+  ): Promise<unknown>;
+}
+
 /**
  * Drags `files` from another program onto the middle of the element `target` of the window of the program
  * `pid`, holds the button until the page marks that element as dragged over (its "data-dragging"), and releases
  * it there; settles once the drag has ended.
  */
 export async function dropFiles(
-  browser: Browser,
+  browser: DropTarget,
   pid: number,
   files: string[],
   target: string,
@@ -34,10 +42,10 @@ export async function dropFiles(
       timeout: 20_000,
       timeoutMsg: "the drag source never showed",
     });
-    const middle = await browser.execute((selector: string) => {
+    const middle = (await browser.execute((selector: string) => {
       const r = document.querySelector(selector)?.getBoundingClientRect();
       return r ? { x: Math.round(r.x + r.width / 2), y: Math.round(r.y + r.height / 2) } : null;
-    }, target);
+    }, target)) as { x: number; y: number } | null;
     if (middle === null) throw new Error(`nothing to drop on: no ${target}`);
     const programWindow = xdotool("search", "--onlyvisible", "--pid", String(pid)).split("\n")[0];
     const at = xdotool("getwindowgeometry", programWindow).match(/Position: (\d+),(\d+)/);
@@ -57,7 +65,10 @@ export async function dropFiles(
     await browser.waitUntil(
       async () => {
         xdotool("mousemove", String(to.x + (wiggle++ % 2)), String(to.y));
-        return browser.$(`${target}[data-dragging]`).isExisting();
+        return (await browser.execute(
+          (selector: string) => document.querySelector(selector) !== null,
+          `${target}[data-dragging]`,
+        )) as boolean;
       },
       { timeout: 20_000, timeoutMsg: `the drag never reached ${target}` },
     );

@@ -1,40 +1,107 @@
 // Files dragged from another program (a file manager) and dropped on the import panel's drop zone. The window's
-// engine gives a drop no files, so the shell learns the paths from the drag and copies the files itself; the
-// page must send none of their bytes.
+// engine gives a drop no files, so the shell learns the paths from the drag and hands them to the page's input for a
+// drop's files as its own file dialog would; the page then reads them from their paths, and the shell copies them
+// for the media elements itself. The page must send none of their bytes.
 import { basename } from "node:path";
 import { expect, it } from "vitest";
 import { asReturningUser, commandsSent, recordMediaCommands, startApp } from "./app";
-import { dropFiles } from "./dragFiles";
+import { type DropTarget, dropFiles } from "./dragFiles";
+import { startInspectedApp } from "./inspectedApp";
 import { REAL_SIZE, realMedia } from "./media-fixtures";
 
-it("a music video and a song dropped together become the two tracks, copied by the shell", async () => {
+const IMPORT = '[data-tour-target="import-media"]';
+
+// The dropped music video and song became the two tracks, named after their files, and the video shows its picture
+// (its element plays the shell's copy).
+async function expectTracksOf(page: DropTarget, [video, song]: string[]): Promise<void> {
+  const count = (selector: string) => document.querySelectorAll(selector).length;
+  await page.waitUntil(async () => (await page.execute(count, "[data-track-lane]")) === 2, {
+    timeout: 60_000,
+    timeoutMsg: "the dropped files never became two tracks",
+  });
+  const names = (await page.execute(
+    (selector: string) => [...document.querySelectorAll(selector)].map((name) => name.textContent),
+    "[data-track-header] span[title]",
+  )) as string[];
+  expect(names.sort()).toEqual([basename(video), basename(song)].sort());
+  const showing = (selector: string) =>
+    [...document.querySelectorAll<HTMLVideoElement>(selector)].some(
+      (v) => v.readyState >= 2 && v.videoWidth === 1920,
+    );
+  await page.waitUntil(async () => (await page.execute(showing, "video")) === true, {
+    timeout: 60_000,
+    timeoutMsg: "the dropped video never showed a picture",
+  });
+}
+const DROP_ZONE = '[data-media="drop-zone"]';
+
+it("a music video and a song dropped together are read from their paths and become the two tracks", async () => {
+  const video = realMedia(REAL_SIZE.mp4_1080p30_song);
+  const song = realMedia(REAL_SIZE.mp3);
+  // Without the driver: under it the engine answers the page's file choosers itself.
+  const app = await startInspectedApp(IMPORT);
+  try {
+    const { page } = app;
+    await page.execute(
+      (selector: string) => (document.querySelector(selector) as HTMLElement).click(),
+      IMPORT,
+    );
+    await page.waitUntil(
+      () => page.execute((selector: string) => !!document.querySelector(selector), DROP_ZONE),
+      {
+        timeout: 10_000,
+        timeoutMsg: "the import panel never opened",
+      },
+    );
+    // The media commands the page sends from now on, with the shell's answer about the drop.
+    await page.execute(() => {
+      const w = window as unknown as { sent: string[]; dropAnswer: unknown };
+      w.sent = [];
+      const send = window.fetch.bind(window);
+      window.fetch = async (input, init) => {
+        const url = input instanceof Request ? input.url : String(input);
+        const name = decodeURIComponent(url.slice(url.lastIndexOf("/") + 1));
+        if (name.startsWith("plugin:media|")) w.sent.push(name);
+        const response = await send(input, init);
+        if (name === "plugin:media|dropped") w.dropAnswer = await response.clone().json();
+        return response;
+      };
+    });
+    await dropFiles(page, app.pid, [video, song], DROP_ZONE);
+
+    await expectTracksOf(page, [video, song]);
+    const { sent, dropAnswer } = await page.execute(() => {
+      const w = window as unknown as {
+        sent: string[];
+        dropAnswer: { given: boolean; files: { name: string }[] };
+      };
+      return { sent: w.sent, dropAnswer: w.dropAnswer };
+    });
+    // The page's input took the files: it read no copy of them, and the shell copied each from its path.
+    expect(dropAnswer.given).toBe(true);
+    expect(dropAnswer.files.map((f) => f.name).sort()).toEqual([basename(video), basename(song)].sort());
+    const handOver = sent.filter((name) => /\|(dropped|adopt|open|write|close)$/.test(name));
+    expect(handOver).toEqual(["plugin:media|dropped", "plugin:media|adopt", "plugin:media|adopt"]);
+  } finally {
+    await app.close();
+  }
+}, 180_000);
+
+// Under the driver the page's input is not given the files (the engine answers its chooser itself): the road of a
+// page whose input did not take them.
+it("dropped files the input did not take are copied by the shell and read in", async () => {
   const video = realMedia(REAL_SIZE.mp4_1080p30_song);
   const song = realMedia(REAL_SIZE.mp3);
   const app = await startApp();
   try {
     const browser = app.browser;
-    await asReturningUser(browser, { ready: '[data-tour-target="import-media"]' });
-    await browser.$('[data-tour-target="import-media"]').click();
-    await browser.$('[data-media="drop-zone"]').waitForDisplayed({ timeout: 10_000 });
+    await asReturningUser(browser, { ready: IMPORT });
+    await browser.$(IMPORT).click();
+    await browser.$(DROP_ZONE).waitForDisplayed({ timeout: 10_000 });
     await recordMediaCommands(browser);
-    await dropFiles(browser, app.pid, [video, song], '[data-media="drop-zone"]');
+    await dropFiles(browser, app.pid, [video, song], DROP_ZONE);
 
-    await browser.waitUntil(async () => (await browser.$$("[data-track-lane]").length) === 2, {
-      timeout: 60_000,
-      timeoutMsg: "the dropped files never became two tracks",
-    });
-    const names = await browser.execute(() =>
-      [...document.querySelectorAll("[data-track-header] span[title]")].map((name) => name.textContent),
-    );
-    expect(names.sort()).toEqual([basename(video), basename(song)].sort());
-    // The video's picture shows: its element plays the shell's copy.
-    await browser.waitUntil(
-      () =>
-        browser.execute(() =>
-          [...document.querySelectorAll("video")].some((v) => v.readyState >= 2 && v.videoWidth === 1920),
-        ),
-      { timeout: 60_000, timeoutMsg: "the dropped video never showed a picture" },
-    );
+    await expectTracksOf(browser, [video, song]);
     const calls = await commandsSent(browser);
     const handOver = calls.filter((name) =>
       ["dropped", "adopt", "open", "write", "close"].some((step) => name === `plugin:media|${step}`),

@@ -1,5 +1,6 @@
 // Files dropped on the desktop window: its engine gives the drop no files, so the import panel asks the shell for
-// the drop's files, has it copy those it takes, and reads the copies in (a fake shell here).
+// the drop's files, which it hands to the panel's input for them; where the input did not take them, the panel has
+// the shell copy those it takes and reads the copies in (a fake shell here).
 import { act, fireEvent, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { LanguageProvider } from "../../../../page/frame/i18n/LanguageProvider";
@@ -68,15 +69,41 @@ async function drop(files: File[] = []) {
 }
 
 describe("a drop on the desktop window", () => {
-  it("adds the first video and the first sound the shell names, read from its copies", async () => {
+  it("adds the first video and the first sound the input was given, reading no copy", async () => {
+    const given = [
+      new File(["text"], "notes.txt", { type: "text/plain" }),
+      new File(["song"], "Song.mp3", { type: "audio/mpeg" }),
+      new File(["clip"], "Clip.mp4", { type: "video/mp4" }),
+    ];
+    host.answer = (name, args) => {
+      if (name === "plugin:media|dropped") {
+        // The shell's click on the input: the engine's chooser answered with the drop's files.
+        const input = document.querySelector('input[data-media="dropped-files"]') as HTMLInputElement;
+        Object.defineProperty(input, "files", { value: given, configurable: true });
+        input.dispatchEvent(new Event("change"));
+        return { files: given.map((f) => dropped(f.name, f.type, f.size)), given: true };
+      }
+      if (name === "plugin:media|adopt") return `${SHELL}/${args.name as string}`;
+      return null;
+    };
+    await drop();
+    expect(added).toEqual([given[2], given[1]]);
+    expect(fetch).not.toHaveBeenCalled();
+    expect([...busy, zone().getAttribute("aria-busy")]).toEqual(["true", "true", null]);
+  });
+
+  it("adds the first video and the first sound the shell names, read from its copies, when the input did not take them", async () => {
     host.answer = (name, args) => {
       if (name === "plugin:media|dropped")
-        return [
-          dropped("notes.txt", "text/plain"),
-          dropped("Song.mp3", "audio/mpeg"),
-          dropped("Clip.mp4", "video/mp4"),
-          dropped("Other.mp3", "audio/mpeg"),
-        ];
+        return {
+          files: [
+            dropped("notes.txt", "text/plain"),
+            dropped("Song.mp3", "audio/mpeg"),
+            dropped("Clip.mp4", "video/mp4"),
+            dropped("Other.mp3", "audio/mpeg"),
+          ],
+          given: false,
+        };
       if (name === "plugin:media|adopt") return `${SHELL}/${args.name as string}`;
       return null;
     };
@@ -105,7 +132,10 @@ describe("a drop on the desktop window", () => {
     async (_case, copy, released) => {
       host.answer = (name, args) => {
         if (name === "plugin:media|dropped")
-          return [dropped("Clip.mp4", "video/mp4"), dropped("Song.mp3", "audio/mpeg")];
+          return {
+            files: [dropped("Clip.mp4", "video/mp4"), dropped("Song.mp3", "audio/mpeg")],
+            given: false,
+          };
         if (name === "plugin:media|adopt") return args.name === "Clip.mp4" ? copy : `${SHELL}/Song.mp3`;
         return null;
       };
