@@ -5,7 +5,7 @@ import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { toneWavBytes } from "../browser/pages/wav";
-import { asReturningUser, type DesktopApp, inPage, startApp } from "./app";
+import { asReturningUser, clickAt, type DesktopApp, inPage, startApp } from "./app";
 
 type Outcome<T> = { value: T } | { rejected: string };
 
@@ -95,5 +95,63 @@ describe("the timeline in the desktop program", () => {
       async () => (await block.getAttribute("title")) === "di (0.6s - 0.9s) — double-click to edit",
       { timeout: 5_000, timeoutMsg: "the undo did not restore the block" },
     );
+  });
+
+  // Seen once in the media table: the press landed on the "generating" cover, which went as the analysis ended
+  // between the press's pointer and mouse events, and the engine sent no mouse press at all.
+  it("a press on a lane whose waveform is being made seeks there, though the cover goes as it is pressed", async () => {
+    const b = app.browser;
+    // The shell's decoding of the new song's sound is held, so that the lane keeps its cover.
+    await b.execute(() => {
+      const w = window as unknown as { releaseSound: () => void };
+      const held = new Promise<void>((resolve) => {
+        w.releaseSound = resolve;
+      });
+      const send = window.fetch.bind(window);
+      window.fetch = async (input, init) => {
+        const url = input instanceof Request ? input.url : String(input);
+        if (decodeURIComponent(url).endsWith("plugin:media|sound")) await held;
+        return send(input, init);
+      };
+    });
+    writeFileSync(join(folder, "tone2.wav"), toneWavBytes(2, 22050, 8000));
+    await b.$('[data-track-lane="audio"] [data-media-input="audio"]').addValue(join(folder, "tone2.wav"));
+    await b.$("[data-analysing]").waitForExist({ timeout: 15_000 });
+    // The cover goes at the press's pointer event, as the analysis's end would take it; it comes back once the
+    // press is over, for the page to take away itself.
+    await b.execute(() => {
+      window.addEventListener(
+        "pointerdown",
+        () => {
+          const cover = document.querySelector("[data-analysing]");
+          const parent = cover?.parentNode;
+          if (!cover || !parent) return;
+          const next = cover.nextSibling;
+          cover.remove();
+          window.addEventListener("mouseup", () => parent.insertBefore(cover, next), {
+            capture: true,
+            once: true,
+          });
+        },
+        { capture: true, once: true },
+      );
+    });
+    const lane = await b.execute(() => {
+      const r = (document.querySelector('[data-track-lane="audio"]') as HTMLElement).getBoundingClientRect();
+      return { x: Math.round(r.left), y: Math.round(r.top) };
+    });
+    // 200 px per second: 1.5 s.
+    await clickAt(b, { x: lane.x + 300, y: lane.y + 60 });
+    try {
+      await b.waitUntil(
+        async () =>
+          (await b.execute(() => (document.querySelector("[data-playhead]") as HTMLElement).style.left)) ===
+          "300px",
+        { timeout: 5_000, timeoutMsg: "the press on the covered lane did not seek" },
+      );
+    } finally {
+      await b.execute(() => (window as unknown as { releaseSound: () => void }).releaseSound());
+    }
+    await b.$("[data-analysing]").waitForExist({ reverse: true, timeout: 30_000 });
   });
 });

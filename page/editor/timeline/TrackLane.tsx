@@ -66,9 +66,11 @@ export const TrackLane = memo(function TrackLane({
         audibleEndSec={track.offset + track.duration}
         nativeShiftSec={track.originalOffset}
       />
+      {/* Presses go through to the lane beneath: one that landed on the cover as the analysis ended, the cover gone
+          between its pointer and mouse events, was lost (the engine sent no mouse press). */}
       {track.isAnalyzingWaveform && (
         <div
-          className="absolute inset-0 flex items-center justify-center gap-2 bg-blackout/60 text-cloud text-xs"
+          className="pointer-events-none absolute inset-0 flex items-center justify-center gap-2 bg-blackout/60 text-cloud text-xs"
           data-analysing=""
         >
           <span className="h-3 w-3 animate-spin rounded-full border-2 border-neon-glow border-t-transparent" />
