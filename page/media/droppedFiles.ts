@@ -1,10 +1,9 @@
 // Files dropped on the desktop window from another program (a file manager). The window's engine gives the page
 // none of their bytes: a page could otherwise name any file in a drag of its own and read it. The shell noted the
-// paths of the drop, and hands them to the page's input for a drop's files as the engine's own file dialog would:
-// the page's files are then read from their paths, as a file chosen in the dialog is. Where the input did not take
-// them, the page has the shell copy each file it takes, which a worker reads in as it does a download's.
-import { invokeCommand } from "../frame/bridge";
+// paths of the drop, and gives the page files of them (see givenFiles.ts). Where it could not, the page has the
+// shell copy each file it takes, which a worker reads in as it does a download's.
 import { showToast } from "../frame/widgets/toast";
+import { askForGivenFiles, type GivingAnswer } from "./givenFiles";
 import { pickMediaFiles } from "./panel/importRules";
 import { copyChosenFile, readShellCopy, releaseShellCopy } from "./playbackAddress";
 import { UNPLAYABLE_KEY } from "./unplayable";
@@ -32,51 +31,25 @@ async function readDroppedFile(dropped: DroppedFile): Promise<File> {
 }
 
 /** What the shell answers of the drop it saw last. */
-interface Drop {
+interface Drop extends GivingAnswer {
   files: DroppedFile[];
-  /** Whether the input for a drop's files was given them. */
-  given: boolean;
-}
-
-// The files `input` takes next (none when its chooser ends without any), until `signal` aborts.
-function nextChoice(input: HTMLInputElement, signal: AbortSignal): Promise<File[]> {
-  return new Promise((resolve) => {
-    const take = () => {
-      const files = [...(input.files ?? [])];
-      input.value = "";
-      resolve(files);
-    };
-    input.addEventListener("change", take, { once: true, signal });
-    input.addEventListener("cancel", () => resolve([]), { once: true, signal });
-  });
 }
 
 /**
  * The files of the drop the window has just seen that the import takes (`pickMediaFiles`); none when the drop came
- * from the page itself. `input` is the page's input for a drop's files (its `data-media` is "dropped-files"). A file
- * that cannot be read is left out and the user told.
+ * from the page itself. A file that cannot be read is left out and the user told.
  */
-export async function takeDroppedFiles(input: HTMLInputElement | null): Promise<File[]> {
-  const listening = new AbortController();
-  const chosen = input ? nextChoice(input, listening.signal) : null;
-  try {
-    const drop = await invokeCommand<Drop>("plugin:media|dropped");
-    if (drop.given && chosen) return pickMediaFiles(await chosen);
-    const files: File[] = [];
-    for (const described of pickMediaFiles(drop.files)) {
-      try {
-        files.push(await readDroppedFile(described));
-      } catch (error) {
-        console.error(`the dropped file ${described.name} could not be read: ${String(error)}`);
-        showToast(
-          "error",
-          UNPLAYABLE_KEY,
-          (t) => `${described.name}: ${t("mediaSelector.cannotPlayNetwork")}`,
-        );
-      }
+export async function takeDroppedFiles(): Promise<File[]> {
+  const [drop, given] = await askForGivenFiles<Drop>("plugin:media|dropped");
+  if (drop.given) return pickMediaFiles(given);
+  const files: File[] = [];
+  for (const described of pickMediaFiles(drop.files)) {
+    try {
+      files.push(await readDroppedFile(described));
+    } catch (error) {
+      console.error(`the dropped file ${described.name} could not be read: ${String(error)}`);
+      showToast("error", UNPLAYABLE_KEY, (t) => `${described.name}: ${t("mediaSelector.cannotPlayNetwork")}`);
     }
-    return files;
-  } finally {
-    listening.abort();
   }
+  return files;
 }

@@ -8,6 +8,7 @@
 // any other file (one restored from the project's media cache) the page hands over.
 import { invokeCommand, isDesktop } from "../frame/bridge";
 import { readBlobInWorker } from "./blobReader";
+import { askForGivenFiles } from "./givenFiles";
 import { dropEarlyDecoding } from "./shellSound";
 
 // Each chunk is one request to the shell, and the window's own thread takes each request's bytes in whole: while
@@ -104,6 +105,29 @@ export async function readShellCopy(address: string, name: string, options: File
   const read = await readBlobInWorker(address);
   if ("error" in read) throw new Error(read.error);
   const file = new File([read.blob], name, options);
+  noteShellCopy(file, address);
+  return file;
+}
+
+/**
+ * The downloader's file at `path` as the shell gives it to the page, read from its path (see givenFiles.ts), named
+ * `name`; its first hand-over then takes the shell's copy at `address`. Null when the shell gave none.
+ */
+export async function givenDownload(
+  path: string,
+  name: string,
+  options: FilePropertyBag,
+  address: string,
+): Promise<File | null> {
+  let given: File | undefined;
+  try {
+    [, [given]] = await askForGivenFiles("plugin:media|give", { download: path });
+  } catch (error) {
+    console.warn(`the shell could not give the download ${name}, so its copy is read in: ${String(error)}`);
+  }
+  if (given === undefined) return null;
+  // Under the name the page gives a download; the new file refers to the given one's bytes, copying none.
+  const file = new File([given], name, options);
   noteShellCopy(file, address);
   return file;
 }

@@ -366,8 +366,8 @@ void media_adopt(ShellApp& app, const Request& req, const config::GrantEntry&, R
 
 // The regular files just dropped on the window from another program: {files: [{name, size, lastModified, type}],
 // given}, the type guessed from the name as the desktop does; no files when the drop had none (or came from the
-// page). `given`: the page's input for a drop's files has them, read from their paths as a dialog's choice (see
-// give_dropped_files); else the page asks for a copy of each through adopt.
+// page). `given`: the page's input for given files has them, read from their paths as a dialog's choice (see
+// give_files); else the page asks for a copy of each through adopt.
 void media_dropped(ShellApp& app, const Request&, const config::GrantEntry&, Reply reply) {
   Json files = Json::array();
   std::vector<std::filesystem::path> regular;
@@ -386,9 +386,20 @@ void media_dropped(ShellApp& app, const Request&, const config::GrantEntry&, Rep
     regular.push_back(path);
   }
   if (regular.empty()) return reply(Answer::value(Json{{"files", std::move(files)}, {"given", false}}));
-  app.give_dropped_files(std::move(regular), [files = std::move(files), reply](bool given) {
+  app.give_files(std::move(regular), [files = std::move(files), reply](bool given) {
     reply(Answer::value(Json{{"files", files}, {"given", given}}));
   });
+}
+
+// {download}: gives the page's input for given files the downloader's file at `download` (inside the import folder),
+// read from its path as a dialog's choice (see give_files): {given}.
+void media_give(ShellApp& app, const Request& req, const config::GrantEntry&, Reply reply) {
+  auto download = args::text(req, short_name(req), "download");
+  if (!download) return reply(std::move(download).take_error());
+  auto path = imported_file(app.host(), *download);
+  auto facts = path ? stat_file(*path) : std::nullopt;
+  if (!facts || !facts->regular) return reply(Answer::value(Json{{"given", false}}));
+  app.give_files({*path}, [reply](bool given) { reply(Answer::value(Json{{"given", given}})); });
 }
 
 // Answers `question` about the copy at the request's "url", asked on a worker: its value, or null when it has
@@ -467,6 +478,7 @@ constexpr std::array kServices = {
     ServiceRow{"plugin:media|abandon", media_abandon},
     ServiceRow{"plugin:media|adopt", media_adopt},
     ServiceRow{"plugin:media|dropped", media_dropped},
+    ServiceRow{"plugin:media|give", media_give},
     ServiceRow{"plugin:media|release", media_release},
     ServiceRow{"plugin:media|sound", media_sound},
     ServiceRow{"plugin:media|peaks", media_peaks},

@@ -30,8 +30,8 @@ constexpr int kStatusRejected = 400;
 constexpr int kStatusForbidden = 403;
 constexpr int kStatusNotFound = 404;
 
-// The page's hidden file input that takes a drop's files from the shell (see give_dropped_files).
-constexpr const char* kDroppedFilesInput = "data-media=\"dropped-files\"";
+// The page's hidden file input that takes the files the shell gives it (see give_files).
+constexpr const char* kGivenFilesInput = "data-media=\"given-files\"";
 
 // Finishes a scheme request with a whole body.
 void finish_request(WebKitURISchemeRequest* request, int status, const char* content_type, Bytes body) {
@@ -354,12 +354,12 @@ void ShellApp::page_gone() {
 }
 
 // The engine's own dialog still answers the page (FALSE); the request is kept to learn what was chosen in it. The
-// dropped-files input's click is answered with the drop's files, and no dialog.
+// click on the page's input for given files is answered with those files, and no dialog.
 gboolean ShellApp::on_run_file_chooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer self) {
   auto* app = static_cast<ShellApp*>(self);
-  if (app->drop_choice_) {
-    auto paths = std::move(*app->drop_choice_);
-    app->drop_choice_.reset();
+  if (app->given_choice_) {
+    auto paths = std::move(*app->given_choice_);
+    app->given_choice_.reset();
     std::vector<const gchar*> files;
     for (const auto& path : paths) files.push_back(path.c_str());
     files.push_back(nullptr);
@@ -406,25 +406,25 @@ std::vector<std::filesystem::path> ShellApp::take_dropped_files() {
   return files;
 }
 
-// A script the shell runs has the user's activation, which the engine asks of a file input's click: a drop gives
-// the page none. The click's request for a chooser reaches the shell before the script's end does.
-void ShellApp::give_dropped_files(std::vector<std::filesystem::path> paths, std::function<void(bool)> done) {
+// A script the shell runs has the user's activation, which the engine asks of a file input's click (a drop gives
+// the page none). The click's request for a chooser reaches the shell before the script's end does.
+void ShellApp::give_files(std::vector<std::filesystem::path> paths, std::function<void(bool)> done) {
   struct Pending {
     ShellApp* app;
     std::function<void(bool)> done;
   };
-  static const std::string script = std::string("document.querySelector('input[") + kDroppedFilesInput + "]')?.click()";
-  // One drop's files at a time: a drop while the last one's are handed over is read in by the page itself.
-  if (view_ == nullptr || drop_choice_.has_value()) return done(false);
-  drop_choice_ = std::move(paths);
+  static const std::string script = std::string("document.querySelector('input[") + kGivenFilesInput + "]')?.click()";
+  // One giving at a time (the page asks one at a time): files asked for meanwhile the page reads in itself.
+  if (view_ == nullptr || given_choice_.has_value()) return done(false);
+  given_choice_ = std::move(paths);
   webkit_web_view_evaluate_javascript(
       view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
       +[](GObject* view, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
         if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr))
           g_object_unref(value);
-        bool taken = !pending->app->drop_choice_.has_value();
-        pending->app->drop_choice_.reset();
+        bool taken = !pending->app->given_choice_.has_value();
+        pending->app->given_choice_.reset();
         pending->done(taken);
       },
       new Pending{this, std::move(done)});

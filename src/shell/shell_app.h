@@ -90,10 +90,10 @@ class ShellApp {
   // The files of the drop from another program the window saw last, once (see OutsideDrop); they are then chosen
   // files.
   std::vector<std::filesystem::path> take_dropped_files();
-  // Hands `paths` to the page's input for a drop's files (its "dropped-files" input) through the engine's own file
-  // chooser, which makes the page's files of them as of a dialog's choice, read from their paths; `done` learns
-  // whether the input took them (false when the page had no such input). Main thread only.
-  void give_dropped_files(std::vector<std::filesystem::path> paths, std::function<void(bool)> done);
+  // Hands `paths` to the page's input for the files the shell gives it (its "given-files" input) through the engine's
+  // own file chooser, which makes the page's files of them as of a dialog's choice, read from their paths; `done`
+  // learns whether the input took them (false when the page had no such input). Main thread only.
+  void give_files(std::vector<std::filesystem::path> paths, std::function<void(bool)> done);
   // Copies that chosen file into a media copy itself and answers the copy's address. Blocks while the disk copies:
   // call it on a worker, after media_start.
   Result<std::string> media_adopt(const std::filesystem::path& path, const FileDescription& file,
@@ -160,9 +160,9 @@ class ShellApp {
   // The latest drag from another program, and the files of the last few such drops the page took.
   OutsideDrop<const GdkDragContext*> outside_drop_;
   RecentChoices<std::vector<std::filesystem::path>> dropped_files_;
-  // The files the next file chooser the page opens is answered with, while the page's dropped-files input is
-  // clicked (see give_dropped_files).
-  std::optional<std::vector<std::filesystem::path>> drop_choice_;
+  // The files the next file chooser the page opens is answered with, while the page's input for given files is
+  // clicked (see give_files).
+  std::optional<std::vector<std::filesystem::path>> given_choice_;
 
   WebKitWebContext* web_context_ = nullptr;
   GtkWindow* window_ = nullptr;

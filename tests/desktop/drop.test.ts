@@ -6,10 +6,17 @@ import { basename } from "node:path";
 import { expect, it } from "vitest";
 import { asReturningUser, commandsSent, recordMediaCommands, startApp } from "./app";
 import { type DropTarget, dropFiles } from "./dragFiles";
-import { startInspectedApp } from "./inspectedApp";
+import {
+  clickOn,
+  commandsSent as inspectedCommandsSent,
+  recordCommands,
+  startInspectedApp,
+  waitForElement,
+} from "./inspectedApp";
 import { REAL_SIZE, realMedia } from "./media-fixtures";
 
 const IMPORT = '[data-tour-target="import-media"]';
+const DROP_ZONE = '[data-media="drop-zone"]';
 
 // The dropped music video and song became the two tracks, named after their files, and the video shows its picture
 // (its element plays the shell's copy).
@@ -33,7 +40,6 @@ async function expectTracksOf(page: DropTarget, [video, song]: string[]): Promis
     timeoutMsg: "the dropped video never showed a picture",
   });
 }
-const DROP_ZONE = '[data-media="drop-zone"]';
 
 it("a music video and a song dropped together are read from their paths and become the two tracks", async () => {
   const video = realMedia(REAL_SIZE.mp4_1080p30_song);
@@ -42,45 +48,23 @@ it("a music video and a song dropped together are read from their paths and beco
   const app = await startInspectedApp(IMPORT);
   try {
     const { page } = app;
-    await page.execute(
-      (selector: string) => (document.querySelector(selector) as HTMLElement).click(),
-      IMPORT,
-    );
-    await page.waitUntil(
-      () => page.execute((selector: string) => !!document.querySelector(selector), DROP_ZONE),
-      {
-        timeout: 10_000,
-        timeoutMsg: "the import panel never opened",
-      },
-    );
-    // The media commands the page sends from now on, with the shell's answer about the drop.
-    await page.execute(() => {
-      const w = window as unknown as { sent: string[]; dropAnswer: unknown };
-      w.sent = [];
-      const send = window.fetch.bind(window);
-      window.fetch = async (input, init) => {
-        const url = input instanceof Request ? input.url : String(input);
-        const name = decodeURIComponent(url.slice(url.lastIndexOf("/") + 1));
-        if (name.startsWith("plugin:media|")) w.sent.push(name);
-        const response = await send(input, init);
-        if (name === "plugin:media|dropped") w.dropAnswer = await response.clone().json();
-        return response;
-      };
-    });
+    await clickOn(page, IMPORT);
+    await waitForElement(page, DROP_ZONE, 10_000);
+    await recordCommands(page);
     await dropFiles(page, app.pid, [video, song], DROP_ZONE);
 
     await expectTracksOf(page, [video, song]);
-    const { sent, dropAnswer } = await page.execute(() => {
-      const w = window as unknown as {
-        sent: string[];
-        dropAnswer: { given: boolean; files: { name: string }[] };
-      };
-      return { sent: w.sent, dropAnswer: w.dropAnswer };
-    });
     // The page's input took the files: it read no copy of them, and the shell copied each from its path.
-    expect(dropAnswer.given).toBe(true);
-    expect(dropAnswer.files.map((f) => f.name).sort()).toEqual([basename(video), basename(song)].sort());
-    const handOver = sent.filter((name) => /\|(dropped|adopt|open|write|close)$/.test(name));
+    const sent = await inspectedCommandsSent(page);
+    const dropped = sent.find((command) => command.name === "plugin:media|dropped")?.answer as {
+      given: boolean;
+      files: { name: string }[];
+    };
+    expect(dropped.given).toBe(true);
+    expect(dropped.files.map((f) => f.name).sort()).toEqual([basename(video), basename(song)].sort());
+    const handOver = sent
+      .map((c) => c.name)
+      .filter((name) => /\|(dropped|adopt|open|write|close)$/.test(name));
     expect(handOver).toEqual(["plugin:media|dropped", "plugin:media|adopt", "plugin:media|adopt"]);
   } finally {
     await app.close();

@@ -50,9 +50,18 @@ async function waitFor(
   }
 }
 
-/** Starts the program for a returning user (English, the tour seen) and waits until `ready` is in its page. */
-export async function startInspectedApp(ready: string): Promise<InspectedApp> {
-  const home = mkdtempSync(join(tmpdir(), "mirolune-inspected-"));
+/**
+ * Starts the program for a returning user (English, the tour seen, with `storage` besides in local storage) and
+ * waits until `ready` is in its page. Its folders are made under `home` (a new folder when none is given), which goes
+ * when the program is closed.
+ */
+export async function startInspectedApp(
+  ready: string,
+  {
+    home = mkdtempSync(join(tmpdir(), "mirolune-inspected-")),
+    storage = {},
+  }: { home?: string; storage?: Record<string, string> } = {},
+): Promise<InspectedApp> {
   mkdirSync(join(home, "tmp"), { recursive: true });
   const [port] = await freePorts(1);
   const program = spawn(PROGRAM, [], {
@@ -140,11 +149,12 @@ export async function startInspectedApp(ready: string): Promise<InspectedApp> {
       { timeout: 20_000, timeoutMsg: "the program's page never loaded" },
     );
     // The page as it was before it loads again is marked, so that only the new one is taken for ready.
-    await page.execute(() => {
+    await page.execute((extra: Record<string, string>) => {
       localStorage.setItem("mirolune-lang", "en");
       localStorage.setItem("mirolune-onboarding-tour-seen", "1");
+      for (const [key, value] of Object.entries(extra)) localStorage.setItem(key, value);
       (window as { firstLoad?: boolean }).firstLoad = true;
-    });
+    }, storage);
     await send("Page.reload", {});
     await page.waitUntil(
       () =>
@@ -160,4 +170,48 @@ export async function startInspectedApp(ready: string): Promise<InspectedApp> {
     await close();
     throw error;
   }
+}
+
+/** A command the page sent, with the shell's answer (null when it was not JSON). */
+export interface SentCommand {
+  name: string;
+  answer?: unknown;
+}
+
+/** From now on the page keeps the media and downloader commands it sends, in order, each with its answer. */
+export async function recordCommands(page: InspectedPage): Promise<void> {
+  await page.execute(() => {
+    const w = window as unknown as { commandsSent: SentCommand[] };
+    w.commandsSent = [];
+    const send = window.fetch.bind(window);
+    window.fetch = async (input, init) => {
+      const url = input instanceof Request ? input.url : String(input);
+      const name = decodeURIComponent(url.slice(url.lastIndexOf("/") + 1));
+      if (!name.startsWith("plugin:media|") && !name.startsWith("youtube_")) return send(input, init);
+      const sent: SentCommand = { name };
+      w.commandsSent.push(sent);
+      const response = await send(input, init);
+      sent.answer = await response
+        .clone()
+        .json()
+        .catch(() => null);
+      return response;
+    };
+  });
+}
+
+export const commandsSent = (page: InspectedPage): Promise<SentCommand[]> =>
+  page.execute(() => (window as unknown as { commandsSent: SentCommand[] }).commandsSent);
+
+/** Clicks the element `selector` of the page, as a script does. */
+export async function clickOn(page: InspectedPage, selector: string): Promise<void> {
+  await page.execute((s: string) => (document.querySelector(s) as HTMLElement).click(), selector);
+}
+
+/** Waits until the page has an element `selector`. */
+export async function waitForElement(page: InspectedPage, selector: string, timeout: number): Promise<void> {
+  await page.waitUntil(() => page.execute((s: string) => document.querySelector(s) !== null, selector), {
+    timeout,
+    timeoutMsg: `the page never showed ${selector}`,
+  });
 }

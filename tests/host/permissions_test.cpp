@@ -29,11 +29,11 @@ TEST(PermissionCatalogue, HoldsSeventeenAreasAndTheirPermissions) {
       {"core", 0},          {"core:app", 30},     {"core:event", 8},     {"core:image", 10},
       {"core:menu", 44},    {"core:path", 16},    {"core:resources", 2}, {"core:tray", 24},
       {"core:webview", 36}, {"core:window", 156}, {"dialog", 10},        {"log", 2},
-      {"media", 20},        {"opener", 7},        {"process", 4},        {"shell", 10},
+      {"media", 22},        {"opener", 7},        {"process", 4},        {"shell", 10},
       {"updater", 8},
   };
   EXPECT_EQ(per_area, expected);
-  EXPECT_EQ(total, 387u);
+  EXPECT_EQ(total, 389u);
 }
 
 TEST(PermissionCatalogue, NamesFollowTheAllowDenyRuleWithItsExceptions) {
@@ -71,10 +71,10 @@ TEST(MainGrant, ResolvesToItsCommandsByArea) {
       {"plugin:app", 8},     {"plugin:event", 4},     {"plugin:image", 5},  {"plugin:menu", 22},
       {"plugin:path", 8},    {"plugin:resources", 1}, {"plugin:tray", 12},  {"plugin:webview", 4},
       {"plugin:window", 28}, {"plugin:dialog", 2},    {"plugin:opener", 1}, {"plugin:process", 1},
-      {"plugin:shell", 1},   {"plugin:updater", 4},   {"plugin:media", 10},
+      {"plugin:shell", 1},   {"plugin:updater", 4},   {"plugin:media", 11},
   };
   EXPECT_EQ(per_area, expected);
-  EXPECT_EQ(main_grant().allowed.size(), 111u);
+  EXPECT_EQ(main_grant().allowed.size(), 112u);
 }
 
 TEST(MainGrant, AllowsWhatThePageUsesAndRefusesTheRest) {
@@ -102,6 +102,7 @@ TEST(MainGrant, AllowsWhatThePageUsesAndRefusesTheRest) {
       {"main", "plugin:media|abandon", true},
       {"main", "plugin:media|adopt", true},
       {"main", "plugin:media|dropped", true},
+      {"main", "plugin:media|give", true},
       {"main", "plugin:media|release", true},
       {"main", "plugin:media|sound", true},
       {"main", "plugin:media|peaks", true},

@@ -20,7 +20,6 @@ export function MediaSelector({ onMediaLoaded, onClose }: MediaSelectorProps) {
   const { t } = useLanguage();
   const tracks = useProjectSelector(selectTracks);
   const inputRef = useRef<HTMLInputElement>(null);
-  const droppedInputRef = useRef<HTMLInputElement>(null);
   const [dragging, setDragging] = useState(false);
   // Dropped files being read in and added: a big video takes seconds.
   const [readingDrop, setReadingDrop] = useState(false);
@@ -35,12 +34,12 @@ export function MediaSelector({ onMediaLoaded, onClose }: MediaSelectorProps) {
     for (const file of pickMediaFiles(files)) await addFile(file);
   };
 
-  // The window's engine gives a drop no files (see droppedFiles.ts): the shell hands them to the input below.
+  // The window's engine gives a drop no files (see droppedFiles.ts): the shell has them.
   const addDroppedFiles = async () => {
     setReadingDrop(true);
     let files: File[] = [];
     try {
-      files = await takeDroppedFiles(droppedInputRef.current);
+      files = await takeDroppedFiles();
       await addFiles(files);
     } finally {
       for (const file of files) releaseUntakenCopy(file);
@@ -119,9 +118,6 @@ export function MediaSelector({ onMediaLoaded, onClose }: MediaSelectorProps) {
           void addFiles(files);
         }}
       />
-      {isDesktop() && (
-        <input ref={droppedInputRef} type="file" multiple className="hidden" data-media="dropped-files" />
-      )}
       <YoutubeImportSection onImported={addFile} />
     </div>
   );

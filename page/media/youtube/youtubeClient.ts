@@ -1,7 +1,13 @@
 // The page's side of the YouTube commands: import with progress events, the file read in (from the shell's copy,
 // else pulled in pieces), the subtitle tracks of a video, and the downloader's version and self-update.
 import { type HostEvent, invokeCommand, listenEvent, type UnlistenFn } from "../../frame/bridge";
-import { copyDownload, noteDownloadedFile, readShellCopy, releaseShellCopy } from "../playbackAddress";
+import {
+  copyDownload,
+  givenDownload,
+  noteDownloadedFile,
+  readShellCopy,
+  releaseShellCopy,
+} from "../playbackAddress";
 
 /** The payload of "youtube://done". */
 export interface ImportDone {
@@ -62,10 +68,11 @@ function stopWhenCancelled(isCancelled: CancelCheck | undefined): void {
   if (isCancelled?.()) throw new YoutubeCancelledError();
 }
 
-// The shell copies the download and serves the copy on loopback, and a worker reads it from there: a command's
-// answer passes through the window's own thread, which an 8 MiB piece held for a quarter of a second while the
-// keys typed meanwhile waited. The track then plays that copy. Null when the shell made none, or the reading
-// failed: the page then pulls the file in pieces.
+// The shell copies the download and serves the copy on loopback, and the track plays that copy. The shell gives
+// the page the download's file from its path; where it cannot, a worker reads the copy in: a command's answer
+// passes through the window's own thread, which an 8 MiB piece held for a quarter of a second while the keys typed
+// meanwhile waited. Null when the shell made no copy, or the reading failed: the page then pulls the file in
+// pieces.
 async function fetchShellCopy(
   done: ImportDone,
   name: string,
@@ -78,7 +85,10 @@ async function fetchShellCopy(
   if (address === null) return null;
   try {
     stopWhenCancelled(isCancelled);
-    const file = await readShellCopy(address, name, { type, lastModified: modified });
+    const options = { type, lastModified: modified };
+    const file =
+      (await givenDownload(done.path, name, options, address)) ??
+      (await readShellCopy(address, name, options));
     stopWhenCancelled(isCancelled);
     noteDownloadedFile(file, done.path);
     return file;

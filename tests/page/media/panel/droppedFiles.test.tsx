@@ -78,7 +78,7 @@ describe("a drop on the desktop window", () => {
     host.answer = (name, args) => {
       if (name === "plugin:media|dropped") {
         // The shell's click on the input: the engine's chooser answered with the drop's files.
-        const input = document.querySelector('input[data-media="dropped-files"]') as HTMLInputElement;
+        const input = document.querySelector('input[data-media="given-files"]') as HTMLInputElement;
         Object.defineProperty(input, "files", { value: given, configurable: true });
         input.dispatchEvent(new Event("change"));
         return { files: given.map((f) => dropped(f.name, f.type, f.size)), given: true };

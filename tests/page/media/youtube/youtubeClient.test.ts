@@ -188,7 +188,13 @@ describe("import", () => {
     function serveCopy(outcome: () => Promise<unknown>) {
       serveFile(SIZE);
       const serve = host.answer;
-      host.answer = (name, args) => (name === "plugin:media|adopt" ? COPY : serve(name, args));
+      // Under the driver, whose session answers the page's choosers itself, the shell gives no file.
+      host.answer = (name, args) =>
+        name === "plugin:media|adopt"
+          ? COPY
+          : name === "plugin:media|give"
+            ? { given: false }
+            : serve(name, args);
       const fetched = vi.fn(outcome);
       vi.stubGlobal("fetch", fetched);
       return fetched;
@@ -221,6 +227,38 @@ describe("import", () => {
       ]);
       expect((await bytesOf(video)).every((byte, i) => byte === i % 251)).toBe(true);
       expect(reads()).toEqual([]);
+      const asked = host.calls.length;
+      expect(await preparePlaybackAddress(video, "blob:track")).toBe(COPY);
+      expect(host.calls.slice(asked)).toEqual([]);
+      expect(released()).toEqual([]);
+    });
+
+    it("the download's file the shell gives is taken from its path: no copy read, no piece pulled", async () => {
+      const fetched = serveCopy(() => Promise.reject(new TypeError("not to be fetched")));
+      const given = new File([new Uint8Array(SIZE).fill(7)], "vid00000001.mp4", { type: "video/mp4" });
+      const serve = host.answer;
+      host.answer = (name, args) => {
+        if (name !== "plugin:media|give") return serve(name, args);
+        // The shell's click on the page's input, its chooser answered with the download's path.
+        const input = document.querySelector('input[data-media="given-files"]') as HTMLInputElement;
+        Object.defineProperty(input, "files", { value: [given] });
+        input.dispatchEvent(new Event("change"));
+        return { given: true };
+      };
+      const video = await readImportedFile(copied, false);
+      expect(host.calls.filter(([name]) => name === "plugin:media|give")).toEqual([
+        ["plugin:media|give", { download: done.path }],
+      ]);
+      expect([video.name, video.type, video.size, video.lastModified]).toEqual([
+        "My_ Song_.mp4",
+        "video/mp4",
+        SIZE,
+        done.modified,
+      ]);
+      expect((await bytesOf(video)).every((byte) => byte === 7)).toBe(true);
+      expect(fetched).not.toHaveBeenCalled();
+      expect(reads()).toEqual([]);
+      expect(document.querySelector('input[data-media="given-files"]')).toBeNull();
       const asked = host.calls.length;
       expect(await preparePlaybackAddress(video, "blob:track")).toBe(COPY);
       expect(host.calls.slice(asked)).toEqual([]);
