@@ -2,10 +2,10 @@
 // history and the export read the file through it), but the desktop window's engine streams wrong bytes to its
 // decoder from an object URL once a file is more than a few MB: there the shell keeps a copy of the file and
 // serves it on loopback, and the elements play that. In the website the object URL is the address.
-// A file the user chose in the window's own dialog the shell copies itself, from its path (the page's thread then
-// carries none of its bytes); the downloader's file and a file dropped on the window it copies before the page
-// reads the file in, from that copy;
-// any other file (one restored from the project's media cache) the page hands over.
+// A file the user chose in the window's own dialog, or dropped on the window, the shell copies itself, from its path
+// (the page's thread then carries none of its bytes); the downloader's file it copies before the page takes the
+// file (given from its path, see givenFiles.ts, else read in from that copy, as a dropped file is where none was
+// given); any other file (one restored from the project's media cache) the page hands over.
 import { invokeCommand, isDesktop } from "../frame/bridge";
 import { readBlobInWorker } from "./blobReader";
 import { askForGivenFiles } from "./givenFiles";

@@ -1,5 +1,6 @@
-// The page's side of the YouTube commands: import with progress events, the file read in (from the shell's copy,
-// else pulled in pieces), the subtitle tracks of a video, and the downloader's version and self-update.
+// The page's side of the YouTube commands: import with progress events, the file taken (given by the shell from its
+// path, else read from the shell's copy, else pulled in pieces), the subtitle tracks of a video, and the
+// downloader's version and self-update.
 import { type HostEvent, invokeCommand, listenEvent, type UnlistenFn } from "../../frame/bridge";
 import {
   copyDownload,
@@ -101,8 +102,9 @@ async function fetchShellCopy(
 }
 
 /**
- * Reads the finished download in and names it after the video's title: from the shell's copy of it, else pulled
- * from the host in pieces. A cancel meanwhile rejects with `YoutubeCancelledError`.
+ * Takes the finished download and names it after the video's title: given by the shell from its path, or read in
+ * from the shell's copy of it, else pulled from the host in pieces. A cancel meanwhile rejects with
+ * `YoutubeCancelledError`.
  */
 export async function readImportedFile(
   done: ImportDone,
