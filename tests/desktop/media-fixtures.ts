@@ -308,19 +308,22 @@ export async function addThroughSlot(
   });
 }
 
+/** Peak pixels (the waveform's purple) in the canvas of the `k` track's lane: a script for the page. */
+export const peakPixelsInPage = (k: string): number => {
+  const canvas = document.querySelector(
+    `[data-track-lane="${k}"] [data-waveform]`,
+  ) as HTMLCanvasElement | null;
+  if (!canvas || canvas.width === 0 || canvas.height === 0) return 0;
+  const data = canvas.getContext("2d")?.getImageData(0, 0, canvas.width, canvas.height).data ?? [];
+  let purple = 0;
+  for (let i = 0; i < data.length; i += 4)
+    if (data[i + 2] > 100 && data[i + 1] < 100 && data[i + 3] > 0) purple++;
+  return purple;
+};
+
 /** Peak pixels (the waveform's purple) in the canvas of the `kind` track's lane. */
 export const waveformPixels = (app: DesktopApp, kind: Kind): Promise<number> =>
-  app.browser.execute((k: string) => {
-    const canvas = document.querySelector(
-      `[data-track-lane="${k}"] [data-waveform]`,
-    ) as HTMLCanvasElement | null;
-    if (!canvas || canvas.width === 0 || canvas.height === 0) return 0;
-    const data = canvas.getContext("2d")?.getImageData(0, 0, canvas.width, canvas.height).data ?? [];
-    let purple = 0;
-    for (let i = 0; i < data.length; i += 4)
-      if (data[i + 2] > 100 && data[i + 1] < 100 && data[i + 3] > 0) purple++;
-    return purple;
-  }, kind);
+  app.browser.execute(peakPixelsInPage, kind);
 
 /** The mean colour of the middle of the preview box as the window shows it (a screenshot read by ffmpeg). */
 export async function previewMiddle(app: DesktopApp): Promise<number[]> {
