@@ -91,10 +91,11 @@ const std::vector<AreaSource>& catalogue_source() {
       // The shell's media copies for the window's media elements (open, write chunks, close or abandon, release;
       // adopt: a copy the shell makes itself of a file chosen in the window's dialog or dropped on it; dropped: the
       // files just dropped on the window; give: the downloader's file given to the page from its path) and the sound
-      // of a copy decoded by the encoder, with its waveform peaks; a copy's length as the encoder reads it.
-      {"media", "open write close abandon adopt dropped give release sound peaks duration",
+      // of a copy decoded by the encoder, with its waveform peaks; a copy's length and streams as the encoder reads
+      // them.
+      {"media", "open write close abandon adopt dropped give release sound peaks probe",
        "allow-open allow-write allow-close allow-abandon allow-adopt allow-dropped allow-give allow-release "
-       "allow-sound allow-peaks allow-duration"},
+       "allow-sound allow-peaks allow-probe"},
       {"opener",
        "open_path open_url reveal_item_in_dir",
        "allow-open-url allow-reveal-item-in-dir allow-default-urls",

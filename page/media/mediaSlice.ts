@@ -9,7 +9,8 @@ import { cacheMediaFile } from "./mediaCache";
 import { peaksCacheKey } from "./peaksCacheKey";
 import { preparePlaybackAddress, revokeTrackUrl } from "./playbackAddress";
 import { FALLBACK_DURATION_SEC, probeMediaDuration } from "./probeMediaDuration";
-import { decodeSoundEarly, shellMediaLength } from "./shellSound";
+import { decodeSoundEarly, shellMediaProbe } from "./shellSound";
+import { rememberStreams } from "./streamList";
 import type { MediaTrack, MediaType, UnplayableReason } from "./types";
 
 export type { MediaTrack, MediaType } from "./types";
@@ -144,9 +145,13 @@ export const createMediaSlice: SliceCreator<MediaSlice> = (set, get) => {
     } catch (error) {
       handOverError = error instanceof Error ? error.message : String(error);
     }
-    // With a copy in the shell, its encoder reads the length: the probe's element would hold up the page's thread.
-    const measureLength = async () =>
-      (address !== url ? await shellMediaLength(address) : null) ?? probeMediaDuration(address, type);
+    // With a copy in the shell, its encoder reads the length (the probe's element would hold up the page's thread)
+    // and the streams, which the check of the player's decoders then takes.
+    const measureLength = async () => {
+      const probe = address !== url ? await shellMediaProbe(address) : null;
+      if (probe !== null) rememberStreams(file, probe.streams);
+      return probe?.seconds ?? probeMediaDuration(address, type);
+    };
     const knownPeaks = () => waveformData ?? get().cachedPeaks[peaksCacheKey(file)] ?? null;
     // The waveform the analysis asks for next, begun beside the reading of the length.
     if (address !== url && knownPeaks() === null) decodeSoundEarly(address);

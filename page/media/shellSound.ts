@@ -7,6 +7,7 @@
 import { invokeCommand } from "../frame/bridge";
 import { nextTask, startPeakWorker } from "./analysis/decodeAudio";
 import type { SoundAnswer, SoundRequest } from "./analysis/soundRequest";
+import { encoderStreamList, type StreamList } from "./streamList";
 
 export { type FloatWav, readFloatWav } from "./analysis/floatWav";
 
@@ -58,16 +59,29 @@ export function dropEarlyDecoding(address: string): void {
   );
 }
 
+/** What the shell's encoder read from a copy's container. */
+export interface ShellProbe {
+  /** The length in seconds; null when the container gives none. */
+  seconds: number | null;
+  streams: StreamList;
+}
+
 /**
- * The length in seconds of the shell's copy at `address` as its encoder reads it from the container; null when the
- * container gives none or the shell could not read it. Measured so, no detached media element builds a playback
- * pipeline on the page's thread just to read a length.
+ * The length and the streams of the shell's copy at `address` as its encoder reads them from the container; null
+ * when the shell could not read it. Measured so, no detached media element builds a playback pipeline on the page's
+ * thread just to read a length, and no worker of the page reads the file's frames to list its streams.
  */
-export async function shellMediaLength(address: string): Promise<number | null> {
-  const seconds = await invokeCommand<number | null>("plugin:media|duration", { url: address }).catch(
-    () => null,
-  );
-  return typeof seconds === "number" && Number.isFinite(seconds) && seconds > 0 ? seconds : null;
+export async function shellMediaProbe(address: string): Promise<ShellProbe | null> {
+  const answer = await invokeCommand<{
+    seconds: number | null;
+    streams: { codec: string; kind: string }[];
+  }>("plugin:media|probe", { url: address }).catch(() => null);
+  if (answer === null || !Array.isArray(answer.streams)) return null;
+  const { seconds } = answer;
+  return {
+    seconds: typeof seconds === "number" && Number.isFinite(seconds) && seconds > 0 ? seconds : null,
+    streams: encoderStreamList(answer.streams),
+  };
 }
 
 /** The shell's decoded sound, one array per channel. */

@@ -422,11 +422,21 @@ void media_sound(ShellApp& app, const Request& req, const config::GrantEntry&, R
                     [&app](const std::string& address) { return app.media_sound(address); });
 }
 
-// The length of a copy as the encoder reads it from the container; null when the container gives none. The page
-// measures it so without a media element of its own, whose pipeline would hold up its thread.
-void media_duration(ShellApp& app, const Request& req, const config::GrantEntry&, Reply reply) {
-  answer_about_copy(app, req, std::move(reply),
-                    [&app](const std::string& address) { return app.media_duration(address); });
+// The length and the streams of a copy as the encoder reads them from the container: {seconds (null when the
+// container gives none), streams: [{codec, kind}]}, the encoder's names ("h264", "video"). The page measures a
+// length so without a media element of its own, whose pipeline would hold up its thread, and checks the player's
+// decoders without reading the file's frames itself.
+void media_probe(ShellApp& app, const Request& req, const config::GrantEntry&, Reply reply) {
+  auto address = args::text(req, short_name(req), "url");
+  if (!address) return reply(std::move(address).take_error());
+  auto started = app.host().run_async([&app, address = *address, reply] {
+    auto probe = app.media_probe(address);
+    if (!probe) return reply(std::move(probe).take_error());
+    Json streams = Json::array();
+    for (const auto& stream : probe->streams) streams.push_back(Json{{"codec", stream.codec}, {"kind", stream.kind}});
+    reply(Answer::value(Json{{"seconds", probe->seconds ? Json(*probe->seconds) : Json()}, {"streams", streams}}));
+  });
+  if (!started) reply(std::move(started).take_error());
 }
 
 // The waveform of a decoded sound, reduced on a worker where its samples are; the page gets the peak lists, not
@@ -482,7 +492,7 @@ constexpr std::array kServices = {
     ServiceRow{"plugin:media|release", media_release},
     ServiceRow{"plugin:media|sound", media_sound},
     ServiceRow{"plugin:media|peaks", media_peaks},
-    ServiceRow{"plugin:media|duration", media_duration},
+    ServiceRow{"plugin:media|probe", media_probe},
 };
 
 }  // namespace

@@ -485,12 +485,12 @@ Result<std::optional<std::string>> ShellApp::media_sound(std::string_view addres
   return std::optional<std::string>(media_server_.address_of(*id));
 }
 
-Result<std::optional<double>> ShellApp::media_duration(std::string_view address) const {
+Result<MediaProbe> ShellApp::media_probe(std::string_view address) const {
   auto input = media_store_.path_of(media_server_.id_of(address));
   if (!input) return fail("no media copy at that address");
   auto ffmpeg = ffmpeg_path(*host_);
   if (!ffmpeg) return std::move(ffmpeg).take_error();
-  return media_length(*ffmpeg, *input);
+  return probe_media(*ffmpeg, *input);
 }
 
 Result<SoundPeaks> ShellApp::media_peaks(std::string_view address, std::span<const std::size_t> counts) const {

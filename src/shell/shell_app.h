@@ -21,6 +21,7 @@
 #include "shell/main_queue.h"
 #include "shell/support/chosen_files.h"
 #include "shell/support/event_hub.h"
+#include "shell/support/media_length.h"
 #include "shell/support/media_server.h"
 #include "shell/support/media_store.h"
 #include "shell/support/sound_peaks.h"
@@ -102,9 +103,9 @@ class ShellApp {
   // Decodes the sound of the copy at `address` into a copy of its own (see sound_copy.h) and answers that
   // copy's address; nothing when the file has no sound. Blocks while the encoder runs: call it on a worker.
   Result<std::optional<std::string>> media_sound(std::string_view address);
-  // The length in seconds of the copy at `address` as the encoder reads it from its container (see
-  // media_length.h); nothing when the container gives none. Blocks while the encoder runs: call it on a worker.
-  Result<std::optional<double>> media_duration(std::string_view address) const;
+  // The length in seconds and the streams of the copy at `address` as the encoder reads them from its container
+  // (see media_length.h). Blocks while the encoder runs: call it on a worker.
+  Result<MediaProbe> media_probe(std::string_view address) const;
   // The waveform peaks of the decoded sound at `address` (see sound_peaks.h). Reads the whole copy: call it on a
   // worker.
   Result<SoundPeaks> media_peaks(std::string_view address, std::span<const std::size_t> counts) const;

@@ -516,7 +516,8 @@ describe("a file no decoder here reads", () => {
     console.log(`told: ${said.join(" | ")}`);
     expect(said).toHaveLength(1);
     expect(said[0]).toContain("clip.mp4");
-    expect(said[0].replace(UNPLAYABLE, "").replace("clip.mp4", "").replace(/[:\s]/g, "")).not.toBe("");
+    // the streams the shell's encoder listed name the codecs that no decoder here reads
+    expect(said[0]).toContain("H.264, AAC");
     const mark = b.$('[data-track-lane="video"] [data-track-unplayable]');
     expect(await mark.isExisting()).toBe(true);
     // the track stays for the user to replace or remove; nothing else was added

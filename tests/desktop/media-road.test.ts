@@ -136,16 +136,18 @@ describe("the media elements' source", () => {
       const source = (await master(app))?.src ?? "";
       expect(source).toMatch(/^http:\/\/127\.0\.0\.1:\d+\/[0-9a-f]{64}\/[0-9a-f]{32}$/);
       expect(copiesIn(app)).toHaveLength(1);
-      // The shell reads the copy's length, which the track takes in place of a probe element's.
-      const length = await inPage<{ value?: unknown; rejected?: string }>(
+      // The shell reads the copy's length, which the track takes in place of a probe element's, and its streams.
+      const probe = await inPage<{ value?: { seconds?: unknown; streams?: unknown }; rejected?: string }>(
         b,
-        `(url) => window.__MIROLUNE_IPC__.invoke("plugin:media|duration", { url })`,
+        `(url) => window.__MIROLUNE_IPC__.invoke("plugin:media|probe", { url })`,
         source,
       );
+      const length = probe.value?.seconds;
+      expect(typeof length === "number" && Math.abs(length - seconds) < 0.1, JSON.stringify(probe)).toBe(true);
       expect(
-        typeof length.value === "number" && Math.abs(length.value - seconds) < 0.1,
-        JSON.stringify(length),
-      ).toBe(true);
+        (probe.value?.streams as { kind: string }[]).map((s) => s.kind).sort(),
+        JSON.stringify(probe),
+      ).toEqual(kind === "video" ? ["audio", "video"] : ["audio"]);
 
       for (const [first, last] of rangesOf(bytes.length)) {
         const response = await fetch(source, { headers: { Range: `bytes=${first}-${last ?? ""}` } });

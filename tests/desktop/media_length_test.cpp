@@ -1,5 +1,5 @@
-// A copy's length as the encoder reports it from the container: the report's forms, a refusal and a file it
-// cannot open, and the encoder's own run on a song, a video and files that name other files of the user's.
+// A copy's length and streams as the encoder reports them from the container: the report's forms, a refusal and a
+// file it cannot open, and the encoder's own run on a song, a video and files that name other files of the user's.
 #include "shell/support/media_length.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/support/hostile_media.h"
 #include "tests/support/made_media.h"
@@ -88,27 +89,81 @@ TEST(MediaLengthTest, TellsARefusedContainerAndAFileItCannotOpen) {
   }
 }
 
+TEST(MediaLengthTest, ListsTheStreamsOfTheInputAndOfItsPrograms) {
+  using Streams = std::vector<MediaStream>;
+  const std::string input = "Input #0, mpegts, from '/tmp/mirolune_media_1.ts':\n";
+  struct Case {
+    const char* what;
+    std::string report;
+    Streams streams;
+  } cases[] = {
+      {"a music video",
+       opened("  Duration: 00:03:25.47, start: 0.000000, bitrate: 5000 kb/s\n"
+              "  Stream #0:0[0x1](und): Video: h264 (High) (avc1 / 0x31637661), yuv420p(tv, bt709), 1920x1080, "
+              "4800 kb/s, 30 fps\n"),
+       {{"h264", "video"}, {"aac", "audio"}}},
+      {"a song with its cover",
+       "Input #0, mp3, from '/tmp/mirolune_media_2.mp3':\n"
+       "  Metadata:\n"
+       // a tag named as a stream line, at the tags' own depth
+       "    Stream #0:5: Video: hevc: x\n"
+       "  Duration: 00:04:00.03, start: 0.025057, bitrate: 192 kb/s\n"
+       "  Stream #0:0: Audio: mp3, 44100 Hz, stereo, fltp, 192 kb/s\n"
+       "  Stream #0:1: Video: mjpeg (Baseline), yuvj420p(pc), 500x500, 90k tbr (attached pic)\n"
+       "    Metadata:\n"
+       "      comment         : Cover (front)\n",
+       {{"mp3", "audio"}, {"mjpeg", "video"}}},
+      {"a broadcast's programs",
+       input + "  Duration: 00:00:30.00, start: 1.400000, bitrate: 5200 kb/s\n"
+               "  Program 1 \n"
+               "    Metadata:\n"
+               "      service_name    : Service01\n"
+               "    Stream #0:0[0x100]: Video: hevc (Main) ([36][0][0][0] / 0x0024), yuv420p(tv), 1920x1080, 25 fps\n"
+               "    Stream #0:1[0x101](eng): Audio: mp2 ([3][0][0][0] / 0x0003), 48000 Hz, stereo, fltp, 192 kb/s\n"
+               "  No Program\n"
+               "  Stream #0:2[0x102]: Data: bin_data ([6][0][0][0] / 0x0006)\n",
+       {{"hevc", "video"}, {"mp2", "audio"}, {"bin_data", "data"}}},
+      {"a stream the encoder has no name for",
+       input + "  Stream #0:0[0x100]: Audio: none ([134][0][0][0])\n",
+       {{"none", "audio"}}},
+      {"no input opened", "  Stream #0:0: Audio: mp3, 44100 Hz\n/tmp/x.mp3: Invalid argument\n", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(streams_from_report(c.report), c.streams);
+  }
+}
+
 class MediaLengthRunTest : public testing::MadeMediaTest {
  protected:
   MediaLengthRunTest() : MadeMediaTest("length-test") {}
 };
 
-TEST_F(MediaLengthRunTest, TheEncoderReadsTheLengthOfASongAndAVideoAndRefusesAPlaylist) {
+TEST_F(MediaLengthRunTest, TheEncoderReadsTheLengthAndStreamsOfASongAndAVideoAndRefusesAPlaylist) {
   fs::path song = make("song.mp3", "-f lavfi -i 'sine=frequency=440:sample_rate=44100:duration=200' -c:a libmp3lame");
   fs::path clip = make("clip.mp4",
                        "-f lavfi -i testsrc2=size=320x240:rate=30:duration=4 -f lavfi -i sine=duration=4 "
                        "-c:v libx264 -preset ultrafast -c:a aac -shortest");
-  for (const auto& [file, seconds] : {std::pair{song, 200.0}, std::pair{clip, 4.0}}) {
-    SCOPED_TRACE(file.filename().string());
-    auto length = media_length(ffmpeg(), file);
-    ASSERT_TRUE(length) << length.error();
-    ASSERT_TRUE(length->has_value());
-    EXPECT_NEAR(**length, seconds, 0.1);
+  struct Case {
+    fs::path file;
+    double seconds;
+    std::vector<MediaStream> streams;
+  } cases[] = {
+      {song, 200.0, {{"mp3", "audio"}}},
+      {clip, 4.0, {{"h264", "video"}, {"aac", "audio"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.filename().string());
+    auto probe = probe_media(ffmpeg(), c.file);
+    ASSERT_TRUE(probe) << probe.error();
+    ASSERT_TRUE(probe->seconds.has_value());
+    EXPECT_NEAR(*probe->seconds, c.seconds, 0.1);
+    EXPECT_EQ(probe->streams, c.streams);
   }
 
   fs::path junk = folder_ / "junk.mp4";
   std::ofstream(junk) << std::string(4096, 'x');
-  auto unread = media_length(ffmpeg(), junk);
+  auto unread = probe_media(ffmpeg(), junk);
   ASSERT_FALSE(unread);
   EXPECT_EQ(unread.error(),
             "could not read the file's length: " + junk.string() + ": Invalid data found when processing input");
@@ -116,8 +171,8 @@ TEST_F(MediaLengthRunTest, TheEncoderReadsTheLengthOfASongAndAVideoAndRefusesAPl
   fs::path secret;
   for (const auto& file : testing::make_hostile_files(ffmpeg(), folder_, "mirolune_media_0123", secret)) {
     SCOPED_TRACE(file.what);
-    auto refused = media_length(ffmpeg(), file.path);
-    ASSERT_FALSE(refused) << "read " << refused->value_or(-1);
+    auto refused = probe_media(ffmpeg(), file.path);
+    ASSERT_FALSE(refused) << "read " << refused->seconds.value_or(-1);
     EXPECT_EQ(refused.error(), "the file's format (" + std::string(file.format) + ") is not one this program reads");
   }
 }

@@ -106,7 +106,7 @@ TEST(MainGrant, AllowsWhatThePageUsesAndRefusesTheRest) {
       {"main", "plugin:media|release", true},
       {"main", "plugin:media|sound", true},
       {"main", "plugin:media|peaks", true},
-      {"main", "plugin:media|duration", true},
+      {"main", "plugin:media|probe", true},
       {"other", "plugin:media|open", false},
       {"main", "plugin:shell|execute", false},
       {"main", "plugin:shell|spawn", false},

@@ -1,5 +1,6 @@
 #include "shell/support/media_length.h"
 
+#include <cctype>
 #include <charconv>
 #include <deque>
 #include <string>
@@ -18,6 +19,10 @@ namespace {
 // so: the file's tags are listed further in ("    title           : …"), a tag's every line too.
 constexpr std::string_view kInput = "Input #0, ";
 constexpr std::string_view kDuration = "  Duration: ";
+// A stream of the input, and one of a program of it (a broadcast's file lists its streams by program).
+constexpr std::string_view kStream = "  Stream #";
+constexpr std::string_view kProgram = "  Program ";
+constexpr std::string_view kProgramStream = "    Stream #";
 
 // Lines kept from the end of the report: the refusal or the failure to open the file is among its last few.
 constexpr std::size_t kTailLines = 16;
@@ -71,7 +76,38 @@ Result<std::optional<double>> length_from_report(std::string_view report) {
               (last.empty() ? std::string("the encoder gave no reason") : std::string(last)));
 }
 
-Result<std::optional<double>> media_length(const std::filesystem::path& ffmpeg, const std::filesystem::path& input) {
+std::vector<MediaStream> streams_from_report(std::string_view report) {
+  std::vector<MediaStream> streams;
+  bool opened = false;
+  bool in_program = false;
+  for (std::string_view line : lines_of(report)) {
+    if (line.starts_with(kInput)) {
+      opened = true;
+      continue;
+    }
+    if (!opened) continue;
+    bool stream = line.starts_with(kStream) || (in_program && line.starts_with(kProgramStream));
+    // A line of the input's own level other than a stream's ("  Metadata:", "  Duration: …") ends a program.
+    if (!stream && line.size() > 2 && line.starts_with("  ") && line[2] != ' ') in_program = line.starts_with(kProgram);
+    if (!stream) continue;
+    // "  Stream #0:1[0x2](und): Audio: aac (LC) (mp4a / 0x6134706D), 44100 Hz, …": no ": " before the kind.
+    auto kind_at = line.find(": ");
+    if (kind_at == std::string_view::npos) continue;
+    std::string_view rest = line.substr(kind_at + 2);
+    auto codec_at = rest.find(": ");
+    if (codec_at == std::string_view::npos) continue;
+    std::string_view kind = rest.substr(0, codec_at);
+    std::string_view codec = rest.substr(codec_at + 2);
+    codec = codec.substr(0, codec.find_first_of(" ,"));
+    if (kind.empty() || codec.empty()) continue;
+    std::string small(kind);
+    for (char& c : small) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    streams.push_back({std::string(codec), std::move(small)});
+  }
+  return streams;
+}
+
+Result<MediaProbe> probe_media(const std::filesystem::path& ffmpeg, const std::filesystem::path& input) {
   SpawnOptions options;
   options.program = ffmpeg;
   options.out = Stdio::null;
@@ -83,19 +119,25 @@ Result<std::optional<double>> media_length(const std::filesystem::path& ffmpeg, 
   auto child = ChildProcess::spawn(options);
   if (!child) return fail("failed to start ffmpeg: " + cause_after_colon(child.error()));
   auto& process = **child;
-  // A file's tags, chapters or the decoder's warnings can make the report long: only the header lines and the
-  // last few are kept.
-  std::string report;
+  // A file's tags, chapters or the decoder's warnings can make the report long: only the header lines, those of
+  // the streams and the last few are kept.
+  std::string header;
   std::deque<std::string> tail;
   LineReader reader(process.stderr_fd());
   while (auto line = reader.next()) {
-    if (line->starts_with(kInput) || line->starts_with(kDuration)) report += *line + "\n";
+    if (line->starts_with(kInput) || line->starts_with(kDuration) || line->starts_with(kStream) ||
+        line->starts_with(kProgram) || line->starts_with(kProgramStream))
+      header += *line + "\n";
     tail.push_back(std::move(*line));
     if (tail.size() > kTailLines) tail.pop_front();
   }
   process.wait();
+  std::string report = header;
   for (const auto& line : tail) report += line + "\n";
-  return length_from_report(utf8_lossy(report));
+  auto seconds = length_from_report(utf8_lossy(report));
+  if (!seconds) return std::move(seconds).take_error();
+  // From the header alone: the last few lines may be the same lines again.
+  return MediaProbe{*seconds, streams_from_report(utf8_lossy(header))};
 }
 
 }  // namespace mirolune::shell

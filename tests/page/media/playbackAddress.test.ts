@@ -29,6 +29,7 @@ import {
   revokeTrackUrl,
 } from "../../../page/media/playbackAddress";
 import { shellPeaks } from "../../../page/media/shellSound";
+import { listStreamsInWorker } from "../../../page/media/streamList";
 import { reportMediaElementError } from "../../../page/media/unplayable";
 
 const MIB = 1024 * 1024;
@@ -312,8 +313,8 @@ describe("a new track's length", () => {
   });
 
   it.each([
-    // where, whether the shell took the file, its answer to "duration" (a function throws its text), whether a
-    // probe is made, the length
+    // where, whether the shell took the file, the length in its answer to "probe" (a function throws its text),
+    // whether a probe element is made, the length
     ["the shell reads it from its copy", true, true, 205.47, false, 205.47],
     ["the container gives none", true, true, null, true, 42],
     ["the shell reads 0 s", true, true, 0, true, 42],
@@ -332,15 +333,21 @@ describe("a new track's length", () => {
     bridge.answer = (name) => {
       if (name === "plugin:media|write" && !handedOver) throw "No space left on device";
       if (name === "plugin:media|close") return `${SHELL}/copy-1`;
-      if (name !== "plugin:media|duration") return null;
+      if (name !== "plugin:media|probe") return null;
       if (typeof answer === "function") throw answer();
-      return answer;
+      return { seconds: answer, streams: [{ codec: "mp3", kind: "audio" }] };
     };
-    await store.getState().addTrack(file("song.mp3", 5, "audio/mpeg"));
+    const song = file("song.mp3", 5, "audio/mpeg");
+    await store.getState().addTrack(song);
     const [track] = store.getState().tracks;
     expect([track.duration, track.originalDuration, probes.length > 0]).toEqual([seconds, seconds, probed]);
     const asked = (command: string) => bridge.calls.filter((c) => c.name === command).map((c) => c.args);
-    expect(asked("plugin:media|duration")).toEqual(handedOver ? [{ url: `${SHELL}/copy-1` }] : []);
+    expect(asked("plugin:media|probe")).toEqual(handedOver ? [{ url: `${SHELL}/copy-1` }] : []);
+    // The streams the shell listed are the check's; else the page reads the file (not media here: none).
+    const listed = handedOver && typeof answer !== "function";
+    expect(await listStreamsInWorker(song)).toEqual(
+      listed ? { streams: [{ codec: "mp3", isAudio: true }] } : null,
+    );
     // The shell's copy has its sound decoded for the waveform from the start.
     expect(asked("plugin:media|sound")).toEqual(handedOver ? [{ url: `${SHELL}/copy-1` }] : []);
     store.getState().clearMedia();
@@ -358,7 +365,7 @@ describe("the sound decoded as the track is added", () => {
     bridge.desktop = true;
     answers = {
       "plugin:media|close": `${SHELL}/copy-1`,
-      "plugin:media|duration": 240,
+      "plugin:media|probe": { seconds: 240, streams: [] },
       "plugin:media|sound": SOUND,
       "plugin:media|peaks": { sampleRate: 48000, frames: 9, peaks: { 2: [1, 0] } },
     };

@@ -12,6 +12,7 @@ import { lookup } from "../../../page/frame/i18n/translate";
 import { useProjectStore } from "../../../page/frame/store/projectStore";
 import { ToastStack } from "../../../page/frame/widgets/ToastStack";
 import { useToastStore } from "../../../page/frame/widgets/toast";
+import { encoderStreamList } from "../../../page/media/streamList";
 import {
   describeUnplayable,
   inspectMediaStreams,
@@ -242,6 +243,18 @@ describe("the stream check", () => {
   });
   afterAll(() => rmSync(folder, { recursive: true, force: true }));
 
+  // The streams of the files as the encoder lists them (with a song's cover picture, which no check knows).
+  const ENCODER_LISTS: Record<string, { codec: string; kind: string }[]> = {
+    "clip.mp4": [
+      { codec: "h264", kind: "video" },
+      { codec: "aac", kind: "audio" },
+    ],
+    "song.opus": [
+      { codec: "opus", kind: "audio" },
+      { codec: "mjpeg", kind: "video" },
+    ],
+  };
+
   // An engine with no decoder for the codecs whose type holds one of the given words.
   const refusing =
     (...words: string[]) =>
@@ -258,6 +271,12 @@ describe("the stream check", () => {
     ["song.opus", ["avc1", "mp4a"], { video: [], sound: [] }],
   ])("%s with an engine refusing %j", async (name, refused, undecodable) => {
     expect(await inspectMediaStreams(made[name], refusing(...refused))).toEqual({
+      hasAudio: true,
+      undecodable,
+    });
+    // The same from the streams as the shell's encoder lists them, by its own names.
+    const listed = async () => encoderStreamList(ENCODER_LISTS[name]);
+    expect(await inspectMediaStreams(made[name], refusing(...refused), listed)).toEqual({
       hasAudio: true,
       undecodable,
     });
