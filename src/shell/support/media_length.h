@@ -30,8 +30,9 @@ struct MediaStream {
 };
 
 // The streams the encoder's error output lists for the file it opened, in their order: its "  Stream #…" lines,
-// and those of a program ("  Program …", its streams indented further). The file's tags are listed further in
-// ("    title           : …"), each line of a tag's text too, and cannot make a stream.
+// and those of a program ("  Program …", its streams indented further). The file's own tags come before any
+// program ("    title           : …"), a stream's or a program's deeper, each line of a tag's text too: a tag
+// cannot make a stream.
 std::vector<MediaStream> streams_from_report(std::string_view report);
 
 // What the encoder reads from a file's container.
