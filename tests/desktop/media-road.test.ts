@@ -137,17 +137,16 @@ describe("the media elements' source", () => {
       expect(source).toMatch(/^http:\/\/127\.0\.0\.1:\d+\/[0-9a-f]{64}\/[0-9a-f]{32}$/);
       expect(copiesIn(app)).toHaveLength(1);
       // The shell reads the copy's length, which the track takes in place of a probe element's, and its streams.
-      const probe = await inPage<{ value?: { seconds?: unknown; streams?: unknown }; rejected?: string }>(
+      const probe = await inPage<{ value?: { seconds: number | null; streams: { kind: string }[] } }>(
         b,
         `(url) => window.__MIROLUNE_IPC__.invoke("plugin:media|probe", { url })`,
         source,
       );
-      const length = probe.value?.seconds;
-      expect(typeof length === "number" && Math.abs(length - seconds) < 0.1, JSON.stringify(probe)).toBe(true);
-      expect(
-        (probe.value?.streams as { kind: string }[]).map((s) => s.kind).sort(),
-        JSON.stringify(probe),
-      ).toEqual(kind === "video" ? ["audio", "video"] : ["audio"]);
+      const told = JSON.stringify(probe);
+      expect(Math.abs((probe.value?.seconds ?? 0) - seconds) < 0.1, told).toBe(true);
+      expect((probe.value?.streams ?? []).map((s) => s.kind).sort(), told).toEqual(
+        kind === "video" ? ["audio", "video"] : ["audio"],
+      );
 
       for (const [first, last] of rangesOf(bytes.length)) {
         const response = await fetch(source, { headers: { Range: `bytes=${first}-${last ?? ""}` } });
