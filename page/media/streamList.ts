@@ -52,7 +52,7 @@ export function rememberStreams(file: Blob, list: StreamList): void {
  * where the page has no workers). In the window the worker's reading of a song's every frame ran while the song
  * loaded, beside the page's thread on the same CPUs.
  */
-export function listStreamsInWorker(file: Blob): Promise<StreamList | null> {
+export function listStreamsOf(file: Blob): Promise<StreamList | null> {
   const known = listedByShell.get(file);
   if (known !== undefined) return Promise.resolve(known);
   if (typeof Worker === "undefined") return listStreams(file);

@@ -7,7 +7,7 @@ import { lookup } from "../frame/i18n/translate";
 import { useProjectStore } from "../frame/store/projectStore";
 import { showToast } from "../frame/widgets/toast";
 import { playbackAddress } from "./playbackAddress";
-import { listStreamsInWorker, type StreamList } from "./streamList";
+import { listStreamsOf, type StreamList } from "./streamList";
 import type { UnplayableReason } from "./types";
 
 export type { UnplayableReason } from "./types";
@@ -148,7 +148,7 @@ export interface MediaStreams {
 export async function inspectMediaStreams(
   file: Blob,
   canPlayType: (type: string) => string = (type) => document.createElement("video").canPlayType(type),
-  list: (file: Blob) => Promise<StreamList | null> = listStreamsInWorker,
+  list: (file: Blob) => Promise<StreamList | null> = listStreamsOf,
 ): Promise<MediaStreams> {
   const undecodable: MediaStreams["undecodable"] = { video: [], sound: [] };
   const found = await list(file);

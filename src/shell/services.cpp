@@ -427,16 +427,14 @@ void media_sound(ShellApp& app, const Request& req, const config::GrantEntry&, R
 // length so without a media element of its own, whose pipeline would hold up its thread, and checks the player's
 // decoders without reading the file's frames itself.
 void media_probe(ShellApp& app, const Request& req, const config::GrantEntry&, Reply reply) {
-  auto address = args::text(req, short_name(req), "url");
-  if (!address) return reply(std::move(address).take_error());
-  auto started = app.host().run_async([&app, address = *address, reply] {
+  answer_about_copy(app, req, std::move(reply), [&app](const std::string& address) -> Result<std::optional<Json>> {
     auto probe = app.media_probe(address);
-    if (!probe) return reply(std::move(probe).take_error());
+    if (!probe) return std::move(probe).take_error();
     Json streams = Json::array();
     for (const auto& stream : probe->streams) streams.push_back(Json{{"codec", stream.codec}, {"kind", stream.kind}});
-    reply(Answer::value(Json{{"seconds", probe->seconds ? Json(*probe->seconds) : Json()}, {"streams", streams}}));
+    return std::optional<Json>(
+        Json{{"seconds", probe->seconds ? Json(*probe->seconds) : Json()}, {"streams", streams}});
   });
-  if (!started) reply(std::move(started).take_error());
 }
 
 // The waveform of a decoded sound, reduced on a worker where its samples are; the page gets the peak lists, not

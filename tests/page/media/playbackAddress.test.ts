@@ -29,7 +29,7 @@ import {
   revokeTrackUrl,
 } from "../../../page/media/playbackAddress";
 import { shellPeaks } from "../../../page/media/shellSound";
-import { listStreamsInWorker } from "../../../page/media/streamList";
+import { listStreamsOf } from "../../../page/media/streamList";
 import { reportMediaElementError } from "../../../page/media/unplayable";
 
 const MIB = 1024 * 1024;
@@ -345,9 +345,7 @@ describe("a new track's length", () => {
     expect(asked("plugin:media|probe")).toEqual(handedOver ? [{ url: `${SHELL}/copy-1` }] : []);
     // The streams the shell listed are the check's; else the page reads the file (not media here: none).
     const listed = handedOver && typeof answer !== "function";
-    expect(await listStreamsInWorker(song)).toEqual(
-      listed ? { streams: [{ codec: "mp3", isAudio: true }] } : null,
-    );
+    expect(await listStreamsOf(song)).toEqual(listed ? { streams: [{ codec: "mp3", isAudio: true }] } : null);
     // The shell's copy has its sound decoded for the waveform from the start.
     expect(asked("plugin:media|sound")).toEqual(handedOver ? [{ url: `${SHELL}/copy-1` }] : []);
     store.getState().clearMedia();
